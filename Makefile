@@ -1,0 +1,45 @@
+# Thin wrapper around CMake.  `make test` installs what the build needs
+# (on Debian or Ubuntu, when it can), builds and runs every test.
+#   make test            plain build in build/
+#   make test SAN=1      AddressSanitizer + UndefinedBehaviorSanitizer in build-san/
+#   make test FORTIFY=1  -D_FORTIFY_SOURCE=3 -O2 in build-fortify/
+#   make demo            runs nutrscan on the bundled database
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+SAN ?= 0
+FORTIFY ?= 0
+
+ifeq ($(SAN),1)
+BUILD ?= build-san
+CMAKE_FLAGS += -DNUTR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+else ifeq ($(FORTIFY),1)
+BUILD ?= build-fortify
+CMAKE_FLAGS += -DNUTR_FORTIFY=ON -DCMAKE_BUILD_TYPE=Release
+else
+BUILD ?= build
+endif
+
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all deps build test demo install clean
+
+all: build
+
+deps:
+	@sh .ci/deps
+
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+clean:
+	rm -rf build build-san build-fortify

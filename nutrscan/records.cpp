@@ -1,0 +1,218 @@
+#include "records.h"
+
+#include <sys/stat.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "errors.h"
+#include "nutrients.h"
+#include "report.h"
+#include "run.h"
+#include "search.h"
+#include "text.h"
+
+// Data file names by file number - 1; file numbers 22 to 98 have none.
+static const char *const file_table[99] = {
+    "ah8-01.dat", "ah8-02.dat", "ah8-03.dat", "ah8-04.dat", "ah8-05.dat", "ah8-06.dat",
+    "ah8-07.dat", "ah8-08.dat", "ah8-09.dat", "ah8-10.dat", "ah8-11.dat", "ah8-12.dat",
+    "ah8-13.dat", "ah8-14.dat", "ah8-15.dat", "ah8-16.dat", "ah8-17.dat", "ah8-18.dat",
+    "ah8-19.dat", "ah8-20.dat", "ah8-21.dat", nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, "ah8-99.dat",
+};
+
+static FILE *data_file;
+static int16_t open_slot = -1;
+static const char *data_file_name;
+// The name a record without a data file is reported under.
+static char missing_file_name[32];
+
+static char header_line[LINE_BUFFER_SIZE];
+static char header_copy[LINE_BUFFER_SIZE];
+static char nutrient_line[LINE_BUFFER_SIZE];
+static char nutrient_copy[LINE_BUFFER_SIZE];
+static char portion_text[2][PORTION_TEXT_SIZE];
+static float portion_weight[2];
+
+void close_data_file()
+{
+    if (data_file)
+        fclose(data_file);
+    data_file = nullptr;
+    open_slot = -1;
+}
+
+// Reads one line of the data file; a line too long for the buffer is cut.
+static bool read_data_line(char *buf)
+{
+    int n = read_line(data_file, buf, LINE_BUFFER_SIZE);
+    if (n < 0)
+        return false;
+    if (buf[n - 1] != '\n')
+        skip_rest_of_line(data_file);
+    return true;
+}
+
+// Makes the data file of record number the open one.
+static void open_data_file(int record)
+{
+    int file_number = record / 1000;
+    int slot = file_number - 1;
+    if (slot >= 0 && slot < 99 && slot == open_slot)
+        return;
+    close_data_file();
+    const char *name = slot >= 0 && slot < 99 ? file_table[slot] : nullptr;
+    if (!name) {
+        // No file can hold this record; name it as a data file would be.
+        snprintf(missing_file_name, sizeof missing_file_name, "ah8-%02d.dat", file_number);
+        fail(1, "Can't open required file %s\n", missing_file_name);
+    }
+    data_file = fopen(name, "r");
+    struct stat st;
+    if (data_file && (fstat(fileno(data_file), &st) != 0 || S_ISDIR(st.st_mode))) {
+        fclose(data_file);
+        data_file = nullptr;
+    }
+    if (!data_file)
+        fail(1, "Can't open required file %s\n", name);
+    open_slot = static_cast<int16_t>(slot);
+    data_file_name = name;
+}
+
+[[noreturn]] static void database_error()
+{
+    fail(2, "Database error in file %s! Offending line contains:\n'%s'\n", data_file_name,
+         header_line);
+}
+
+// Reads a portion's description and weight from the header; an empty
+// description ("") stands as the empty text.
+static void read_portion(FieldReader &fields, int which)
+{
+    char *text;
+    static char empty[1];
+    if (fields.rest[0] == '"' && fields.rest[1] == '"') {
+        fields.rest += 2;
+        text = empty;
+    } else {
+        text = next_field(fields, "\"");
+    }
+    if (!text)
+        database_error();
+    copy_text(portion_text[which], text, PORTION_TEXT_SIZE);
+    char *weight = next_field(fields, ",");
+    if (!weight)
+        database_error();
+    double w = to_double(weight);
+    if (w > FLT_MAX)
+        portion_weight[which] = HUGE_VALF;
+    else if (w < -FLT_MAX)
+        portion_weight[which] = -HUGE_VALF;
+    else
+        portion_weight[which] = static_cast<float>(w);
+}
+
+// Takes the header line apart and checks it against the index.
+static void read_header(int record)
+{
+    memcpy(header_copy, header_line, sizeof header_copy);
+    FieldReader fields;
+    start_fields(fields, header_copy);
+
+    char *number = next_field(fields, ",");
+    if (!number || to_int(number) != record)
+        fail(2, "Record number match error in file %s! Line contains:\n'%s'\n", data_file_name,
+             header_line);
+    if (strlen(header_line) < 7 || header_line[6] != '"')
+        database_error();
+
+    char *piece;
+    do {
+        piece = next_field(fields, ",");
+        if (!piece)
+            database_error();
+    } while (piece[strlen(piece) - 1] != '"');
+
+    char *count = next_field(fields, ",");
+    if (!count)
+        database_error();
+    int nutrient_line_count = to_int(count);
+
+    read_portion(fields, 0);
+    read_portion(fields, 1);
+
+    // The fields are all read; what remains is the refuse.
+    char *refuse = next_field(fields, "\n");
+    double refuse_percent = to_double(refuse ? refuse : "0");
+
+    if (run.portion_choice == -1)
+        run.portion_grams = portion_weight[0];
+    else if (run.portion_choice == -2)
+        run.portion_grams = portion_weight[1];
+
+    if (extra_line_due()) {
+        fputs("\n\n", stdout);
+    } else {
+        fputs("\n", stdout);
+    }
+    fputs(food_name, stdout);
+    fputs("\n", stdout);
+    printf("Mean value per %5.2f grams edible part; %4.1f%% refuse \n", run.portion_grams,
+           refuse_percent);
+    printf("Portions:  %s = %5.2f gm, ", portion_text[0], portion_weight[0]);
+    printf("%s = %5.2f gm\n", portion_text[1], portion_weight[1]);
+    run.column_count = 0;
+
+    for (int i = 0; i < NUTRIENT_COUNT; i++)
+        nutrient_table[i].amount = NO_VALUE;
+    nutrient_table[find_nutrient(900)].amount = run.portion_grams;
+
+    for (int i = 0; i < nutrient_line_count; i++) {
+        // The record promised more nutrient lines than the file holds.
+        if (!read_data_line(nutrient_line))
+            fail(1, "File read error on file %s\n", data_file_name);
+        memcpy(nutrient_copy, nutrient_line, sizeof nutrient_copy);
+        FieldReader line_fields;
+        start_fields(line_fields, nutrient_copy);
+        char *field = next_field(line_fields, ",");
+        int row = find_nutrient(field ? to_int(field) : 0);
+        if (row == NUTRIENT_COUNT) {
+            fprintf(stderr, "Unknown Nutrient in file %s! Offending line contains:\n'%s'\n",
+                    data_file_name, nutrient_line);
+            continue;
+        }
+        char *value = next_field(line_fields, ",");
+        // A line without a value leaves the nutrient without one.
+        if (value)
+            nutrient_table[row].amount = to_double(value) * run.portion_grams / 100.0;
+    }
+}
+
+void load_food_record()
+{
+    char *position_field = next_field(index_fields, ",");
+    char *record_field = next_field(index_fields, "\n");
+    long position = position_field ? to_long(position_field) : 0;
+    int record = record_field ? to_int(record_field) : 0;
+
+    open_data_file(record);
+    if (position < 0 || position > 2147483647L || fseek(data_file, position, SEEK_SET) != 0 ||
+        !read_data_line(header_line))
+        fail(1, "File read error on file %s\n", data_file_name);
+    read_header(record);
+    print_nutrient_report(run.full_report, run.column_count, run.wide_layout);
+}

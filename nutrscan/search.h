@@ -1,0 +1,28 @@
+// The index file and the food search.
+#ifndef NUTRSCAN_SEARCH_H
+#define NUTRSCAN_SEARCH_H
+
+#include <cstdio>
+
+#include "text.h"
+
+// A food name of at most 119 characters and its terminator.
+constexpr int FOOD_NAME_SIZE = 120;
+
+// The name of the index line being looked at.
+extern char food_name[FOOD_NAME_SIZE];
+// The fields of that line after its name.
+extern FieldReader index_fields;
+// The index file, open from the start of the search to the end of the run.
+extern FILE *index_file;
+
+// Reads a double-quoted name from the start of line into dest (cut to
+// FOOD_NAME_SIZE - 1 characters), leaving fields just behind it.  Returns
+// false when the name has no closing double quote; dest then holds what
+// the line had.
+bool read_quoted_name(char *line, FieldReader &fields, char *dest);
+
+// Finds every food whose name matches run.food_pattern and shows it.
+void search_foods();
+
+#endif

@@ -1,0 +1,47 @@
+// Reading the database's text files: one line reader and one field
+// reader, used by every file format nutrscan reads.
+#ifndef NUTRSCAN_TEXT_H
+#define NUTRSCAN_TEXT_H
+
+#include <cstdint>
+#include <cstdio>
+
+// A line of a text file, its newline and the terminating zero.
+constexpr int LINE_BUFFER_SIZE = 512;
+
+// Reads the next line into buf, at most size - 1 bytes with its newline
+// (a longer line comes back in pieces, as fgets gives them).  Carriage
+// returns are dropped wherever they stand and a Ctrl-Z (26) ends the file
+// for good.  Returns the number of bytes stored, or -1 at the end of the
+// file.
+int read_line(FILE *file, char *buf, int size);
+
+// Passes over the rest of a line whose first piece read_line returned.
+void skip_rest_of_line(FILE *file);
+
+// Takes a line apart at separator characters.  Separators at the start of
+// a field are passed over, so a run of them counts as one; each field
+// found is cut off with a zero byte in place of its separator.
+struct FieldReader {
+    char *rest;
+};
+void start_fields(FieldReader &reader, char *line);
+// The next field, or nullptr when only separators (or nothing) remain.
+char *next_field(FieldReader &reader, const char *separators);
+
+// Decimal conversions as the C library makes them: leading white space
+// skipped, reading stops at the first character that cannot belong to the
+// number, text that is no number reads as 0.  Integers beyond the range of
+// the result read as its nearest end.
+long to_long(const char *text);
+int to_int(const char *text);
+double to_double(const char *text);
+
+// The value truncated toward zero as a 16-bit integer; values outside
+// -32768..32767, and NaN, give 0.
+int16_t to_int16(double value);
+
+// Copies at most size - 1 bytes of src into dst and terminates it.
+void copy_text(char *dst, const char *src, int size);
+
+#endif

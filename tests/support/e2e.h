@@ -1,0 +1,87 @@
+// End-to-end harness: runs the real programs in a scratch directory and
+// hands back everything they did, so tests compare it byte for byte.
+#ifndef NUTR_TESTS_E2E_H
+#define NUTR_TESTS_E2E_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// File name -> contents, for the files of one directory (not recursive).
+using Files = std::map<std::string, std::string>;
+
+// Paths of the programs under test (empty when not built).
+std::string nutrscan();
+std::string tabulix();
+std::string nutrimport();
+// Top of the source tree, and the shared material beside it.
+std::string source_dir();
+std::string shared_dir();
+
+// A fresh directory under $TMPDIR, removed with everything in it when the
+// object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+    void write(const std::string &name, const std::string &contents) const;
+    void write(const Files &files) const;
+    std::string read(const std::string &name) const;
+    bool exists(const std::string &name) const;
+    // Every regular file directly in the directory.
+    Files files() const;
+
+private:
+    std::string path_;
+};
+
+struct Options {
+    // "NAME=value" sets a variable, "NAME" alone removes it.  COLUMNS and
+    // RDA are removed before these apply, so runs do not depend on the
+    // caller's environment.
+    std::vector<std::string> env;
+    // Standard input through a pipe (ignored with pty).
+    std::string input;
+    // Standard input is a pseudo-terminal; stdout and stderr stay pipes.
+    bool pty = false;
+    // With pty: one key is typed each time the standard error stream ends
+    // with "? " (the interactive question).  When the keys run out, the
+    // terminal is hung up, unless signal_at_prompt is set, in which case
+    // that signal is sent to the program at the next question instead.
+    std::vector<std::string> keys;
+    int signal_at_prompt = 0;
+    // Standard output closed, or redirected to this path (e.g. /dev/full).
+    bool close_stdout = false;
+    std::string stdout_path;
+    // argv[0]; the binary path when empty.
+    std::string argv0;
+    int timeout_ms = 30000;
+};
+
+struct Run {
+    std::string out;  // standard output
+    std::string err;  // standard error
+    std::string tty;  // what the program wrote to the terminal (echo), with pty
+    int code = -1;    // exit code; 128 + N when ended by signal N
+    bool timed_out = false;
+    // With pty: the terminal settings after the run equal those before.
+    bool tty_restored = true;
+};
+
+// Runs binary with args in directory cwd.
+Run run(const std::string &binary, const std::vector<std::string> &args,
+        const std::string &cwd, const Options &options = Options());
+
+// Reads a whole file; empty when it cannot be read.
+std::string slurp(const std::string &path);
+
+}  // namespace e2e
+
+#endif
