@@ -114,7 +114,8 @@ static void read_portion(FieldReader &fields, int which)
     if (!text)
         database_error();
     copy_text(portion_text[which], text, PORTION_TEXT_SIZE);
-    char *weight = next_field(fields, ",");
+    // A weight is never the bare line end.
+    char *weight = next_field(fields, ",\n");
     if (!weight)
         database_error();
     double w = to_double(weight);
