@@ -56,9 +56,9 @@ TEST(Records, ErrorsAndOddRecords)
          "Record number match error in file ah8-01.dat! Line contains:\n'" +
              GOOD.substr(0, GOOD.find('\n') + 1) + "'\n",
          2},
-        {"four-character number field", " 1001,\"A\",0,\"a\",1,\"b\",2\n", "\"A\", 0, 1001\n", "",
+        {"four-character number field", "1001,\"A\",0,\"a\",1,\"b\",2\n", "\"A\", 0, 1001\n", "",
          "Database error in file ah8-01.dat! Offending line contains:\n"
-         "' 1001,\"A\",0,\"a\",1,\"b\",2\n'\n",
+         "'1001,\"A\",0,\"a\",1,\"b\",2\n'\n",
          2},
         {"position past the end", GOOD, "\"A\", 9999, 1001\n", "",
          "File read error on file ah8-01.dat\n", 1},
