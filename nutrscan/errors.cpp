@@ -18,10 +18,24 @@ void fail(int code, const char *format, ...)
     end_run(code);
 }
 
+static bool output_failed()
+{
+    return fflush(stdout) != 0 || ferror(stdout);
+}
+
+void check_output()
+{
+    if (output_failed()) {
+        fputs("Can't write to standard output!\n", stderr);
+        restore_terminal();
+        exit(1);
+    }
+}
+
 void end_run(int code)
 {
     restore_terminal();
-    if (fflush(stdout) != 0 || ferror(stdout)) {
+    if (output_failed()) {
         fputs("Can't write to standard output!\n", stderr);
         if (code == 0)
             code = 1;

@@ -10,6 +10,9 @@
 // when it cannot be, the run fails instead.
 [[noreturn]] void end_run(int code);
 
+// Writes out the standard output; when it cannot be, the run fails.
+void check_output();
+
 // Makes sure descriptors 0, 1 and 2 are taken, so that no file the run
 // opens can stand in for a closed standard stream.
 void guard_standard_streams();

@@ -136,8 +136,11 @@ static void search_and_end(int argc, char **argv, int first)
         fputs("\n", stdout);
     close_data_file();
     fclose(index_file);
-    if (run.meal_requested)
+    // The meal only grows when what was shown of it reached the output.
+    if (run.meal_requested) {
+        check_output();
         add_to_meal(run.meal_file_name);
+    }
     end_run(0);
 }
 

@@ -64,8 +64,11 @@ enum Answer { SHOW, SKIP, BACK };
 
 static void quit_search()
 {
-    if (run.meal_requested)
+    // The meal only grows when what was shown of it reached the output.
+    if (run.meal_requested) {
+        check_output();
         add_to_meal(run.meal_file_name);
+    }
     end_run(0);
 }
 
