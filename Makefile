@@ -22,7 +22,7 @@ endif
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build test demo install clean
+.PHONY: all deps build test demo install db clean
 
 all: build
 
@@ -37,6 +37,27 @@ build: $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The demo runs in a scratch copy of the bundled database, so the meal and
+# alias files it writes stay out of the source tree.
+DEMO = $(BUILD)/demo-db
+NUTRSCAN = $(abspath $(BUILD))/nutrscan/nutrscan
+demo: build
+	@rm -rf $(DEMO) && mkdir -p $(DEMO)
+	@cp data/db/ah8-*.dat $(DEMO)/
+	@cd $(DEMO) && $(abspath $(BUILD))/tabulix/tabulix
+	@echo '$$ nutrscan butter'
+	@cd $(DEMO) && $(NUTRSCAN) '^butter, salted$$'
+	@echo
+	@echo '$$ nutrscan -R "^butter, salted$$" 14'
+	@cd $(DEMO) && $(NUTRSCAN) -R '^butter, salted$$' 14
+	@echo
+	@echo '$$ nutrscan -m "^egg, whole, raw, fresh$$" -1'
+	@cd $(DEMO) && $(NUTRSCAN) -m '^egg, whole, raw, fresh$$' -1 >/dev/null
+	@echo '$$ nutrscan -m "^bread, whole-wheat, commercially prepared$$" -1'
+	@cd $(DEMO) && $(NUTRSCAN) -m '^bread, whole-wheat, commercially prepared$$' -1 >/dev/null
+	@echo '$$ COLUMNS=100 nutrscan -R -m'
+	@cd $(DEMO) && COLUMNS=100 $(NUTRSCAN) -R -m
 
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)

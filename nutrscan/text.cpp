@@ -10,7 +10,7 @@ int read_line(FILE *file, char *buf, int size)
 {
     int n = 0;
     int c = EOF;
-    while (n < size - 1 && (c = getc(file)) != EOF) {
+    while (n < size - 1 && (c = getc_unlocked(file)) != EOF) {
         if (c == '\r')
             continue;
         if (c == 26) {
@@ -31,7 +31,7 @@ int read_line(FILE *file, char *buf, int size)
 void skip_rest_of_line(FILE *file)
 {
     int c;
-    while ((c = getc(file)) != EOF && c != '\n') {
+    while ((c = getc_unlocked(file)) != EOF && c != '\n') {
         if (c == 26) {
             ungetc(c, file);
             break;
