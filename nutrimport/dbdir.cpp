@@ -1,0 +1,208 @@
+#include "dbdir.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+#include "errors.h"
+#include "records.h"
+
+static char db_path[PATH_SIZE];
+static char temp_path[PATH_SIZE];
+static bool db_exists;
+static bool temp_made;
+static bool installed;
+
+// Formats into buf, ending the run when the path does not fit.
+static void make_path(char *buf, const char *format, ...) __attribute__((format(printf, 2, 3)));
+static void make_path(char *buf, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buf, PATH_SIZE, format, args);
+    va_end(args);
+    if (n < 0 || n >= PATH_SIZE)
+        fail(EXIT_BAD, "path too long: %s\n", db_path);
+}
+
+// True when the file holds exactly text.
+static bool file_holds(const char *path, const char *text)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return false;
+    size_t n = strlen(text);
+    char buf[1024];
+    bool same = n < sizeof buf && fread(buf, 1, sizeof buf, f) == n && memcmp(buf, text, n) == 0;
+    fclose(f);
+    return same;
+}
+
+void check_database_dir(const char *path)
+{
+    size_t n = strlen(path);
+    if (n >= PATH_SIZE - 16)
+        fail(EXIT_BAD, "path too long: %s\n", path);
+    memcpy(db_path, path, n + 1);
+    while (n > 1 && db_path[n - 1] == '/')
+        db_path[--n] = '\0';
+    const char *slash = strrchr(db_path, '/');
+    const char *last = slash ? slash + 1 : db_path;
+    if (*last == '\0' || strcmp(last, ".") == 0 || strcmp(last, "..") == 0)
+        fail(EXIT_BAD, "%s: the database directory must be named by its own name\n", path);
+
+    struct stat st;
+    if (lstat(db_path, &st) != 0) {
+        if (errno != ENOENT)
+            fail(EXIT_FILE, "%s: %s\n", db_path, strerror(errno));
+        db_exists = false;
+        return;
+    }
+    if (S_ISLNK(st.st_mode))
+        fail(EXIT_FILE, "%s is a symbolic link; name the directory itself\n", db_path);
+    if (!S_ISDIR(st.st_mode))
+        fail(EXIT_FILE, "%s exists and is not a directory\n", db_path);
+    db_exists = true;
+
+    // Replacing the directory must not lose anything but a database that
+    // an import wrote: no alias or meal file, no name overrides.
+    DIR *d = opendir(db_path);
+    if (!d)
+        fail(EXIT_FILE, "%s: %s\n", db_path, strerror(errno));
+    while (struct dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        char file[PATH_SIZE];
+        make_path(file, "%s/%s", db_path, e->d_name);
+        if (!is_database_file(e->d_name) || lstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+            // The entry goes with the directory stream.
+            char name[PATH_SIZE];
+            snprintf(name, sizeof name, "%s", e->d_name);
+            closedir(d);
+            fail(EXIT_FILE,
+                 "%s holds %s, which is no file of an imported database; "
+                 "remove it or import into another directory\n",
+                 db_path, name);
+        }
+        if (strcmp(e->d_name, OVERRIDE_FILE_NAME) == 0 &&
+            !file_holds(file, OVERRIDE_FILE_TEXT)) {
+            closedir(d);
+            fail(EXIT_FILE,
+                 "%s holds name overrides; move it away or import into another directory\n",
+                 file);
+        }
+    }
+    closedir(d);
+}
+
+void create_database_dir()
+{
+    make_path(temp_path, "%s.tmpXXXXXX", db_path);
+    if (!mkdtemp(temp_path))
+        fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(errno));
+    temp_made = true;
+    // mkdtemp keeps the directory private; the database is for everyone
+    // that the user's umask lets in.
+    mode_t mask = umask(0);
+    umask(mask);
+    if (chmod(temp_path, 0777 & ~mask) != 0)
+        fail(EXIT_FILE, "cannot change the mode of %s: %s\n", temp_path, strerror(errno));
+}
+
+void open_output(OutFile *file, const char *name)
+{
+    make_path(file->path, "%s/%s", temp_path, name);
+    file->position = 0;
+    file->stream = fopen(file->path, "wb");
+    if (!file->stream)
+        fail(EXIT_FILE, "cannot create %s: %s\n", file->path, strerror(errno));
+}
+
+void put(OutFile *file, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = vfprintf(file->stream, format, args);
+    va_end(args);
+    if (n < 0)
+        fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(errno));
+    file->position += n;
+}
+
+void close_output(OutFile *file)
+{
+    FILE *f = file->stream;
+    file->stream = nullptr;
+    bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+    int saved = errno;
+    if (fclose(f) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok)
+        fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(saved));
+}
+
+// Removes every file of dir and dir itself; false when something stays.
+static bool remove_dir(const char *dir, bool only_database_files)
+{
+    DIR *d = opendir(dir);
+    if (!d)
+        return false;
+    bool ok = true;
+    while (struct dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        char file[PATH_SIZE];
+        int n = snprintf(file, sizeof file, "%s/%s", dir, e->d_name);
+        if (n < 0 || n >= PATH_SIZE || (only_database_files && !is_database_file(e->d_name)) ||
+            unlink(file) != 0)
+            ok = false;
+    }
+    closedir(d);
+    return rmdir(dir) == 0 && ok;
+}
+
+void install_database()
+{
+    if (!db_exists) {
+        if (rename(temp_path, db_path) != 0)
+            fail(EXIT_FILE, "cannot rename %s to %s: %s\n", temp_path, db_path, strerror(errno));
+        installed = true;
+        return;
+    }
+    // The old directory steps aside under a name of its own, so that DBDIR
+    // always names a whole database, the old one or the new.
+    char old_path[PATH_SIZE];
+    make_path(old_path, "%s.oldXXXXXX", db_path);
+    if (!mkdtemp(old_path))
+        fail(EXIT_FILE, "cannot create %s: %s\n", old_path, strerror(errno));
+    if (rename(db_path, old_path) != 0) {
+        int saved = errno;
+        rmdir(old_path);
+        fail(EXIT_FILE, "cannot rename %s to %s: %s\n", db_path, old_path, strerror(saved));
+    }
+    if (rename(temp_path, db_path) != 0) {
+        int saved = errno;
+        if (rename(old_path, db_path) != 0)
+            fail(EXIT_FILE, "cannot rename %s to %s: %s; the old database is in %s\n",
+                 temp_path, db_path, strerror(saved), old_path);
+        fail(EXIT_FILE, "cannot rename %s to %s: %s\n", temp_path, db_path, strerror(saved));
+    }
+    installed = true;
+    if (!remove_dir(old_path, true))
+        warn("cannot remove the old database in %s\n", old_path);
+}
+
+void discard_database()
+{
+    if (!temp_made || installed)
+        return;
+    temp_made = false;
+    remove_dir(temp_path, false);
+}

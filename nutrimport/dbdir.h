@@ -1,0 +1,40 @@
+// The database directory as it is built: a temporary directory beside
+// DBDIR (DBDIR.tmpXXXXXX) that takes every file and becomes DBDIR only
+// when the whole database is written, so a failed run leaves DBDIR as it
+// was.
+#ifndef NUTRIMPORT_DBDIR_H
+#define NUTRIMPORT_DBDIR_H
+
+#include <cstdio>
+
+constexpr int PATH_SIZE = 4096;
+
+// Takes DBDIR from the command line and makes sure that the import may
+// fill it: it does not exist, is an empty directory, or holds a database
+// that nutrimport wrote and nothing else.  Ends the run otherwise.
+void check_database_dir(const char *path);
+
+// Creates the temporary directory.
+void create_database_dir();
+
+// One file of the database being written; position counts the bytes
+// written so far.
+struct OutFile {
+    FILE *stream;
+    char path[PATH_SIZE];
+    long position;
+};
+
+void open_output(OutFile *file, const char *name);
+void put(OutFile *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Writes the file out to the disk and closes it.
+void close_output(OutFile *file);
+
+// Puts the finished database in the place of DBDIR.
+void install_database();
+
+// Removes the temporary directory and what it holds; nothing once the
+// database is installed.
+void discard_database();
+
+#endif

@@ -1,0 +1,212 @@
+#include "records.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dbdir.h"
+#include "errors.h"
+#include "release.h"
+
+const int data_file_numbers[DATA_FILE_COUNT] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 99};
+
+// The order in which tabulix reads the data files, and so the order of the
+// foods in the index.
+static const int index_order[DATA_FILE_COUNT] = {20, 11, 9,  16, 12, 4,  8,  2,  1,  5, 10,
+                                                 13, 15, 17, 7,  18, 19, 21, 6,  3,  14, 99};
+
+// The nutrient numbers of nutrscan's nutrient table that data lines give;
+// its other rows, 900 (total weight), 998 and 999 (amino acid sums), are
+// worked out by nutrscan.  Values of other nutrients are left out.
+static const short data_nutrients[] = {
+    203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306,
+    307, 309, 312, 315, 318, 323, 340, 392, 401, 404, 405, 406, 410, 415, 417, 418,
+    501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516,
+    517, 518, 601, 606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 617, 618, 619,
+    620, 621, 624, 625, 626, 627, 628, 629, 630, 631, 636, 645, 646, 652, 653, 654,
+};
+static const int DATA_NUTRIENT_COUNT = sizeof data_nutrients / sizeof data_nutrients[0];
+static_assert(DATA_NUTRIENT_COUNT == 80, "83 rows less the three worked out");
+
+const char OVERRIDE_FILE_TEXT[] =
+    "# Name overrides for the food index (tabulix reads them).\n"
+    "# One line per food: its record number in columns 1 to 6, a blank,\n"
+    "# and from column 8 on the name it is listed under (at most 76 characters).\n";
+
+ImportTotals totals;
+
+int file_number_of_group(long group_code)
+{
+    long first_two = group_code / 100;
+    return first_two >= 1 && first_two <= 21 ? static_cast<int>(first_two) : 99;
+}
+
+int data_file_slot(int file_number)
+{
+    return file_number == 99 ? DATA_FILE_COUNT - 1 : file_number - 1;
+}
+
+static void data_file_name(int file_number, char *name, size_t size)
+{
+    snprintf(name, size, "ah8-%02d.dat", file_number);
+}
+
+bool is_database_file(const char *name)
+{
+    if (strcmp(name, OVERRIDE_FILE_NAME) == 0 || strcmp(name, INDEX_FILE_NAME) == 0)
+        return true;
+    for (int i = 0; i < DATA_FILE_COUNT; i++) {
+        char data_name[16];
+        data_file_name(data_file_numbers[i], data_name, sizeof data_name);
+        if (strcmp(name, data_name) == 0)
+            return true;
+    }
+    return false;
+}
+
+static bool is_data_nutrient(long number)
+{
+    for (int i = 0; i < DATA_NUTRIENT_COUNT; i++)
+        if (data_nutrients[i] == number)
+            return true;
+    return false;
+}
+
+static int record_number(const Food *food)
+{
+    return food->file_number * SERIALS_PER_FILE + food->serial;
+}
+
+// The values of the food being read from NUT_DATA.txt.
+struct Value {
+    long number;
+    char text[NUMBER_TEXT_SIZE];
+};
+static Value values[DATA_NUTRIENT_COUNT];
+static int value_count;
+
+static OutFile data_files[DATA_FILE_COUNT];
+
+// A food with fewer household weights lists 100 grams in their place.
+static const Portion hundred_grams = {"100 g", "100"};
+
+// Writes the record of the food: its header line, then the values read
+// for it.
+static void write_record(Food *food)
+{
+    int slot = data_file_slot(food->file_number);
+    OutFile *out = &data_files[slot];
+    const Portion *p1 = food->portion_count > 0 ? &food->portions[0] : &hundred_grams;
+    const Portion *p2 = food->portion_count > 1 ? &food->portions[1] : &hundred_grams;
+    food->position = out->position;
+    put(out, "%05d,\"%s\",%d,\"%s\",%s,\"%s\",%s", record_number(food), food->name, value_count,
+        p1->text, p1->grams, p2->text, p2->grams);
+    // An empty refuse is left out with its comma; nutrscan reads 0 then.
+    if (food->refuse[0])
+        put(out, ",%s", food->refuse);
+    put(out, "\n");
+    for (int i = 0; i < value_count; i++)
+        put(out, "%ld,%s\n", values[i].number, values[i].text);
+    totals.foods_per_file[slot]++;
+    totals.values += value_count;
+    totals.portions += food->portion_count;
+    value_count = 0;
+}
+
+void write_data_files(const char *sr_dir)
+{
+    for (int i = 0; i < DATA_FILE_COUNT; i++) {
+        char name[16];
+        data_file_name(data_file_numbers[i], name, sizeof name);
+        open_output(&data_files[i], name);
+    }
+
+    // NUT_DATA.txt is in NDB_No order like FOOD_DES.txt: each food's record
+    // is written when the lines of the next food begin, and a food without
+    // lines gets a record without values.
+    static SrFile table;
+    open_table(&table, sr_dir, &NUT_DATA_TABLE);
+    int next_food = 0;
+    Food *current = nullptr;
+    long last_ndb = -1;
+    long last_number = -1;
+    int r;
+    while ((r = sr_next_record(&table)) > 0) {
+        long ndb, number;
+        if (!sr_key(&table, NUT_DATA_NDB, 5, &ndb) ||
+            !sr_key(&table, NUT_DATA_NUMBER, 3, &number))
+            fail_table(&table);
+        if (ndb < last_ndb)
+            fail_line(&table, "NDB_No %05ld after %05ld: the values are not in NDB_No order",
+                      ndb, last_ndb);
+        if (ndb == last_ndb && number <= last_number)
+            fail_line(&table,
+                      "Nutr_No %03ld after %03ld of NDB_No %05ld: the values are not in "
+                      "Nutr_No order",
+                      number, last_number, ndb);
+        if (ndb != last_ndb) {
+            if (current)
+                write_record(current);
+            while (next_food < food_count && foods[next_food].ndb < ndb)
+                write_record(&foods[next_food++]);
+            if (next_food == food_count || foods[next_food].ndb != ndb)
+                fail_line(&table, "NDB_No %05ld is not in FOOD_DES.txt", ndb);
+            current = &foods[next_food++];
+        }
+        last_ndb = ndb;
+        last_number = number;
+        if (!nutrient_defined(number))
+            fail_line(&table, "Nutr_No %03ld is not in NUTR_DEF.txt", number);
+        Value v;
+        if (!sr_decimal(&table, NUT_DATA_VALUE, false, v.text, sizeof v.text))
+            fail_table(&table);
+        if (!is_data_nutrient(number))
+            continue;
+        // The order check lets each nutrient come once, so the values of
+        // one food fit the table.
+        if (value_count == DATA_NUTRIENT_COUNT)
+            fail_line(&table, "too many values for NDB_No %05ld", ndb);
+        v.number = number;
+        values[value_count++] = v;
+    }
+    if (r < 0)
+        fail_table(&table);
+    sr_close(&table);
+    if (current)
+        write_record(current);
+    while (next_food < food_count)
+        write_record(&foods[next_food++]);
+
+    for (int i = 0; i < DATA_FILE_COUNT; i++)
+        close_output(&data_files[i]);
+}
+
+void write_override_file()
+{
+    OutFile out;
+    open_output(&out, OVERRIDE_FILE_NAME);
+    put(&out, "%s", OVERRIDE_FILE_TEXT);
+    close_output(&out);
+}
+
+void write_index()
+{
+    OutFile out;
+    open_output(&out, INDEX_FILE_NAME);
+    for (int i = 0; i < DATA_FILE_COUNT; i++)
+        for (int f = 0; f < food_count; f++)
+            if (foods[f].file_number == index_order[i])
+                put(&out, "\"%s\", %ld, %d\n", foods[f].name, foods[f].position,
+                    record_number(&foods[f]));
+    close_output(&out);
+}
+
+void print_summary()
+{
+    printf("%d foods in %d files (", food_count, DATA_FILE_COUNT);
+    for (int i = 0; i < DATA_FILE_COUNT; i++)
+        printf("%s%02d: %d", i ? ", " : "", data_file_numbers[i], totals.foods_per_file[i]);
+    printf("), %ld values, %ld portions\n", totals.values, totals.portions);
+    if (fflush(stdout) != 0 || ferror(stdout))
+        fail(EXIT_FILE, "cannot write to the standard output\n");
+}

@@ -1,0 +1,42 @@
+// The database files: the data files with one record per food, the name
+// override file and the index, laid out as nutrscan and tabulix read them.
+#ifndef NUTRIMPORT_RECORDS_H
+#define NUTRIMPORT_RECORDS_H
+
+constexpr int DATA_FILE_COUNT = 22;
+constexpr int SERIALS_PER_FILE = 1000;
+
+// The file numbers of the data files, 1 to 21 and 99, in this order.
+extern const int data_file_numbers[DATA_FILE_COUNT];
+
+// The data file that a food of the food group code goes to: the group's
+// first two digits from 01 to 21, 99 for every other group.
+int file_number_of_group(long group_code);
+// Slot of a file number in data_file_numbers.
+int data_file_slot(int file_number);
+
+constexpr const char *OVERRIDE_FILE_NAME = "ah8-man.dat";
+constexpr const char *INDEX_FILE_NAME = "ahindex.dat";
+// The override file of a fresh database: comment lines alone, whose first
+// six characters hold no number, so that tabulix takes none of them.
+extern const char OVERRIDE_FILE_TEXT[];
+
+// True for the name of a file that an import writes.
+bool is_database_file(const char *name);
+
+// Totals of the import, for the summary.
+struct ImportTotals {
+    int foods_per_file[DATA_FILE_COUNT];
+    long values;
+    long portions;
+};
+extern ImportTotals totals;
+
+// Streams NUT_DATA.txt and writes one record per food into the data files.
+void write_data_files(const char *sr_dir);
+void write_override_file();
+// Writes the index as tabulix writes it from the data files just written.
+void write_index();
+void print_summary();
+
+#endif

@@ -1,0 +1,179 @@
+#include "release.h"
+
+#include "errors.h"
+
+Food foods[MAX_FOODS];
+int food_count;
+
+// Food group codes (four digits) that FD_GROUP.txt lists.
+static bool group_listed[10000];
+// Nutrient numbers (three digits) that NUTR_DEF.txt defines.
+static bool nutrient_listed[1000];
+
+void open_table(SrFile *file, const char *dir, const SrTable *table)
+{
+    if (!sr_open(file, dir, table))
+        fail(EXIT_FILE, "cannot open %s/%s: %s\n", dir, table->file_name, file->error);
+}
+
+// Reads the next record of the table; false at its end, which closes it.
+static bool next_record(SrFile *file)
+{
+    int r = sr_next_record(file);
+    if (r < 0)
+        fail_table(file);
+    if (r == 0)
+        sr_close(file);
+    return r > 0;
+}
+
+static long key(SrFile *file, int field, int digits)
+{
+    long value;
+    if (!sr_key(file, field, digits, &value))
+        fail_table(file);
+    return value;
+}
+
+static const char *text(SrFile *file, int field)
+{
+    const char *s;
+    if (!sr_text(file, field, &s))
+        fail_table(file);
+    return s;
+}
+
+static void decimal(SrFile *file, int field, bool may_be_empty, char *out, size_t size)
+{
+    if (!sr_decimal(file, field, may_be_empty, out, size))
+        fail_table(file);
+}
+
+// One table is open at a time.
+static SrFile table;
+
+void read_food_groups(const char *dir)
+{
+    open_table(&table, dir, &FD_GROUP_TABLE);
+    while (next_record(&table)) {
+        group_listed[key(&table, FD_GROUP_CODE, 4)] = true;
+        text(&table, 1);
+    }
+}
+
+void read_nutrient_definitions(const char *dir)
+{
+    open_table(&table, dir, &NUTR_DEF_TABLE);
+    while (next_record(&table))
+        nutrient_listed[key(&table, NUTR_DEF_NUMBER, 3)] = true;
+}
+
+bool nutrient_defined(long number)
+{
+    return number >= 0 && number < 1000 && nutrient_listed[number];
+}
+
+void read_foods(const char *dir)
+{
+    int per_file[DATA_FILE_COUNT] = {};
+    open_table(&table, dir, &FOOD_DES_TABLE);
+    while (next_record(&table)) {
+        long ndb = key(&table, FOOD_NDB, 5);
+        if (food_count > 0 && ndb == foods[food_count - 1].ndb)
+            fail_line(&table, "NDB_No %05ld is described twice", ndb);
+        if (food_count > 0 && ndb < foods[food_count - 1].ndb)
+            fail_line(&table, "NDB_No %05ld after %05ld: the foods are not in NDB_No order", ndb,
+                      foods[food_count - 1].ndb);
+        long group = key(&table, FOOD_GROUP, 4);
+        if (!group_listed[group])
+            fail_line(&table, "food group %04ld is not in FD_GROUP.txt", group);
+        int file_number = file_number_of_group(group);
+        int slot = data_file_slot(file_number);
+        if (per_file[slot] == SERIALS_PER_FILE)
+            fail_line(&table, "more foods for ah8-%02d.dat than its %d records", file_number,
+                      SERIALS_PER_FILE);
+        per_file[slot]++;
+
+        // No file takes more foods than it has serials, so the table has
+        // room for this one.
+        Food *food = &foods[food_count];
+        food->ndb = ndb;
+        food->file_number = file_number;
+        food->serial = -1;
+        make_food_name(text(&table, FOOD_LONG_DESC), food->name);
+        if (food->name[0] == '\0')
+            fail_line(&table, "Long_Desc (field 3) holds no name");
+        decimal(&table, FOOD_REFUSE, true, food->refuse, sizeof food->refuse);
+        food->portion_count = 0;
+        food->position = 0;
+        food_count++;
+    }
+}
+
+void assign_serials()
+{
+    static bool taken[DATA_FILE_COUNT][SERIALS_PER_FILE];
+    int next_free[DATA_FILE_COUNT] = {};
+    // A food keeps the last three digits of its NDB number when they name
+    // its own file; the others take the lowest serials left, in NDB_No
+    // order, so that one release always gives the same record numbers.
+    for (int i = 0; i < food_count; i++) {
+        Food *food = &foods[i];
+        int slot = data_file_slot(food->file_number);
+        int natural = static_cast<int>(food->ndb % SERIALS_PER_FILE);
+        if (food->ndb / SERIALS_PER_FILE == food->file_number && !taken[slot][natural]) {
+            food->serial = natural;
+            taken[slot][natural] = true;
+        }
+    }
+    for (int i = 0; i < food_count; i++) {
+        Food *food = &foods[i];
+        if (food->serial >= 0)
+            continue;
+        int slot = data_file_slot(food->file_number);
+        int &s = next_free[slot];
+        while (s < SERIALS_PER_FILE && taken[slot][s])
+            s++;
+        // read_foods let no file have more foods than serials.
+        if (s == SERIALS_PER_FILE)
+            fail(EXIT_BAD, "no serial left in ah8-%02d.dat\n", food->file_number);
+        food->serial = s;
+        taken[slot][s] = true;
+    }
+}
+
+void read_weights(const char *dir)
+{
+    open_table(&table, dir, &WEIGHT_TABLE);
+    long last_ndb = -1;
+    long last_seq = -1;
+    int food = 0;
+    while (next_record(&table)) {
+        long ndb = key(&table, WEIGHT_NDB, 5);
+        long seq;
+        if (!sr_integer(&table, WEIGHT_SEQ, &seq))
+            fail_table(&table);
+        if (ndb < last_ndb)
+            fail_line(&table, "NDB_No %05ld after %05ld: the weights are not in NDB_No order",
+                      ndb, last_ndb);
+        if (ndb == last_ndb && seq <= last_seq)
+            fail_line(&table, "Seq %ld after %ld of NDB_No %05ld: the weights are not in Seq order",
+                      seq, last_seq, ndb);
+        last_ndb = ndb;
+        last_seq = seq;
+        while (food < food_count && foods[food].ndb < ndb)
+            food++;
+        if (food == food_count || foods[food].ndb != ndb)
+            fail_line(&table, "NDB_No %05ld is not in FOOD_DES.txt", ndb);
+
+        char amount[NUMBER_TEXT_SIZE];
+        Portion portion;
+        decimal(&table, WEIGHT_AMOUNT, true, amount, sizeof amount);
+        const char *description = text(&table, WEIGHT_DESC);
+        decimal(&table, WEIGHT_GRAMS, false, portion.grams, sizeof portion.grams);
+        make_portion_text(amount, description, portion.grams, portion.text);
+        Food *f = &foods[food];
+        if (f->portion_count < 2)
+            f->portions[f->portion_count++] = portion;
+    }
+}

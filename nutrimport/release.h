@@ -1,0 +1,49 @@
+// What the import takes from a release: its food groups and nutrient
+// numbers, and each food with its name, refuse and first two household
+// weights, and the place that the food gets in the database.
+#ifndef NUTRIMPORT_RELEASE_H
+#define NUTRIMPORT_RELEASE_H
+
+#include "names.h"
+#include "records.h"
+#include "sr.h"
+
+// Room for a number as the release writes it (Gm_Wgt N 7.1, Refuse N 2).
+constexpr int NUMBER_TEXT_SIZE = 16;
+// No database holds more foods than its files have serials.
+constexpr int MAX_FOODS = DATA_FILE_COUNT * SERIALS_PER_FILE;
+
+struct Portion {
+    char text[PORTION_TEXT_SIZE];
+    char grams[NUMBER_TEXT_SIZE];
+};
+
+struct Food {
+    long ndb;
+    int file_number;
+    int serial;
+    char name[FOOD_NAME_SIZE];
+    // As the release writes it; empty when the release leaves it empty.
+    char refuse[NUMBER_TEXT_SIZE];
+    int portion_count;
+    Portion portions[2];
+    // Where the food's record starts in its data file.
+    long position;
+};
+
+// The foods in NDB_No order, as FOOD_DES.txt lists them.
+extern Food foods[MAX_FOODS];
+extern int food_count;
+
+// Opens a table of the release in dir, ending the run when it cannot.
+void open_table(SrFile *file, const char *dir, const SrTable *table);
+
+void read_food_groups(const char *dir);
+void read_nutrient_definitions(const char *dir);
+// True when NUTR_DEF.txt defines the nutrient number.
+bool nutrient_defined(long number);
+void read_foods(const char *dir);
+void assign_serials();
+void read_weights(const char *dir);
+
+#endif

@@ -1,0 +1,284 @@
+#include "sr.h"
+
+#include <cerrno>
+#include <cstring>
+
+static const char *const fd_group_fields[] = {"FdGrp_Cd", "FdGrp_Desc"};
+static const char *const nutr_def_fields[] = {"Nutr_No", "Units", "Tagname",
+                                              "NutrDesc", "Num_Dec", "SR_Order"};
+static const char *const food_des_fields[] = {
+    "NDB_No", "FdGrp_Cd", "Long_Desc", "Shrt_Desc", "ComName", "ManufacName", "Survey",
+    "Ref_desc", "Refuse", "SciName", "N_Factor", "Pro_Factor", "Fat_Factor", "CHO_Factor"};
+static const char *const weight_fields[] = {"NDB_No", "Seq", "Amount", "Msre_Desc",
+                                            "Gm_Wgt", "Num_Data_Pts", "Std_Dev"};
+static const char *const nut_data_fields[] = {
+    "NDB_No", "Nutr_No", "Nutr_Val", "Num_Data_Pts", "Std_Error", "Src_Cd",
+    "Deriv_Cd", "Ref_NDB_No", "Add_Nutr_Mark", "Num_Studies", "Min", "Max",
+    "DF", "Low_EB", "Up_EB", "Stat_cmt", "AddMod_Date", "CC"};
+
+#define SR_TABLE(file, fields) {file, static_cast<int>(sizeof fields / sizeof fields[0]), fields}
+const SrTable FD_GROUP_TABLE = SR_TABLE("FD_GROUP.txt", fd_group_fields);
+const SrTable NUTR_DEF_TABLE = SR_TABLE("NUTR_DEF.txt", nutr_def_fields);
+const SrTable FOOD_DES_TABLE = SR_TABLE("FOOD_DES.txt", food_des_fields);
+const SrTable WEIGHT_TABLE = SR_TABLE("WEIGHT.txt", weight_fields);
+const SrTable NUT_DATA_TABLE = SR_TABLE("NUT_DATA.txt", nut_data_fields);
+#undef SR_TABLE
+
+static_assert(sizeof nut_data_fields / sizeof nut_data_fields[0] <= SR_MAX_FIELDS,
+              "every table fits the field array");
+
+// Longest field text that a message quotes.
+static const int QUOTED_MAX = 40;
+
+void sr_attach(SrFile *file, FILE *stream, const SrTable *table)
+{
+    file->stream = stream;
+    file->table = table;
+    file->line_number = 0;
+    file->at_end = false;
+    file->error[0] = '\0';
+    file->read_failed = false;
+    file->line[0] = '\0';
+    file->field_count = 0;
+    file->chunk_used = 0;
+    file->chunk_length = 0;
+}
+
+bool sr_open(SrFile *file, const char *dir, const SrTable *table)
+{
+    char path[4096];
+    sr_attach(file, nullptr, table);
+    int n = snprintf(path, sizeof path, "%s/%s", dir, table->file_name);
+    if (n < 0 || n >= static_cast<int>(sizeof path)) {
+        snprintf(file->error, sizeof file->error, "path too long");
+        file->read_failed = true;
+        return false;
+    }
+    file->stream = fopen(path, "rb");
+    if (!file->stream) {
+        snprintf(file->error, sizeof file->error, "%s", strerror(errno));
+        file->read_failed = true;
+        return false;
+    }
+    return true;
+}
+
+void sr_close(SrFile *file)
+{
+    if (file->stream)
+        fclose(file->stream);
+    file->stream = nullptr;
+}
+
+// The next byte of the file, EOF at its end (or at a Ctrl-Z, which ends a
+// text file), -2 when reading fails.
+static int next_byte(SrFile *file)
+{
+    if (file->at_end)
+        return EOF;
+    if (file->chunk_used == file->chunk_length) {
+        file->chunk_used = 0;
+        file->chunk_length = fread(file->chunk, 1, sizeof file->chunk, file->stream);
+        if (file->chunk_length == 0) {
+            if (ferror(file->stream))
+                return -2;
+            file->at_end = true;
+            return EOF;
+        }
+    }
+    int c = file->chunk[file->chunk_used++];
+    if (c == 26) {
+        file->at_end = true;
+        return EOF;
+    }
+    return c;
+}
+
+// Reads one line into file->line without its line end; carriage returns
+// are dropped wherever they stand.  1 for a line, 0 at the end, -1 on a
+// failure.
+static int read_line(SrFile *file)
+{
+    int n = 0;
+    int c;
+    bool any = false;
+    file->line_number++;
+    while ((c = next_byte(file)) != EOF) {
+        if (c == -2) {
+            snprintf(file->error, sizeof file->error, "read error: %s", strerror(errno));
+            file->read_failed = true;
+            return -1;
+        }
+        any = true;
+        if (c == '\n')
+            break;
+        if (c == '\r')
+            continue;
+        if (c == '\0') {
+            snprintf(file->error, sizeof file->error, "line holds a NUL byte");
+            return -1;
+        }
+        if (n == SR_LINE_SIZE - 1) {
+            snprintf(file->error, sizeof file->error, "line longer than %d characters",
+                     SR_LINE_SIZE - 1);
+            return -1;
+        }
+        file->line[n++] = static_cast<char>(c);
+    }
+    file->line[n] = '\0';
+    if (!any)
+        return 0;
+    return 1;
+}
+
+int sr_next_record(SrFile *file)
+{
+    file->error[0] = '\0';
+    file->read_failed = false;
+    file->field_count = 0;
+    int r = read_line(file);
+    if (r <= 0)
+        return r;
+    int count = 0;
+    char *p = file->line;
+    for (;;) {
+        char *caret = strchr(p, '^');
+        if (caret)
+            *caret = '\0';
+        if (count < SR_MAX_FIELDS) {
+            // A text field loses its tildes here, so that every later
+            // look at the field sees its text.
+            size_t n = strlen(p);
+            bool quoted = n >= 2 && p[0] == '~' && p[n - 1] == '~';
+            if (quoted) {
+                p[n - 1] = '\0';
+                p++;
+            }
+            file->fields[count] = p;
+            file->quoted[count] = quoted;
+        }
+        count++;
+        if (!caret)
+            break;
+        p = caret + 1;
+    }
+    if (count != file->table->field_count) {
+        snprintf(file->error, sizeof file->error, "%d fields where %d belong", count,
+                 file->table->field_count);
+        return -1;
+    }
+    file->field_count = count;
+    return 1;
+}
+
+static const char *field_name(const SrFile *file, int field)
+{
+    return field >= 0 && field < file->table->field_count ? file->table->field_names[field]
+                                                           : "?";
+}
+
+// Sets the error for a field whose content is not what it must be.
+static bool bad_field(SrFile *file, int field, const char *what)
+{
+    const char *s = field >= 0 && field < file->field_count ? file->fields[field] : "";
+    bool quoted = field >= 0 && field < file->field_count && file->quoted[field];
+    snprintf(file->error, sizeof file->error, "%s (field %d) is %s: \"%s%.*s%s\"",
+             field_name(file, field), field + 1, what, quoted ? "~" : "", QUOTED_MAX, s,
+             quoted ? "~" : "");
+    return false;
+}
+
+// The field's text, tildes or not; NULL for a field that the record does
+// not have, which only a caller's mistake can ask for.
+static const char *field_text(SrFile *file, int field)
+{
+    if (field < 0 || field >= file->field_count) {
+        snprintf(file->error, sizeof file->error, "no field %d", field + 1);
+        return nullptr;
+    }
+    return file->fields[field];
+}
+
+bool sr_text(SrFile *file, int field, const char **text)
+{
+    const char *s = field_text(file, field);
+    if (!s)
+        return false;
+    if (!file->quoted[field] || strchr(s, '~'))
+        return bad_field(file, field, "not a text between tildes");
+    *text = s;
+    return true;
+}
+
+bool sr_key(SrFile *file, int field, int digits, long *value)
+{
+    const char *s;
+    if (!sr_text(file, field, &s))
+        return false;
+    long v = 0;
+    int n = 0;
+    while (n < digits && s[n] >= '0' && s[n] <= '9') {
+        v = v * 10 + (s[n] - '0');
+        n++;
+    }
+    if (n != digits || s[n] != '\0') {
+        char what[40];
+        snprintf(what, sizeof what, "not a number of %d digits", digits);
+        return bad_field(file, field, what);
+    }
+    *value = v;
+    return true;
+}
+
+// True when s is digits with at most one decimal point among them, and at
+// least one digit.
+static bool is_decimal(const char *s)
+{
+    int digits = 0;
+    int points = 0;
+    for (; *s; s++) {
+        if (*s >= '0' && *s <= '9')
+            digits++;
+        else if (*s == '.')
+            points++;
+        else
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
+bool sr_decimal(SrFile *file, int field, bool may_be_empty, char *text, size_t size)
+{
+    const char *s = field_text(file, field);
+    if (!s)
+        return false;
+    if (*s == '\0' && !may_be_empty) {
+        snprintf(file->error, sizeof file->error, "%s (field %d) is empty",
+                 field_name(file, field), field + 1);
+        return false;
+    }
+    if (*s != '\0' && !is_decimal(s))
+        return bad_field(file, field, "not a number");
+    size_t n = strlen(s);
+    if (n >= size)
+        return bad_field(file, field, "too long a number");
+    memcpy(text, s, n + 1);
+    return true;
+}
+
+bool sr_integer(SrFile *file, int field, long *value)
+{
+    const char *s = field_text(file, field);
+    if (!s)
+        return false;
+    long v = 0;
+    int n = 0;
+    while (n < 9 && s[n] >= '0' && s[n] <= '9') {
+        v = v * 10 + (s[n] - '0');
+        n++;
+    }
+    if (n == 0 || s[n] != '\0')
+        return bad_field(file, field, "not a whole number of at most 9 digits");
+    *value = v;
+    return true;
+}

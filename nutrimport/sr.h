@@ -1,0 +1,88 @@
+// The tables of a USDA SR ASCII release (SR26 to SR28, SR Legacy): one
+// record a line, fields separated by carets, text fields between tildes,
+// CR LF line ends, Latin-1 text.
+#ifndef NUTRIMPORT_SR_H
+#define NUTRIMPORT_SR_H
+
+#include <cstddef>
+#include <cstdio>
+
+// Longest line taken, with its terminator; the release's lines are far
+// shorter (FOOD_DES.txt, the widest table, stays under 800 bytes).
+constexpr int SR_LINE_SIZE = 2048;
+// Most fields a table has (NUT_DATA.txt has 18).
+constexpr int SR_MAX_FIELDS = 24;
+constexpr int SR_ERROR_SIZE = 160;
+constexpr int SR_CHUNK_SIZE = 65536;
+
+// The layout of one table: its file name and the names of its fields, in
+// the release's order, for the messages.
+struct SrTable {
+    const char *file_name;
+    int field_count;
+    const char *const *field_names;
+};
+
+extern const SrTable FD_GROUP_TABLE;
+extern const SrTable NUTR_DEF_TABLE;
+extern const SrTable FOOD_DES_TABLE;
+extern const SrTable WEIGHT_TABLE;
+extern const SrTable NUT_DATA_TABLE;
+
+// Field numbers, from 0, of the fields the importer reads.
+enum {
+    FD_GROUP_CODE = 0,
+    NUTR_DEF_NUMBER = 0,
+    FOOD_NDB = 0, FOOD_GROUP = 1, FOOD_LONG_DESC = 2, FOOD_REFUSE = 8,
+    WEIGHT_NDB = 0, WEIGHT_SEQ = 1, WEIGHT_AMOUNT = 2, WEIGHT_DESC = 3, WEIGHT_GRAMS = 4,
+    NUT_DATA_NDB = 0, NUT_DATA_NUMBER = 1, NUT_DATA_VALUE = 2,
+};
+
+// An open table and its current record.
+struct SrFile {
+    FILE *stream;
+    const SrTable *table;
+    long line_number;
+    bool at_end;
+    // The last failure: its text, and whether reading the file failed
+    // (rather than its content being bad).
+    char error[SR_ERROR_SIZE];
+    bool read_failed;
+    char line[SR_LINE_SIZE];
+    int field_count;
+    // Each field's text, inside line; a field written between tildes has
+    // them taken off and is marked quoted.
+    char *fields[SR_MAX_FIELDS];
+    bool quoted[SR_MAX_FIELDS];
+    unsigned char chunk[SR_CHUNK_SIZE];
+    size_t chunk_used;
+    size_t chunk_length;
+};
+
+// Opens dir/<the table's file name>; false, with the error set, when it
+// cannot be opened.
+bool sr_open(SrFile *file, const char *dir, const SrTable *table);
+// Reads the table from an open stream (which the caller closes).
+void sr_attach(SrFile *file, FILE *stream, const SrTable *table);
+void sr_close(SrFile *file);
+
+// Reads the next line and cuts it into the table's fields: 1 for a record,
+// 0 at the end of the file, -1 for a line that cannot be a record or a
+// failed read (the error says which).
+int sr_next_record(SrFile *file);
+
+// The text of a field written between tildes; false when it is not.
+bool sr_text(SrFile *file, int field, const char **text);
+// A key between tildes of exactly digits decimal digits (an NDB number has
+// five, a food group code four, a nutrient number three).
+bool sr_key(SrFile *file, int field, int digits, long *value);
+// An unsigned decimal number ("5", ".5", "14.2"), bare or between tildes,
+// copied as it is written into text (size bytes: a longer number is
+// refused); an empty field gives "" when may_be_empty.
+bool sr_decimal(SrFile *file, int field, bool may_be_empty, char *text, size_t size);
+// A whole number of at most nine digits, bare or between tildes.  Every
+// accessor returns false, with the error set, when the field is not what
+// it must be.
+bool sr_integer(SrFile *file, int field, long *value);
+
+#endif
