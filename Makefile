@@ -59,6 +59,10 @@ demo: build
 	@echo '$$ COLUMNS=100 nutrscan -R -m'
 	@cd $(DEMO) && COLUMNS=100 $(NUTRSCAN) -R -m
 
+# Rebuilds the bundled database from the USDA tables beside the project.
+db: build
+	sh nutrimport/regenerate-db.sh $(BUILD)/nutrimport/nutrimport
+
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
