@@ -1,0 +1,619 @@
+// The matcher: re_step tries the program at the positions of a text,
+// re_walk follows the program element by element from one position, and
+// re_repeat backtracks through a repeat, taking as much as it can first
+// and giving back one step at a time.
+//
+// Plain backtracking is exponential on patterns such as A*A*A*...A*B
+// against a long run of A's: the same rest of the program is tried at the
+// same text position over and over.  So the matcher keeps a memo of
+// failures, in static memory, for the length of one search:
+//
+// - Cells.  Every element that follows a repeat, and every repeat, owns a
+//   slot: a row of cells, one per text position.  The cell of slot s at
+//   position p records that the walk from that element at p failed (for
+//   the tail slot of a range with a minimum: that the part after the
+//   minimum failed from p).  Without back-references the outcome depends
+//   on nothing else, so a recorded failure holds for the rest of the
+//   search, whichever start position, and every (slot, position) pair is
+//   worked out at most once.
+// - Runs.  When a repeat fails at p after taking steps up to q, it fails
+//   at every step between p and q too (the tries from there are a subset
+//   of those just made), so the whole run is recorded; and a repeat that
+//   meets a recorded failure while taking steps stops there, since every
+//   try beyond it has failed already.  A repeat thus costs O(text) per
+//   search, not O(text) per call.
+// - Back-references.  The outcome from an element also depends on the
+//   group marks written before it that a back-reference at or after it
+//   reads.  Each mark carries a tag, a fresh number from a clock each
+//   time its value changes; a cell stores the greatest tag of the marks
+//   its slot depends on (or the search's own tag when it is greater), and
+//   counts only while that number is current.  Parts of the program that
+//   no back-reference depends on keep the bound above.
+// - No clearing.  Each search takes a new tag from the clock, greater
+//   than every tag stored before, so old cells simply never match; the
+//   memo is wiped only when the 32-bit clock nears its end.  Only cells
+//   that a search uses are touched.
+// - Coverage.  The rows share RE_MEMO_CELLS cells, so a search covers
+//   min(text length + 1, RE_MEMO_CELLS / slots) positions; positions
+//   beyond that (texts far longer than a food name) and programs longer
+//   than RE_MEMO_PROGRAM bytes are matched by plain backtracking, with
+//   the same answers.
+#include "regex.h"
+#include "internal.h"
+
+#include <cstdint>
+#include <cstring>
+
+const char *re_group_start[RE_MAX_GROUPS];
+const char *re_group_end[RE_MAX_GROUPS];
+const char *re_match_start;
+const char *re_match_end;
+
+static int re_walk(const char *p, const unsigned char *e);
+
+constexpr int RE_MEMO_CELLS = 65536;
+constexpr int RE_MEMO_PROGRAM = 4 * RE_PROGRAM_SIZE;
+// Group marks: bit g is the start of group g, bit RE_MAX_GROUPS + g its end.
+constexpr int RE_MARKS = 2 * RE_MAX_GROUPS;
+constexpr uint32_t RE_CLOCK_LIMIT = 0xFFFFFF00u;
+
+static uint32_t re_memo[RE_MEMO_CELLS];
+static uint32_t re_clock;
+
+// The current search.
+static const char *re_text;             // text position it began at
+static const unsigned char *re_first;   // element it began at
+static uint32_t re_search_tag;
+static int re_memo_state;               // 0 not set up yet, 1 on, -1 off
+static ptrdiff_t re_memo_width;         // positions covered per slot
+static uint32_t re_mark_tag[RE_MARKS];
+// Text offset of the last occurrence of the program's last needed
+// character: no walk from an element up to that one can match beyond it.
+static ptrdiff_t re_need_limit;
+
+// Slots of the elements of the current program, by byte offset.
+static int re_entry_slot[RE_MEMO_PROGRAM];
+static int re_tail_slot[RE_MEMO_PROGRAM];
+static uint32_t re_slot_marks[2 * RE_MEMO_PROGRAM];  // marks a slot depends on
+static bool re_slot_needs[2 * RE_MEMO_PROGRAM];      // re_need_limit applies
+static int re_rest_offset[RE_MEMO_PROGRAM];          // where a repeat's rest begins
+
+ReRange re_get_range(const unsigned char *counts)
+{
+    ReRange range;
+    range.minimum = counts[0];
+    if (counts[1] == RE_NO_UPPER_BOUND)
+        range.extra = RE_OPEN_RANGE_EXTRA;
+    else
+        range.extra = counts[1] > counts[0] ? counts[1] - counts[0] : 0;
+    return range;
+}
+
+int re_same_text(const char *a, const char *text, ptrdiff_t n)
+{
+    for (ptrdiff_t i = 0; i < n; i++)
+        if (text[i] == 0 || text[i] != a[i])
+            return 0;
+    return 1;
+}
+
+static bool re_in_set(const unsigned char *map, unsigned char c)
+{
+    return c != 0 && ((map[(c & 127) >> 3] >> (c & 7)) & 1) != 0;
+}
+
+// One text character against a plain, starred or ranged character, any
+// or set.  The terminating zero never matches.
+static bool re_matches_one(const unsigned char *e, unsigned char c)
+{
+    switch (*e & ~RE_RANGE) {
+    case RE_CHAR:
+        return c != 0 && c == e[1];
+    case RE_ANY:
+        return c != 0;
+    case RE_SET:
+        return re_in_set(e + 1, c);
+    }
+    return false;
+}
+
+static ptrdiff_t re_group_length(int g)
+{
+    const char *start = re_group_start[g];
+    const char *end = re_group_end[g];
+    if (start == nullptr || end == nullptr || end < start)
+        return 0;
+    return end - start;
+}
+
+static bool re_is_repeat(unsigned char code)
+{
+    return re_element_size(code) != 0 && (code & RE_STAR) != 0;
+}
+
+static bool re_is_mark(unsigned char code)
+{
+    return code == RE_GROUP_START || code == RE_GROUP_END;
+}
+
+static uint32_t re_mark_bit(const unsigned char *e)
+{
+    if (!re_is_mark(*e) || e[1] >= RE_MAX_GROUPS)
+        return 0;
+    if (*e == RE_GROUP_START)
+        return 1u << e[1];
+    if (*e == RE_GROUP_END)
+        return 1u << (RE_MAX_GROUPS + e[1]);
+    return 0;
+}
+
+static void re_begin_search(const char *text, const unsigned char *program)
+{
+    re_text = text;
+    re_first = program;
+    if (re_clock >= RE_CLOCK_LIMIT) {
+        memset(re_memo, 0, sizeof re_memo);
+        re_clock = 0;
+    }
+    re_search_tag = ++re_clock;
+    re_memo_state = 0;
+    re_need_limit = PTRDIFF_MAX;
+}
+
+// A character the walk from the element's start must meet in the text: a
+// plain character, or a ranged one with a minimum.
+static bool re_needs_char(const unsigned char *e)
+{
+    if (*e == RE_CHAR)
+        return e[1] != 0;
+    return *e == (RE_CHAR | RE_RANGE) && e[1] != 0 && e[2] > 0;
+}
+
+static bool re_is_plain_star(unsigned char code)
+{
+    return code == (RE_CHAR | RE_STAR) || code == (RE_ANY | RE_STAR) ||
+           code == (RE_SET | RE_STAR);
+}
+
+// Whether every character the starred element y takes, the starred
+// element x takes too.
+static bool re_star_covers(const unsigned char *x, const unsigned char *y)
+{
+    switch (*x) {
+    case RE_ANY | RE_STAR:
+        return true;
+    case RE_CHAR | RE_STAR:
+        return *y == *x && y[1] == x[1];
+    case RE_SET | RE_STAR:
+        if (*y == (RE_CHAR | RE_STAR))
+            return re_in_set(x + 1, y[1]);
+        if (*y == (RE_SET | RE_STAR)) {
+            for (int i = 0; i < RE_SET_BYTES; i++)
+                if ((y[1 + i] & ~x[1 + i]) != 0)
+                    return false;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// Where the rest of the program begins after the repeat at e.  A star
+// right after a star that takes all it could take can only repeat tries
+// already made (the rest is tried at the same ends, the longest first,
+// with the same first success), so such stars are passed over: A*A*A*B
+// is tried as A*B.
+static const unsigned char *re_rest_after(const unsigned char *e)
+{
+    const unsigned char *next = e + re_element_size(*e);
+    if (re_is_plain_star(*e))
+        while (re_is_plain_star(*next) && re_star_covers(e, next))
+            next += re_element_size(*next);
+    return next;
+}
+
+// What the slot tables describe: the program at re_mapped, a copy of its
+// bytes, and whether the memo can be used with it.
+static const unsigned char *re_mapped;
+static unsigned re_mapped_serial;
+static unsigned char re_mapped_bytes[RE_MEMO_PROGRAM];
+static ptrdiff_t re_mapped_length;
+static bool re_mapped_usable;
+static int re_mapped_slots;
+static unsigned char re_needed_char;  // the last character a walk needs, or 0
+
+// Whether the program at re_first is the one the slot tables describe:
+// no compile since they were built, and the same bytes (a program may
+// also be written by hand).
+static bool re_program_mapped()
+{
+    return re_mapped == re_first && re_mapped_serial == re_compile_serial &&
+           re_mapped_length > 0 &&
+           memcmp(re_first, re_mapped_bytes, static_cast<size_t>(re_mapped_length)) == 0;
+}
+
+// Builds the slot tables for the program at re_first.  The memo stays
+// unusable for a program too long to map, or one whose marks are not each
+// written once before what reads them (never the case for a compiled
+// program).
+static void re_map_program()
+{
+    static int offset[RE_MEMO_PROGRAM];
+    static uint32_t refs_from[RE_MEMO_PROGRAM + 1];   // groups read here or later
+    static uint32_t marks_from[RE_MEMO_PROGRAM + 1];  // marks written here or later
+
+    re_mapped = nullptr;
+    re_mapped_length = 0;
+    re_mapped_usable = false;
+    int count = 0;
+    ptrdiff_t length = 0;
+    for (;;) {
+        if (length >= RE_MEMO_PROGRAM)
+            return;
+        const unsigned char *e = re_first + length;
+        offset[count++] = static_cast<int>(length);
+        int size = re_element_size(*e);
+        // The walk ends at RE_END and fails at a byte that is no element,
+        // so nothing after either is ever reached.
+        if (size == 0 || *e == RE_END) {
+            length++;
+            break;
+        }
+        if (length + size > RE_MEMO_PROGRAM)
+            return;
+        length += size;
+        if (size == 2 && *e != RE_CHAR && *e != (RE_CHAR | RE_STAR) &&
+            e[1] >= RE_MAX_GROUPS)
+            break;
+    }
+    re_mapped = re_first;
+    re_mapped_serial = re_compile_serial;
+    re_mapped_length = length;
+    memcpy(re_mapped_bytes, re_first, static_cast<size_t>(length));
+
+    refs_from[count] = 0;
+    marks_from[count] = 0;
+    for (int i = count - 1; i >= 0; i--) {
+        const unsigned char *e = re_first + offset[i];
+        refs_from[i] = refs_from[i + 1];
+        marks_from[i] = marks_from[i + 1] | re_mark_bit(e);
+        if ((*e & ~RE_STAR) == RE_BACKREF && e[1] < RE_MAX_GROUPS)
+            refs_from[i] |= 1u << e[1];
+    }
+
+    int needed = -1;
+    for (int i = 0; i < count; i++)
+        if (re_needs_char(re_first + offset[i]))
+            needed = i;
+    re_needed_char = needed >= 0 ? re_first[offset[needed] + 1] : 0;
+
+    uint32_t before = 0;
+    int slots = 0;
+    for (int i = 0; i < count; i++) {
+        const unsigned char *e = re_first + offset[i];
+        uint32_t bit = re_mark_bit(e);
+        if (re_is_mark(*e) && (before & bit) != 0)
+            return;
+        if ((*e & ~RE_STAR) == RE_BACKREF && e[1] < RE_MAX_GROUPS) {
+            uint32_t group = (1u << e[1]) | (1u << (RE_MAX_GROUPS + e[1]));
+            if ((marks_from[i + 1] & group) != 0)
+                return;
+        }
+        uint32_t depends = before & (refs_from[i] | refs_from[i] << RE_MAX_GROUPS);
+        bool repeat = re_is_repeat(*e);
+        bool after_repeat = i > 0 && re_is_repeat(re_first[offset[i - 1]]);
+        int entry = -1;
+        int tail = -1;
+        if (repeat || after_repeat) {
+            entry = slots;
+            re_slot_marks[slots] = depends;
+            re_slot_needs[slots++] = i <= needed;
+        }
+        if (repeat) {
+            int size = re_element_size(*e);
+            if ((*e & RE_RANGE) == RE_RANGE && e[size - 2] > 0) {
+                // The part after the minimum has met its own characters.
+                tail = slots;
+                re_slot_marks[slots] = depends;
+                re_slot_needs[slots++] = i < needed;
+            } else {
+                tail = entry;
+            }
+        }
+        re_entry_slot[offset[i]] = entry;
+        re_tail_slot[offset[i]] = tail;
+        if (repeat)
+            re_rest_offset[offset[i]] = static_cast<int>(re_rest_after(e) - re_first);
+        before |= bit;
+    }
+    re_mapped_slots = slots;
+    re_mapped_usable = slots > 0;
+}
+
+// Sets the memo up for the current search, the first time a repeat needs
+// it: the program's tables (kept from the last search when the program is
+// the same), then what depends on the text.
+static void re_memo_prepare()
+{
+    if (!re_program_mapped())
+        re_map_program();
+    re_memo_state = -1;
+    if (!re_mapped_usable)
+        return;
+    if (re_needed_char != 0) {
+        const char *last = strrchr(re_text, re_needed_char);
+        re_need_limit = last != nullptr ? last - re_text : -1;
+    }
+    ptrdiff_t positions = static_cast<ptrdiff_t>(strlen(re_text)) + 1;
+    ptrdiff_t per_slot = RE_MEMO_CELLS / re_mapped_slots;
+    re_memo_width = positions < per_slot ? positions : per_slot;
+    memset(re_mark_tag, 0, sizeof re_mark_tag);
+    re_memo_state = 1;
+}
+
+// The tag a failure of this slot is recorded under just now.
+static uint32_t re_slot_tag(int slot)
+{
+    uint32_t tag = re_search_tag;
+    uint32_t marks = re_slot_marks[slot];
+    if (marks == 0)
+        return tag;
+    for (int bit = 0; marks != 0; bit++, marks >>= 1)
+        if ((marks & 1) != 0 && re_mark_tag[bit] > tag)
+            tag = re_mark_tag[bit];
+    return tag;
+}
+
+static void re_set_mark(const char **mark, int bit, const char *p)
+{
+    if (*mark == p)
+        return;
+    *mark = p;
+    if (re_memo_state > 0) {
+        if (re_clock >= RE_CLOCK_LIMIT)
+            re_memo_state = -1;
+        else
+            re_mark_tag[bit] = ++re_clock;
+    }
+}
+
+// The element a match's first character must satisfy when the program
+// begins with one that needs a character (group starts before it take
+// none), or nullptr.
+static const unsigned char *re_first_needed(const unsigned char *program)
+{
+    const unsigned char *e = program;
+    while (*e == RE_GROUP_START)
+        e += 2;
+    switch (*e) {
+    case RE_CHAR: case RE_SET:
+        return e;
+    case RE_CHAR | RE_RANGE: case RE_SET | RE_RANGE:
+        return e[re_element_size(*e) - 2] > 0 ? e : nullptr;
+    }
+    return nullptr;
+}
+
+// The walk from element e at p, tried after a repeat gave back to p.
+static int re_try_rest(const char *p, const unsigned char *e)
+{
+    if (re_memo_state <= 0)
+        return re_walk(p, e);
+    int slot = re_entry_slot[e - re_first];
+    ptrdiff_t pos = p - re_text;
+    if (re_slot_needs[slot] && pos > re_need_limit)
+        return 0;
+    if (pos >= re_memo_width)
+        return re_walk(p, e);
+    uint32_t *cell = &re_memo[slot * re_memo_width + pos];
+    uint32_t tag = re_slot_tag(slot);
+    if (*cell == tag)
+        return 0;
+    if (re_walk(p, e))
+        return 1;
+    *cell = tag;
+    return 0;
+}
+
+// One step of a repeat at q: a character, or a copy of a group's text.
+static bool re_one_step(const unsigned char *e, const char *q, const char *copy,
+                        ptrdiff_t length)
+{
+    if (copy != nullptr)
+        return re_same_text(copy, q, length) != 0;
+    return re_matches_one(e, static_cast<unsigned char>(*q));
+}
+
+// A starred or ranged element at p: the minimum first, then as many
+// steps as match, then the rest of the program from the longest take
+// down to the shortest.
+static int re_repeat(const unsigned char *e, const char *p)
+{
+    int size = re_element_size(*e);
+    ptrdiff_t extra = PTRDIFF_MAX;
+    if ((*e & RE_RANGE) == RE_RANGE) {
+        ReRange range = re_get_range(e + size - 2);
+        for (int i = 0; i < range.minimum; i++, p++)
+            if (!re_matches_one(e, static_cast<unsigned char>(*p)))
+                return 0;
+        extra = range.extra;
+    }
+    const char *copy = nullptr;
+    ptrdiff_t step = 1;
+    if (*e == (RE_BACKREF | RE_STAR)) {
+        copy = re_group_start[e[1]];
+        step = re_group_length(e[1]);
+    }
+
+    if (re_memo_state == 0)
+        re_memo_prepare();
+    ptrdiff_t pos = p - re_text;
+    uint32_t *row = nullptr;  // this repeat's cells, when the memo is on
+    uint32_t tag = 0;
+    ptrdiff_t most = PTRDIFF_MAX;  // steps after which the rest cannot match
+    const unsigned char *next;
+    if (re_memo_state > 0) {
+        int slot = re_tail_slot[e - re_first];
+        if (re_slot_needs[slot] && pos > re_need_limit)
+            return 0;
+        row = &re_memo[slot * re_memo_width];
+        tag = re_slot_tag(slot);
+        if (pos < re_memo_width && row[pos] == tag)
+            return 0;
+        next = re_first + re_rest_offset[e - re_first];
+        if (re_slot_needs[re_entry_slot[next - re_first]])
+            most = (re_need_limit - pos) / step;
+    } else {
+        next = re_rest_after(e);
+    }
+
+    ptrdiff_t taken = 0;
+    bool met_failure = false;
+    const char *q = p;
+    while (taken < extra && re_one_step(e, q, copy, step)) {
+        q += step;
+        taken++;
+        ptrdiff_t at = q - re_text;
+        if (row != nullptr && at < re_memo_width && row[at] == tag) {
+            met_failure = true;
+            break;
+        }
+    }
+    ptrdiff_t top = met_failure ? taken - 1 : taken;
+    // Ends of the take whose character the rest cannot begin with are
+    // passed over.
+    const unsigned char *needed = re_first_needed(next);
+    for (ptrdiff_t k = top < most ? top : most; k >= 0; k--) {
+        const char *end = p + k * step;
+        if (needed != nullptr && !re_matches_one(needed, static_cast<unsigned char>(*end)))
+            continue;
+        if (re_try_rest(end, next))
+            return 1;
+    }
+
+    // A take cut short by the maximum says nothing about later starts.
+    if (row != nullptr) {
+        ptrdiff_t last = met_failure || taken < extra ? top : 0;
+        for (ptrdiff_t k = 0; k <= last && pos + k * step < re_memo_width; k++)
+            row[pos + k * step] = tag;
+    }
+    return 0;
+}
+
+static int re_walk(const char *p, const unsigned char *e)
+{
+    for (;;) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        switch (*e) {
+        case RE_CHAR:
+            if (c == 0 || c != e[1])
+                return 0;
+            p++;
+            e += 2;
+            break;
+        case RE_ANY:
+            if (c == 0)
+                return 0;
+            p++;
+            e += 1;
+            break;
+        case RE_SET:
+            if (!re_in_set(e + 1, c))
+                return 0;
+            p++;
+            e += 1 + RE_SET_BYTES;
+            break;
+        case RE_EOL:
+            if (c != 0)
+                return 0;
+            e += 1;
+            break;
+        case RE_GROUP_START:
+            if (e[1] >= RE_MAX_GROUPS)
+                return 0;
+            re_set_mark(&re_group_start[e[1]], e[1], p);
+            e += 2;
+            break;
+        case RE_GROUP_END:
+            if (e[1] >= RE_MAX_GROUPS)
+                return 0;
+            re_set_mark(&re_group_end[e[1]], RE_MAX_GROUPS + e[1], p);
+            e += 2;
+            break;
+        case RE_BACKREF: {
+            if (e[1] >= RE_MAX_GROUPS)
+                return 0;
+            ptrdiff_t n = re_group_length(e[1]);
+            if (!re_same_text(re_group_start[e[1]], p, n))
+                return 0;
+            p += n;
+            e += 2;
+            break;
+        }
+        case RE_BACKREF | RE_STAR:
+            if (e[1] >= RE_MAX_GROUPS)
+                return 0;
+            // An empty group's text matches once, and the walk goes on.
+            if (re_group_length(e[1]) == 0) {
+                e += 2;
+                break;
+            }
+            return re_repeat(e, p);
+        case RE_CHAR | RE_STAR: case RE_ANY | RE_STAR: case RE_SET | RE_STAR:
+        case RE_CHAR | RE_RANGE: case RE_ANY | RE_RANGE: case RE_SET | RE_RANGE:
+            return re_repeat(e, p);
+        case RE_END:
+            re_match_end = p;
+            return 1;
+        default:
+            return 0;
+        }
+    }
+}
+
+int re_advance(const char *position, const unsigned char *element)
+{
+    re_begin_search(position, element);
+    return re_walk(position, element);
+}
+
+int re_step(const char *text, const unsigned char *program)
+{
+    re_begin_search(text, program);
+    if (re_anchored) {
+        re_match_start = text;
+        return re_walk(text, program);
+    }
+    const unsigned char *first = re_first_needed(program);
+    if (first != nullptr && (*first & ~RE_RANGE) == RE_CHAR) {
+        // Only positions holding the first character can start a match.
+        if (first[1] == 0)
+            return 0;
+        for (const char *p = strchr(text, first[1]); p != nullptr;
+             p = strchr(p + 1, first[1])) {
+            if (p - text > re_need_limit)
+                return 0;
+            if (re_walk(p, program)) {
+                re_match_start = p;
+                return 1;
+            }
+        }
+        return 0;
+    }
+    for (const char *p = text;; p++) {
+        if (first != nullptr) {
+            while (*p != 0 && !re_in_set(first + 1, static_cast<unsigned char>(*p)))
+                p++;
+            if (*p == 0)
+                return 0;
+        }
+        if (p - text > re_need_limit)
+            return 0;
+        if (re_walk(p, program)) {
+            re_match_start = p;
+            return 1;
+        }
+        if (*p == 0)
+            return 0;
+    }
+}
