@@ -42,7 +42,8 @@ test: build
 # alias files it writes stay out of the source tree.
 DEMO = $(BUILD)/demo-db
 NUTRSCAN = $(abspath $(BUILD))/nutrscan/nutrscan
-demo: build
+demo: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target nutrscan tabulix
 	@rm -rf $(DEMO) && mkdir -p $(DEMO)
 	@cp data/db/ah8-*.dat $(DEMO)/
 	@cd $(DEMO) && $(abspath $(BUILD))/tabulix/tabulix
