@@ -1,0 +1,30 @@
+// The name override file "ah8-man.dat": names that take the place of a
+// food's data-file name in the index.
+#ifndef TABULIX_OVERRIDES_H
+#define TABULIX_OVERRIDES_H
+
+constexpr int MAX_OVERRIDES = 800;       // name slots; 799 lines per file
+constexpr int OVERRIDE_NAME_MAX = 76;    // characters of a name
+constexpr int SERIALS_PER_FILE = 1000;   // serials 0 to 999 of a data file
+
+// One line of the override file, read by its columns: the record number
+// from columns 1 to 6 only, the name from column 8 to the end of the line.
+struct OverrideLine {
+    long record_number;
+    char *name;   // inside the line; line end and trailing blanks cut off
+};
+
+// Reads a line as read_line stored it; the line is cut in place.
+OverrideLine read_override_columns(char *line);
+
+// Loads the override names of one data file's file number, replacing
+// those of the file before.  Ends the run when the override file cannot
+// be opened or read, a name is too long or the file number has too many
+// lines.
+void load_overrides(int file_number);
+
+// The override name of serial in the file last loaded, or nullptr when
+// the food keeps its own name.
+const char *override_name(int serial);
+
+#endif
