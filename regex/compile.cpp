@@ -3,18 +3,22 @@
 //
 // The dialect: '^' first anchors the match; '$' last is the end of the
 // text; '.', '*', [set], \( \), \{m\} \{m,\} \{m,n\}, \1 .. \9 and \n
-// (newline).  A backslash makes any other character ordinary.  The pattern
-// ends at its terminating zero, at the delimiter, or at a newline.
+// (newline).  A backslash makes any other character ordinary; one that
+// ends the pattern stands for itself.  The pattern ends at its
+// terminating zero, at the delimiter, or at a newline.
 //
-// Errors, in the order the pattern is read:
+// Errors, the first met as the pattern is read:
 //   11 a count of 255 or more          16 a count that is not a number
 //   25 \N before group N is closed     36 a backslash before a newline
 //   41 an empty pattern, nothing compiled yet
 //   42 \) with no group or two groups open
-//   43 a tenth \(                      44 a second comma in \{ \}, or a
-//                                         second count on one element
+//   43 a tenth \(
+//   44 a second comma in \{ \}, or \{ \} after an element that has
+//      counts already or after a back-reference
 //   45 \{ \} not ending in \}          46 \{m,n\} with n less than m
-//   49 a set not closed by ']'         50 the program does not fit
+//   49 a set that reaches the end of the pattern, or a newline where
+//      one of its members begins
+//   50 the program does not fit
 #include "regex.h"
 #include "internal.h"
 

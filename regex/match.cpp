@@ -1,14 +1,16 @@
 // The matcher: re_step tries the program at the positions of a text,
 // re_walk follows the program element by element from one position, and
 // re_repeat backtracks through a repeat, taking as much as it can first
-// and giving back one step at a time.
+// and giving back one step at a time.  The answers, the match positions
+// and the group marks are those of that plain backtracking; what follows
+// only spares it work.
 //
-// Plain backtracking is exponential on patterns such as A*A*A*...A*B
-// against a long run of A's: the same rest of the program is tried at the
-// same text position over and over.  So the matcher keeps a memo of
-// failures, in static memory, for the length of one search:
+// The failure memo.  Plain backtracking is exponential on patterns such
+// as A*A*A*...A*[B] against a long run of A's: the same rest of the
+// program is tried at the same text position over and over.  So the
+// matcher keeps a memo of failures, in static memory, for one search:
 //
-// - Cells.  Every element that follows a repeat, and every repeat, owns a
+// - Cells.  Every repeat, and every element that follows one, owns a
 //   slot: a row of cells, one per text position.  The cell of slot s at
 //   position p records that the walk from that element at p failed (for
 //   the tail slot of a range with a minimum: that the part after the
@@ -20,24 +22,42 @@
 //   at every step between p and q too (the tries from there are a subset
 //   of those just made), so the whole run is recorded; and a repeat that
 //   meets a recorded failure while taking steps stops there, since every
-//   try beyond it has failed already.  A repeat thus costs O(text) per
-//   search, not O(text) per call.
+//   try beyond it has failed already.  So a search costs O(slots x text)
+//   tries, not one per path.
 // - Back-references.  The outcome from an element also depends on the
 //   group marks written before it that a back-reference at or after it
 //   reads.  Each mark carries a tag, a fresh number from a clock each
 //   time its value changes; a cell stores the greatest tag of the marks
 //   its slot depends on (or the search's own tag when it is greater), and
 //   counts only while that number is current.  Parts of the program that
-//   no back-reference depends on keep the bound above.
+//   no back-reference depends on keep the bound above; where one does,
+//   each different text a group holds is a search of its own.
 // - No clearing.  Each search takes a new tag from the clock, greater
 //   than every tag stored before, so old cells simply never match; the
 //   memo is wiped only when the 32-bit clock nears its end.  Only cells
 //   that a search uses are touched.
 // - Coverage.  The rows share RE_MEMO_CELLS cells, so a search covers
-//   min(text length + 1, RE_MEMO_CELLS / slots) positions; positions
-//   beyond that (texts far longer than a food name) and programs longer
-//   than RE_MEMO_PROGRAM bytes are matched by plain backtracking, with
-//   the same answers.
+//   min(text length + 1, RE_MEMO_CELLS / slots) positions: every text of
+//   up to 255 bytes for any program of RE_PROGRAM_SIZE bytes (at most 256
+//   slots).  Positions beyond that (texts far longer than a food name)
+//   and programs longer than RE_MEMO_PROGRAM bytes are matched by plain
+//   backtracking, with the same answers.
+// - The tables of slots are built the first time a search reaches a
+//   repeat, and kept while the same program is searched again.
+//
+// Other shortcuts, none of which changes an answer:
+// - Only positions that hold the character (or a member of the set) the
+//   program begins with start a match; with a plain character first this
+//   is the scan the food search relies on.
+// - The last character that every match must contain (a plain
+//   character, or a ranged one with a minimum) is looked up once per
+//   search: where it is missing nothing can match, and after its last
+//   occurrence no element before it can.
+// - After a repeat gives back, ends whose character the rest of the
+//   program cannot begin with are passed over.
+// - A star right after a star that takes every character it would take
+//   (A*A*, .*[AB]*, [A-Z]*A*) only repeats tries already made, so it is
+//   passed over.
 #include "regex.h"
 #include "internal.h"
 
@@ -50,33 +70,6 @@ const char *re_match_start;
 const char *re_match_end;
 
 static int re_walk(const char *p, const unsigned char *e);
-
-constexpr int RE_MEMO_CELLS = 65536;
-constexpr int RE_MEMO_PROGRAM = 4 * RE_PROGRAM_SIZE;
-// Group marks: bit g is the start of group g, bit RE_MAX_GROUPS + g its end.
-constexpr int RE_MARKS = 2 * RE_MAX_GROUPS;
-constexpr uint32_t RE_CLOCK_LIMIT = 0xFFFFFF00u;
-
-static uint32_t re_memo[RE_MEMO_CELLS];
-static uint32_t re_clock;
-
-// The current search.
-static const char *re_text;             // text position it began at
-static const unsigned char *re_first;   // element it began at
-static uint32_t re_search_tag;
-static int re_memo_state;               // 0 not set up yet, 1 on, -1 off
-static ptrdiff_t re_memo_width;         // positions covered per slot
-static uint32_t re_mark_tag[RE_MARKS];
-// Text offset of the last occurrence of the program's last needed
-// character: no walk from an element up to that one can match beyond it.
-static ptrdiff_t re_need_limit;
-
-// Slots of the elements of the current program, by byte offset.
-static int re_entry_slot[RE_MEMO_PROGRAM];
-static int re_tail_slot[RE_MEMO_PROGRAM];
-static uint32_t re_slot_marks[2 * RE_MEMO_PROGRAM];  // marks a slot depends on
-static bool re_slot_needs[2 * RE_MEMO_PROGRAM];      // re_need_limit applies
-static int re_rest_offset[RE_MEMO_PROGRAM];          // where a repeat's rest begins
 
 ReRange re_get_range(const unsigned char *counts)
 {
@@ -147,19 +140,6 @@ static uint32_t re_mark_bit(const unsigned char *e)
     return 0;
 }
 
-static void re_begin_search(const char *text, const unsigned char *program)
-{
-    re_text = text;
-    re_first = program;
-    if (re_clock >= RE_CLOCK_LIMIT) {
-        memset(re_memo, 0, sizeof re_memo);
-        re_clock = 0;
-    }
-    re_search_tag = ++re_clock;
-    re_memo_state = 0;
-    re_need_limit = PTRDIFF_MAX;
-}
-
 // A character the walk from the element's start must meet in the text: a
 // plain character, or a ranged one with a minimum.
 static bool re_needs_char(const unsigned char *e)
@@ -167,6 +147,23 @@ static bool re_needs_char(const unsigned char *e)
     if (*e == RE_CHAR)
         return e[1] != 0;
     return *e == (RE_CHAR | RE_RANGE) && e[1] != 0 && e[2] > 0;
+}
+
+// The element a match's first character must satisfy when the program
+// begins with one that needs a character (group starts before it take
+// none), or nullptr.
+static const unsigned char *re_first_needed(const unsigned char *program)
+{
+    const unsigned char *e = program;
+    while (*e == RE_GROUP_START)
+        e += 2;
+    switch (*e) {
+    case RE_CHAR: case RE_SET:
+        return e;
+    case RE_CHAR | RE_RANGE: case RE_SET | RE_RANGE:
+        return e[re_element_size(*e) - 2] > 0 ? e : nullptr;
+    }
+    return nullptr;
 }
 
 static bool re_is_plain_star(unsigned char code)
@@ -210,6 +207,46 @@ static const unsigned char *re_rest_after(const unsigned char *e)
         while (re_is_plain_star(*next) && re_star_covers(e, next))
             next += re_element_size(*next);
     return next;
+}
+
+constexpr int RE_MEMO_CELLS = 65536;
+constexpr int RE_MEMO_PROGRAM = 4 * RE_PROGRAM_SIZE;
+// Group marks: bit g is the start of group g, bit RE_MAX_GROUPS + g its end.
+constexpr int RE_MARKS = 2 * RE_MAX_GROUPS;
+constexpr uint32_t RE_CLOCK_LIMIT = 0xFFFFFF00u;
+
+static uint32_t re_memo[RE_MEMO_CELLS];
+static uint32_t re_clock;
+
+// The current search.
+static const char *re_text;             // text position it began at
+static const unsigned char *re_first;   // element it began at
+static uint32_t re_search_tag;
+static int re_memo_state;               // 0 not set up yet, 1 on, -1 off
+static ptrdiff_t re_memo_width;         // positions covered per slot
+static uint32_t re_mark_tag[RE_MARKS];
+// Text offset of the last occurrence of the program's last needed
+// character: no walk from an element up to that one can match beyond it.
+static ptrdiff_t re_need_limit;
+
+// Slots of the elements of the current program, by byte offset.
+static int re_entry_slot[RE_MEMO_PROGRAM];
+static int re_tail_slot[RE_MEMO_PROGRAM];
+static uint32_t re_slot_marks[2 * RE_MEMO_PROGRAM];  // marks a slot depends on
+static bool re_slot_needs[2 * RE_MEMO_PROGRAM];      // re_need_limit applies
+static int re_rest_offset[RE_MEMO_PROGRAM];          // where a repeat's rest begins
+
+static void re_begin_search(const char *text, const unsigned char *program)
+{
+    re_text = text;
+    re_first = program;
+    if (re_clock >= RE_CLOCK_LIMIT) {
+        memset(re_memo, 0, sizeof re_memo);
+        re_clock = 0;
+    }
+    re_search_tag = ++re_clock;
+    re_memo_state = 0;
+    re_need_limit = PTRDIFF_MAX;
 }
 
 // What the slot tables describe: the program at re_mapped, a copy of its
@@ -375,23 +412,6 @@ static void re_set_mark(const char **mark, int bit, const char *p)
         else
             re_mark_tag[bit] = ++re_clock;
     }
-}
-
-// The element a match's first character must satisfy when the program
-// begins with one that needs a character (group starts before it take
-// none), or nullptr.
-static const unsigned char *re_first_needed(const unsigned char *program)
-{
-    const unsigned char *e = program;
-    while (*e == RE_GROUP_START)
-        e += 2;
-    switch (*e) {
-    case RE_CHAR: case RE_SET:
-        return e;
-    case RE_CHAR | RE_RANGE: case RE_SET | RE_RANGE:
-        return e[re_element_size(*e) - 2] > 0 ? e : nullptr;
-    }
-    return nullptr;
 }
 
 // The walk from element e at p, tried after a repeat gave back to p.

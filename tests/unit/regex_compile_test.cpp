@@ -356,6 +356,7 @@ TEST(RegexCompile, SetMembers)
         {"[\\-]", {'-'}},
         {"[\\\\]", {'\\'}},
         {"[\\n]", {'\n'}},
+        {"[A-\n]", {'A', '\n'}},  // a newline may end a range
         {"[\\A]", {'A'}},
         {"[A^]", {'A', '^'}},
         {"[^^]", all_but({'^'})},

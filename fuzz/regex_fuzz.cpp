@@ -1,0 +1,110 @@
+// libFuzzer target for the pattern compiler and matcher.
+//
+// The input is a pattern and a text: the pattern runs up to the first byte
+// 0 or 1, the text is what follows it.  After byte 0 the pattern is
+// compiled with delimiter 0, as the food search does; after byte 1 with
+// '/' as the delimiter.  The program buffer is the food search's 256
+// bytes and lasts from one input to the next, so an empty pattern reuses
+// whatever the last one left.  Besides the sanitizers' own checks, the
+// target stops on an error number the compiler does not have, a program
+// that is not well-formed, and a match outside its text.
+//
+// Texts are cut to 255 bytes.  Food names are at most 119; the failure
+// memo covers every text up to 255 bytes for any program that fits the
+// buffer, and beyond that the matcher falls back to plain backtracking,
+// which the fuzzer would only report as slow.
+#include "internal.h"
+#include "regex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t MAX_PATTERN = 4096;
+constexpr size_t MAX_TEXT = 255;
+
+unsigned char program[RE_PROGRAM_SIZE];
+
+bool known_error(int err)
+{
+    static const int errors[] = {0, 11, 16, 25, 36, 41, 42, 43, 44, 45, 46, 49, 50};
+    for (int e : errors)
+        if (err == e)
+            return true;
+    return false;
+}
+
+// Every element known, its operands in range, RE_END inside the buffer.
+bool well_formed(const unsigned char *p, const unsigned char *end)
+{
+    while (p < end) {
+        int size = re_element_size(*p);
+        if (size == 0 || p + size > end)
+            return false;
+        switch (*p) {
+        case RE_END:
+            return true;
+        case RE_GROUP_START: case RE_GROUP_END: case RE_BACKREF: case RE_BACKREF | RE_STAR:
+            if (p[1] >= RE_MAX_GROUPS)
+                return false;
+            break;
+        }
+        if ((*p & ~RE_RANGE) == RE_SET && (p[1] & 1) != 0)
+            return false;
+        if ((*p & RE_RANGE) == RE_RANGE) {
+            unsigned char minimum = p[size - 2];
+            unsigned char maximum = p[size - 1];
+            if (minimum > 254 || (maximum != RE_NO_UPPER_BOUND && maximum < minimum))
+                return false;
+        }
+        p += size;
+    }
+    return false;
+}
+
+// A heap copy of exactly n bytes and a terminating zero, so a read past
+// either string shows under AddressSanitizer.
+char *copy_string(const uint8_t *data, size_t n)
+{
+    char *s = static_cast<char *>(malloc(n + 1));
+    if (s == nullptr)
+        abort();
+    memcpy(s, data, n);
+    s[n] = 0;
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    size_t cut = 0;
+    while (cut < size && data[cut] != 0 && data[cut] != 1)
+        cut++;
+    int delimiter = cut < size && data[cut] == 1 ? '/' : 0;
+    size_t pattern_length = cut < MAX_PATTERN ? cut : MAX_PATTERN;
+    size_t rest = cut < size ? size - cut - 1 : 0;
+    size_t text_length = rest < MAX_TEXT ? rest : MAX_TEXT;
+
+    char *pattern = copy_string(data, pattern_length);
+    char *text = copy_string(data + size - rest, text_length);
+
+    int err = re_try_compile(pattern, program, program + RE_PROGRAM_SIZE, delimiter);
+    if (!known_error(err))
+        __builtin_trap();
+    if (err == 0) {
+        if (!well_formed(program, program + RE_PROGRAM_SIZE))
+            __builtin_trap();
+        if (re_step(text, program)) {
+            const char *end = text + strlen(text);
+            if (re_match_start < text || re_match_start > re_match_end || re_match_end > end)
+                __builtin_trap();
+        }
+    }
+    free(pattern);
+    free(text);
+    return 0;
+}
