@@ -64,7 +64,9 @@ demo: $(BUILD)/CMakeCache.txt
 db: build
 	sh nutrimport/regenerate-db.sh $(BUILD)/nutrimport/nutrimport
 
-install: build
+install: $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target nutrscan tabulix nutrimport
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 clean:
