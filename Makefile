@@ -71,3 +71,14 @@ install: $(BUILD)/CMakeCache.txt
 
 clean:
 	rm -rf build build-san build-fortify
+
+# Whole-run figures of the programs beside grep -c and wc -l, from a
+# Release build of the programs in build-bench/ (see bench/README.md).
+BENCH_RUNS ?= 31
+BENCH_BUILD = build-bench
+
+.PHONY: bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	bash bench/whole_run.sh $(BENCH_BUILD) $(BENCH_RUNS)

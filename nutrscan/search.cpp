@@ -18,31 +18,70 @@ static char index_line[LINE_BUFFER_SIZE];
 static unsigned char re_program[RE_PROGRAM_SIZE];
 static short match_count;
 
+// Most names are the text up to the first double quote that ends a piece,
+// with single commas between their pieces.  Returns that quote when the
+// name that starts at start is one of them, else nullptr.
+static char *plain_name_end(char *start)
+{
+    if (*start == ',' || *start == '\n')
+        return nullptr;
+    for (char *q = strchr(start, '"'); q; q = strchr(q + 1, '"')) {
+        if (q[1] != ',' && q[1] != '\n' && q[1] != '\0')
+            continue;
+        // A newline ends the line, so a run of separators is two commas.
+        for (char *c = static_cast<char *>(memchr(start, ',', static_cast<size_t>(q - start)));
+             c; c = static_cast<char *>(memchr(c + 1, ',', static_cast<size_t>(q - c - 1)))) {
+            if (c[1] == ',')
+                return nullptr;
+        }
+        return q;
+    }
+    return nullptr;
+}
+
 bool read_quoted_name(char *line, FieldReader &fields, char *dest)
 {
-    // The pieces of a name and the commas between them come from the line,
-    // so the name always fits a line buffer.
-    static char name[LINE_BUFFER_SIZE];
-    int length = 0;
-    bool closed = false;
-
     // The opening double quote is passed over without a test.
-    start_fields(fields, line[0] != '\0' ? line + 1 : line);
+    char *start = line[0] != '\0' ? line + 1 : line;
+
+    char *quote = plain_name_end(start);
+    if (quote) {
+        // The name is the text as it stands; the fields go on behind the
+        // closing quote and its separator, as though it had been cut up.
+        int n = static_cast<int>(quote - start);
+        if (n > FOOD_NAME_SIZE - 1)
+            n = FOOD_NAME_SIZE - 1;
+        memcpy(dest, start, static_cast<size_t>(n));
+        dest[n] = '\0';
+        start_fields(fields, quote[1] != '\0' ? quote + 2 : quote + 1);
+        quote[1] = '\0';
+        return true;
+    }
+
+    // The name is the pieces joined by single commas, cut to the size of
+    // dest; the whole of each piece counts for finding the closing quote.
+    int length = 0;
+    bool first = true;
+    start_fields(fields, start);
     for (char *piece = next_field(fields, ",\n"); piece; piece = next_field(fields, ",\n")) {
-        if (length > 0)
-            name[length++] = ',';
-        int n = static_cast<int>(strlen(piece));
-        memcpy(name + length, piece, static_cast<size_t>(n));
+        int n = static_cast<int>(fields.field_end - piece);
+        bool closing = piece[n - 1] == '"';
+        if (closing)
+            n--;
+        if (!first && length < FOOD_NAME_SIZE - 1)
+            dest[length++] = ',';
+        first = false;
+        if (n > FOOD_NAME_SIZE - 1 - length)
+            n = FOOD_NAME_SIZE - 1 - length;
+        memcpy(dest + length, piece, static_cast<size_t>(n));
         length += n;
-        if (name[length - 1] == '"') {
-            closed = true;
-            length--;
-            break;
+        if (closing) {
+            dest[length] = '\0';
+            return true;
         }
     }
-    name[length] = '\0';
-    copy_text(dest, name, FOOD_NAME_SIZE);
-    return closed;
+    dest[length] = '\0';
+    return false;
 }
 
 // Reads the next index line into food_name and index_fields.  Returns -1
@@ -124,6 +163,10 @@ void search_foods()
     index_file = fopen("ahindex.dat", "r");
     if (!index_file)
         fail(1, "Can't open ahindex.dat, run tabulix!\n");
+    // The index is read from end to end: in large blocks, from a buffer
+    // that is no allocation.
+    static char index_buffer[1 << 16];
+    setvbuf(index_file, index_buffer, _IOFBF, sizeof index_buffer);
 
     find_alias();
 

@@ -6,20 +6,74 @@
 #include <cstdlib>
 #include <cstring>
 
+// One thread reads each stream, so the line reads take no lock.
+#ifdef __GLIBC__
+#define read_piece_of_line fgets_unlocked
+#else
+#define read_piece_of_line fgets
+#endif
+
+// Reads the stream's next bytes into buf as fgets does: up to and with a
+// newline, at most size - 1 of them.  Returns how many were read, a zero
+// byte in the text counting like any other; 0 at the end of the file.
+static int read_piece(FILE *file, char *buf, int size)
+{
+    // fgets leaves the bytes after its terminator alone, so with buf
+    // filled beforehand the last zero byte in it is the terminator.
+    memset(buf, 1, static_cast<size_t>(size));
+    if (!read_piece_of_line(buf, size, file))
+        return 0;
+    // At most the last byte read is a newline, and the filling holds none.
+    const char *newline = static_cast<const char *>(memchr(buf, '\n', static_cast<size_t>(size)));
+    if (newline)
+        return static_cast<int>(newline - buf) + 1;
+    int n = size - 1;
+    while (n > 0 && buf[n] != '\0')
+        n--;
+    return n;
+}
+
+// Sets the stream back by count bytes, so that the next read starts at
+// the Ctrl-Z the last piece held and every later read ends there too.  A
+// stream that cannot seek keeps just the mark, which ends it the same way.
+static void put_back_to_mark(FILE *file, int count)
+{
+    if (fseek(file, -static_cast<long>(count), SEEK_CUR) != 0)
+        ungetc(26, file);
+}
+
 int read_line(FILE *file, char *buf, int size)
 {
+    if (size < 2) {
+        if (size == 1)
+            buf[0] = '\0';
+        return -1;
+    }
+    // The line is read in pieces as big as the room left allows, so the
+    // stream's buffer is searched for the newline a block at a time; the
+    // carriage returns a piece held leave room for another.
     int n = 0;
-    int c = EOF;
-    while (n < size - 1 && (c = getc_unlocked(file)) != EOF) {
-        if (c == '\r')
-            continue;
-        if (c == 26) {
-            // Leave the mark in the stream so every later read ends too.
-            ungetc(c, file);
+    while (n < size - 1) {
+        char *piece = buf + n;
+        int got = read_piece(file, piece, size - n);
+        if (got == 0)
             break;
+        char *mark = static_cast<char *>(memchr(piece, 26, static_cast<size_t>(got)));
+        if (mark) {
+            put_back_to_mark(file, got - static_cast<int>(mark - piece));
+            got = static_cast<int>(mark - piece);
         }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n')
+        char *cr = static_cast<char *>(memchr(piece, '\r', static_cast<size_t>(got)));
+        if (cr) {
+            char *to = cr;
+            for (char *from = cr; from < piece + got; from++) {
+                if (*from != '\r')
+                    *to++ = *from;
+            }
+            got = static_cast<int>(to - piece);
+        }
+        n += got;
+        if (mark || (n > 0 && buf[n - 1] == '\n'))
             break;
     }
     buf[n] = '\0';
@@ -42,6 +96,16 @@ void skip_rest_of_line(FILE *file)
 void start_fields(FieldReader &reader, char *line)
 {
     reader.rest = line;
+    reader.field_end = line;
+}
+
+static bool is_separator(char c, const char *separators)
+{
+    for (const char *s = separators; *s != '\0'; s++) {
+        if (*s == c)
+            return true;
+    }
+    return false;
 }
 
 char *next_field(FieldReader &reader, const char *separators)
@@ -49,12 +113,17 @@ char *next_field(FieldReader &reader, const char *separators)
     char *p = reader.rest;
     if (p == nullptr)
         return nullptr;
-    p += strspn(p, separators);
+    // Fields mostly follow a single separator, which the call has just
+    // passed: this loop seldom turns.
+    while (*p != '\0' && is_separator(*p, separators))
+        p++;
     if (*p == '\0') {
         reader.rest = p;
+        reader.field_end = p;
         return nullptr;
     }
     char *end = p + strcspn(p, separators);
+    reader.field_end = end;
     if (*end != '\0') {
         *end = '\0';
         reader.rest = end + 1;

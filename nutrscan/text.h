@@ -24,6 +24,8 @@ void skip_rest_of_line(FILE *file);
 // found is cut off with a zero byte in place of its separator.
 struct FieldReader {
     char *rest;
+    // The zero byte that ends the field last returned.
+    char *field_end;
 };
 void start_fields(FieldReader &reader, char *line);
 // The next field, or nullptr when only separators (or nothing) remain.

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "errors.h"
 
 bool open_text(TextFile &text, const char *name)
@@ -10,6 +12,10 @@ bool open_text(TextFile &text, const char *name)
     text.name = name;
     text.position = 0;
     text.ended = false;
+    text.next = 0;
+    text.end = 0;
+    text.mark = 0;
+    text.next_cr = 0;
     if (text.file == nullptr)
         return false;
     struct stat st;
@@ -18,6 +24,8 @@ bool open_text(TextFile &text, const char *name)
         text.file = nullptr;
         return false;
     }
+    // The blocks are read straight into the file's own buffer.
+    setvbuf(text.file, nullptr, _IONBF, 0);
     return true;
 }
 
@@ -28,65 +36,102 @@ void close_text(TextFile &text)
     text.file = nullptr;
 }
 
-// The next byte of the file, or EOF at its end or at a Ctrl-Z.
-static int next_byte(TextFile &text)
+// The place of the first c in the block at or after from, or end.
+static int find_in_block(const TextFile &text, int from, char c)
 {
-    if (text.ended)
-        return EOF;
-    // One thread reads each file: the stream needs no lock per byte.
-    int c = getc_unlocked(text.file);
-    if (c == EOF) {
-        if (ferror(text.file))
-            fail(1, "Can't read file %s\n", text.name);
-        return EOF;
-    }
-    if (c == 26) {
-        // The mark ends the file for good; what follows it is never read.
-        text.ended = true;
-        return EOF;
-    }
-    text.position++;
-    return c;
+    const void *p = memchr(text.block + from, c, static_cast<size_t>(text.end - from));
+    return p ? static_cast<int>(static_cast<const char *>(p) - text.block) : text.end;
 }
 
-static void put_back(TextFile &text, int c)
+// Makes sure the block holds an unread byte; false at the end of the
+// file or at a Ctrl-Z, where reading stops for good.
+static bool fill(TextFile &text)
 {
-    ungetc(c, text.file);
-    text.position--;
+    if (text.ended)
+        return false;
+    if (text.next < text.end) {
+        if (text.next == text.mark) {
+            text.ended = true;
+            return false;
+        }
+        return true;
+    }
+    size_t got = fread(text.block, 1, sizeof text.block, text.file);
+    if (got == 0) {
+        if (ferror(text.file))
+            fail(1, "Can't read file %s\n", text.name);
+        return false;
+    }
+    text.next = 0;
+    text.end = static_cast<int>(got);
+    text.mark = find_in_block(text, 0, 26);
+    text.next_cr = find_in_block(text, 0, '\r');
+    if (text.mark == 0) {
+        text.ended = true;
+        return false;
+    }
+    return true;
+}
+
+// Takes count bytes of the block as read.
+static void take(TextFile &text, int count)
+{
+    text.next += count;
+    text.position += count;
+    if (text.next_cr < text.next)
+        text.next_cr = find_in_block(text, text.next, '\r');
 }
 
 LineRead read_line(TextFile &text, char *buf, int *length)
 {
     int n = 0;
-    int c = EOF;
-    while (n < LINE_MAX_CHARS && (c = next_byte(text)) != EOF) {
-        if (c == '\r')
+    while (n < LINE_MAX_CHARS && fill(text)) {
+        // Up to the next carriage return or Ctrl-Z the bytes are copied
+        // as they stand; a carriage return is taken and dropped.
+        int plain = (text.mark < text.next_cr ? text.mark : text.next_cr) - text.next;
+        if (plain == 0) {
+            take(text, 1);
             continue;
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n')
+        }
+        if (plain > LINE_MAX_CHARS - n)
+            plain = LINE_MAX_CHARS - n;
+        const char *from = text.block + text.next;
+        const char *newline = static_cast<const char *>(memchr(from, '\n', static_cast<size_t>(plain)));
+        int count = newline ? static_cast<int>(newline - from) + 1 : plain;
+        memcpy(buf + n, from, static_cast<size_t>(count));
+        n += count;
+        take(text, count);
+        if (newline)
             break;
     }
     buf[n] = '\0';
     if (length != nullptr)
         *length = n;
-    LineRead got = LINE_WHOLE;
-    if (n == 0) {
-        got = LINE_END;
-    } else if (n == LINE_MAX_CHARS && buf[n - 1] != '\n') {
-        // The buffer is full: the line is whole only when the file ends here.
-        while ((c = next_byte(text)) == '\r') {
-        }
-        if (c != EOF) {
-            put_back(text, c);
-            got = LINE_LONG;
-        }
+    if (n == 0)
+        return LINE_END;
+    if (n < LINE_MAX_CHARS || buf[n - 1] == '\n')
+        return LINE_WHOLE;
+    // The buffer is full: the line is whole only when the file ends here,
+    // after nothing but carriage returns.  The byte looked at stays unread.
+    while (fill(text)) {
+        if (text.block[text.next] != '\r')
+            return LINE_LONG;
+        take(text, 1);
     }
-    return got;
+    return LINE_WHOLE;
 }
 
 void skip_rest_of_line(TextFile &text)
 {
-    int c;
-    while ((c = next_byte(text)) != EOF && c != '\n') {
+    while (fill(text)) {
+        int stop = text.mark;
+        const char *from = text.block + text.next;
+        const char *newline =
+            static_cast<const char *>(memchr(from, '\n', static_cast<size_t>(stop - text.next)));
+        if (newline) {
+            take(text, static_cast<int>(newline - from) + 1);
+            return;
+        }
+        take(text, stop - text.next);
     }
 }

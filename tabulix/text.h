@@ -11,11 +11,22 @@
 constexpr int LINE_BUFFER_SIZE = 512;
 constexpr int LINE_MAX_CHARS = LINE_BUFFER_SIZE - 1;
 
+// The file is read a block at a time; lines are cut from the block.
+constexpr int TEXT_BLOCK_SIZE = 1 << 16;
+
 struct TextFile {
     FILE *file;
     const char *name;     // the file's name as messages show it
     long long position;   // bytes taken from the file, carriage returns too
     bool ended;           // a Ctrl-Z (26) was met: nothing more is read
+    // The block's unread bytes are next .. end - 1.  mark is the place of
+    // its first Ctrl-Z and next_cr that of its first carriage return at
+    // or after next, each end when there is none.
+    int next;
+    int end;
+    int mark;
+    int next_cr;
+    char block[TEXT_BLOCK_SIZE];
 };
 
 // Opens name for reading as text.  False when it cannot be opened or is

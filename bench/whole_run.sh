@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Whole-run figures: each program timed from start to exit beside a plain
+# tool that reads the same bytes, on the bundled database and on a
+# synthetic one of full size, and the peak memory of the runs.
+#
+#   bash bench/whole_run.sh BUILD_DIR [RUNS]
+#
+# BUILD_DIR holds a build of the tree (a Release build for figures worth
+# keeping; `make bench` makes one).  Each command runs RUNS times (31 by
+# default; fewer for the import) with its floor command run in turn with
+# it, and the table shows the medians of the wall-clock times and their
+# ratio.  Nothing is written outside a scratch directory, which goes away
+# at the end.  Peak memory needs GNU time (/usr/bin/time, Debian package
+# "time"); without it that table is left out.
+set -eu
+LC_ALL=C
+export LC_ALL
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+    echo "usage: $0 BUILD_DIR [RUNS]" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+runs=${2:-31}
+top=$(cd "$(dirname "$0")/.." && pwd)
+nutrscan=$build/nutrscan/nutrscan
+tabulix=$build/tabulix/tabulix
+nutrimport=$build/nutrimport/nutrimport
+gen_db=$build/bench/gen_db
+index_reader=$build/bench/index_reader
+sr_dir=${NUTR_SHARED_DIR:-$top/../shared}/usda-sr26
+
+for prog in "$nutrscan" "$tabulix" "$gen_db" "$index_reader"; do
+    if [ ! -x "$prog" ]; then
+        echo "$0: $prog is not built" >&2
+        exit 1
+    fi
+done
+if [ -z "${EPOCHREALTIME:-}" ]; then
+    echo "$0: needs bash 5 or later (EPOCHREALTIME)" >&2
+    exit 1
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/nutr-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# The two databases, each indexed by the tabulix under test.
+mkdir "$scratch/bundled" "$scratch/synthetic"
+cp "$top"/data/db/ah8-*.dat "$scratch/bundled/"
+(cd "$scratch/bundled" && "$tabulix")
+"$gen_db" "$scratch/synthetic"
+(cd "$scratch/synthetic" && "$tabulix")
+
+# The median of the numbers given.
+median() {
+    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+        if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+# time_pair N DIR 'COMMAND' 'FLOOR': runs both N times in turn in DIR,
+# output thrown away, after one untimed run of each; sets cmd_us and
+# floor_us to the medians in microseconds.  The clock is the shell's own
+# (EPOCHREALTIME), read without starting a process, so a time holds the
+# command's start and run and nothing else of the script.
+time_pair() {
+    local n=$1 dir=$2 cmd=$3 floor=$4 i t0 t1 back=$PWD
+    local -a a=() b=()
+    cd "$dir"
+    # grep -c ends with 1 when nothing matches, so only the command under
+    # test must succeed.
+    if ! eval "$cmd" >/dev/null 2>&1; then
+        echo "$0: the command failed in $dir: $cmd" >&2
+        exit 1
+    fi
+    eval "$floor" >/dev/null 2>&1 || true
+    for ((i = 0; i < n; i++)); do
+        t0=${EPOCHREALTIME/[.,]/}
+        eval "$cmd" >/dev/null 2>&1 || true
+        t1=${EPOCHREALTIME/[.,]/}
+        a+=($((t1 - t0)))
+        t0=${EPOCHREALTIME/[.,]/}
+        eval "$floor" >/dev/null 2>&1 || true
+        t1=${EPOCHREALTIME/[.,]/}
+        b+=($((t1 - t0)))
+    done
+    cd "$back"
+    cmd_us=$(median "${a[@]}")
+    floor_us=$(median "${b[@]}")
+}
+
+row() {
+    # database, what, command median, floor, floor median, goal ("-": none)
+    awk -v db="$1" -v what="$2" -v c="$3" -v fl="$4" -v f="$5" -v goal="$6" 'BEGIN {
+        r = c / f
+        verdict = goal == "-" ? "" : (r <= goal ? "met" : "missed")
+        printf "%-10s %-26s %8.2f  %-22s %8.2f  %7.2fx  %5s  %s\n",
+            db, what, c / 1000, fl, f / 1000, r, (goal == "-" ? "-" : goal "x"), verdict }'
+}
+
+printf 'Medians of %d runs, wall clock, in milliseconds (LC_ALL=C).\n\n' "$runs"
+printf '%-10s %-26s %8s  %-22s %8s  %8s  %5s\n' database command ms floor ms ratio goal
+printf '%s\n' "-------------------------------------------------------------------------------------------------------"
+
+for db in bundled synthetic; do
+    d=$scratch/$db
+    echo "($db: $(wc -l <"$d/ahindex.dat") foods;" \
+        "CHEESE matches $(grep -c CHEESE "$d/ahindex.dat")," \
+        "'ARROWROOT FLOUR' $(grep -c 'ARROWROOT FLOUR' "$d/ahindex.dat"))"
+    for pattern in ZZZZZ 'ARROWROOT FLOUR'; do
+        time_pair "$runs" "$d" "'$nutrscan' '$pattern'" "grep -c '$pattern' ahindex.dat"
+        row "$db" "nutrscan '$pattern'" "$cmd_us" "grep -c" "$floor_us" 1.5
+    done
+    time_pair "$runs" "$d" "'$nutrscan' CHEESE" "grep -c CHEESE ahindex.dat"
+    row "$db" "nutrscan CHEESE" "$cmd_us" "grep -c" "$floor_us" -
+    time_pair "$runs" "$d" "'$nutrscan' -R CHEESE" "grep -c CHEESE ahindex.dat"
+    row "$db" "nutrscan -R CHEESE" "$cmd_us" "grep -c" "$floor_us" '-'
+    time_pair "$runs" "$d" "'$tabulix'" "wc -l ah8-??.dat ah8-man.dat"
+    row "$db" "tabulix" "$cmd_us" "wc -l (data files)" "$floor_us" 2
+done
+
+if [ -x "$nutrimport" ] && [ -d "$sr_dir" ]; then
+    # The import may replace a database that it wrote, so every run after
+    # the first replaces the one before.
+    n=$(( runs < 7 ? runs : 7 ))
+    time_pair "$n" "$scratch" "'$nutrimport' '$sr_dir' imported" "wc -l '$sr_dir'/*.txt"
+    row "usda-sr26" "nutrimport" "$cmd_us" "wc -l (release files)" "$floor_us" 4
+else
+    echo "(nutrimport or $sr_dir missing: import not timed)"
+fi
+
+# Peak resident memory of a run, in KiB.
+peak_kib() {
+    local dir=$1
+    shift
+    (cd "$dir" && /usr/bin/time -f '%M' -o "$scratch/peak" "$@" >/dev/null 2>&1) || true
+    cat "$scratch/peak"
+}
+
+if /usr/bin/time -f '%M' -o /dev/null true 2>/dev/null; then
+    printf '\nPeak resident memory, KiB (difference to the index reader on the same database)\n\n'
+    printf '%-26s %12s %12s\n' run bundled synthetic
+    base_b=$(peak_kib "$scratch/bundled" "$index_reader")
+    base_s=$(peak_kib "$scratch/synthetic" "$index_reader")
+    printf '%-26s %12s %12s\n' "index reader (floor)" "$base_b" "$base_s"
+    peak_row() {
+        local label=$1
+        shift
+        local b s
+        b=$(peak_kib "$scratch/bundled" "$@")
+        s=$(peak_kib "$scratch/synthetic" "$@")
+        printf '%-26s %12s %12s\n' "$label" "$b ($((b - base_b)))" "$s ($((s - base_s)))"
+    }
+    peak_row "nutrscan ZZZZZ" "$nutrscan" ZZZZZ
+    peak_row "nutrscan -R CHEESE" "$nutrscan" -R CHEESE
+    peak_row "tabulix" "$tabulix"
+    echo "Goal: nutrscan within 1024 KiB of the index reader, and the same on both databases."
+else
+    echo "(GNU time not installed: peak memory not measured)"
+fi
