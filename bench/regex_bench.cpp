@@ -230,8 +230,16 @@ void bm_std_regex(benchmark::State &state, Case *c)
     long matches = 0;
     long passes = 0;
     Clock::time_point start = Clock::now();
+    // nosubs would leave back-references nothing to refer to.
+    bool backref = false;
+    for (size_t i = 0; i + 1 < c->pattern.size(); i++)
+        if (c->pattern[i] == '\\' && c->pattern[i + 1] >= '1' && c->pattern[i + 1] <= '9')
+            backref = true;
+    auto flags = std::regex::basic;
+    if (!backref)
+        flags |= std::regex::nosubs;
     for (auto _ : state) {
-        std::regex re(c->pattern, std::regex::basic | std::regex::nosubs);
+        std::regex re(c->pattern, flags);
         matches = 0;
         for (const std::string &t : texts)
             matches += std::regex_search(t, re);

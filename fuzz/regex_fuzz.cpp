@@ -7,7 +7,8 @@
 // bytes and lasts from one input to the next, so an empty pattern reuses
 // whatever the last one left.  Besides the sanitizers' own checks, the
 // target stops on an error number the compiler does not have, a program
-// that is not well-formed, and a match outside its text.
+// that is not well-formed, a match outside its text, and a search whose
+// answer changes when the failure memo is used from its first step.
 //
 // Texts are cut to 255 bytes.  Food names are at most 119; the failure
 // memo covers every text up to 255 bytes for any program that fits the
@@ -98,11 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (err == 0) {
         if (!well_formed(program, program + RE_PROGRAM_SIZE))
             __builtin_trap();
-        if (re_step(text, program)) {
-            const char *end = text + strlen(text);
-            if (re_match_start < text || re_match_start > re_match_end || re_match_end > end)
-                __builtin_trap();
-        }
+        int found = re_step(text, program);
+        const char *start = re_match_start;
+        const char *end = re_match_end;
+        if (found && (start < text || start > end || end > text + strlen(text)))
+            __builtin_trap();
+        // Once more with the failure memo from the first step: the same
+        // answer and the same match.
+        ptrdiff_t usual = re_memo_after;
+        re_memo_after = 0;
+        int again = re_step(text, program);
+        re_memo_after = usual;
+        if (again != found || (found && (re_match_start != start || re_match_end != end)))
+            __builtin_trap();
     }
     free(pattern);
     free(text);

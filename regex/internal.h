@@ -75,6 +75,11 @@ inline int re_element_size(unsigned char code)
 // a program may be out of date.
 extern unsigned re_compile_serial;
 
+// Steps (characters taken by repeats, and tries of what follows them) a
+// search makes before the matcher sets its failure memo up; tests set 0
+// to run every search with the memo.
+extern ptrdiff_t re_memo_after;
+
 // The matcher's working values for a ranged element.
 struct ReRange {
     int minimum;

@@ -24,11 +24,13 @@
 //   meets a recorded failure while taking steps stops there, since every
 //   try beyond it has failed already.  So a search costs O(slots x text)
 //   tries, not one per path.
-// - Back-references.  The outcome from an element also depends on the
-//   group marks written before it that a back-reference at or after it
-//   reads.  Each mark carries a tag, a fresh number from a clock each
-//   time its value changes; a cell stores the greatest tag of the marks
-//   its slot depends on (or the search's own tag when it is greater), and
+// - Back-references.  The outcome from an element also depends on what
+//   a back-reference at or after it will read: the text of a group
+//   closed before the element, or where a group that is open there
+//   began.  Each of these carries a tag, a fresh number from a clock each
+//   time it changes (a group's text when it is a different text, not
+//   just the same text elsewhere); a cell stores the greatest tag its
+//   slot depends on (or the search's own tag when that is greater), and
 //   counts only while that number is current.  Parts of the program that
 //   no back-reference depends on keep the bound above; where one does,
 //   each different text a group holds is a search of its own.
@@ -42,8 +44,10 @@
 //   slots).  Positions beyond that (texts far longer than a food name)
 //   and programs longer than RE_MEMO_PROGRAM bytes are matched by plain
 //   backtracking, with the same answers.
-// - The tables of slots are built the first time a search reaches a
-//   repeat, and kept while the same program is searched again.
+// - A search sets the memo up only after RE_MEMO_AFTER steps, which
+//   most searches of a food name never reach; a walk begun before that
+//   records nothing.  The tables of slots are kept while the same
+//   program is searched again.
 //
 // Other shortcuts, none of which changes an answer:
 // - Only positions that hold the character (or a member of the set) the
@@ -211,9 +215,15 @@ static const unsigned char *re_rest_after(const unsigned char *e)
 
 constexpr int RE_MEMO_CELLS = 65536;
 constexpr int RE_MEMO_PROGRAM = 4 * RE_PROGRAM_SIZE;
-// Group marks: bit g is the start of group g, bit RE_MAX_GROUPS + g its end.
+// What a slot's outcome can depend on: bit g, where group g starts (for
+// an element inside the group); bit RE_MAX_GROUPS + g, the text group g
+// holds (for an element after its end).
 constexpr int RE_MARKS = 2 * RE_MAX_GROUPS;
 constexpr uint32_t RE_CLOCK_LIMIT = 0xFFFFFF00u;
+// Most searches of a food name are done in fewer steps than this, and
+// for them setting the memo up would cost more than it saves.
+constexpr ptrdiff_t RE_MEMO_AFTER = 256;
+ptrdiff_t re_memo_after = RE_MEMO_AFTER;
 
 static uint32_t re_memo[RE_MEMO_CELLS];
 static uint32_t re_clock;
@@ -223,8 +233,12 @@ static const char *re_text;             // text position it began at
 static const unsigned char *re_first;   // element it began at
 static uint32_t re_search_tag;
 static int re_memo_state;               // 0 not set up yet, 1 on, -1 off
+static ptrdiff_t re_work;               // steps made while the memo is not set up
 static ptrdiff_t re_memo_width;         // positions covered per slot
 static uint32_t re_mark_tag[RE_MARKS];
+// The text of each group when its tag was last renewed.
+static const char *re_tagged_text[RE_MAX_GROUPS];
+static ptrdiff_t re_tagged_length[RE_MAX_GROUPS];
 // Text offset of the last occurrence of the program's last needed
 // character: no walk from an element up to that one can match beyond it.
 static ptrdiff_t re_need_limit;
@@ -232,7 +246,7 @@ static ptrdiff_t re_need_limit;
 // Slots of the elements of the current program, by byte offset.
 static int re_entry_slot[RE_MEMO_PROGRAM];
 static int re_tail_slot[RE_MEMO_PROGRAM];
-static uint32_t re_slot_marks[2 * RE_MEMO_PROGRAM];  // marks a slot depends on
+static uint32_t re_slot_marks[2 * RE_MEMO_PROGRAM];  // what a slot depends on
 static bool re_slot_needs[2 * RE_MEMO_PROGRAM];      // re_need_limit applies
 static int re_rest_offset[RE_MEMO_PROGRAM];          // where a repeat's rest begins
 
@@ -246,6 +260,7 @@ static void re_begin_search(const char *text, const unsigned char *program)
     }
     re_search_tag = ++re_clock;
     re_memo_state = 0;
+    re_work = 0;
     re_need_limit = PTRDIFF_MAX;
 }
 
@@ -257,6 +272,7 @@ static unsigned char re_mapped_bytes[RE_MEMO_PROGRAM];
 static ptrdiff_t re_mapped_length;
 static bool re_mapped_usable;
 static int re_mapped_slots;
+static uint32_t re_mapped_refs;       // groups a back-reference reads
 static unsigned char re_needed_char;  // the last character a walk needs, or 0
 
 // Whether the program at re_first is the one the slot tables describe:
@@ -271,8 +287,8 @@ static bool re_program_mapped()
 
 // Builds the slot tables for the program at re_first.  The memo stays
 // unusable for a program too long to map, or one whose marks are not each
-// written once before what reads them (never the case for a compiled
-// program).
+// written once, a group's start before its end and both before what reads
+// them (never the case for a compiled program).
 static void re_map_program()
 {
     static int offset[RE_MEMO_PROGRAM];
@@ -331,12 +347,17 @@ static void re_map_program()
         uint32_t bit = re_mark_bit(e);
         if (re_is_mark(*e) && (before & bit) != 0)
             return;
+        if (*e == RE_GROUP_END && (before & (1u << e[1])) == 0)
+            return;
         if ((*e & ~RE_STAR) == RE_BACKREF && e[1] < RE_MAX_GROUPS) {
             uint32_t group = (1u << e[1]) | (1u << (RE_MAX_GROUPS + e[1]));
             if ((marks_from[i + 1] & group) != 0)
                 return;
         }
-        uint32_t depends = before & (refs_from[i] | refs_from[i] << RE_MAX_GROUPS);
+        // A closed group matters by its text, an open one by its start.
+        uint32_t closed = (before >> RE_MAX_GROUPS) & refs_from[i];
+        uint32_t open = before & refs_from[i] & ~closed;
+        uint32_t depends = open | closed << RE_MAX_GROUPS;
         bool repeat = re_is_repeat(*e);
         bool after_repeat = i > 0 && re_is_repeat(re_first[offset[i - 1]]);
         int entry = -1;
@@ -364,6 +385,7 @@ static void re_map_program()
         before |= bit;
     }
     re_mapped_slots = slots;
+    re_mapped_refs = refs_from[0];
     re_mapped_usable = slots > 0;
 }
 
@@ -385,6 +407,8 @@ static void re_memo_prepare()
     ptrdiff_t per_slot = RE_MEMO_CELLS / re_mapped_slots;
     re_memo_width = positions < per_slot ? positions : per_slot;
     memset(re_mark_tag, 0, sizeof re_mark_tag);
+    for (int g = 0; g < RE_MAX_GROUPS; g++)
+        re_tagged_length[g] = -1;
     re_memo_state = 1;
 }
 
@@ -401,24 +425,49 @@ static uint32_t re_slot_tag(int slot)
     return tag;
 }
 
-static void re_set_mark(const char **mark, int bit, const char *p)
+// Renews a tag: a number greater than every tag handed out before.
+static void re_renew_tag(int bit)
 {
-    if (*mark == p)
+    if (re_clock >= RE_CLOCK_LIMIT)
+        re_memo_state = -1;
+    else
+        re_mark_tag[bit] = ++re_clock;
+}
+
+static void re_mark_start(int g, const char *p)
+{
+    if (re_group_start[g] == p)
         return;
-    *mark = p;
-    if (re_memo_state > 0) {
-        if (re_clock >= RE_CLOCK_LIMIT)
-            re_memo_state = -1;
-        else
-            re_mark_tag[bit] = ++re_clock;
-    }
+    re_group_start[g] = p;
+    if (re_memo_state > 0)
+        re_renew_tag(g);
+}
+
+// The tag of a group's text is renewed only when the text differs from
+// the one it was last renewed for: a back-reference reads the text, not
+// where it stands.
+static void re_mark_end(int g, const char *p)
+{
+    re_group_end[g] = p;
+    if (re_memo_state <= 0 || (re_mapped_refs & (1u << g)) == 0)
+        return;
+    const char *text = re_group_start[g];
+    ptrdiff_t length = re_group_length(g);
+    if (length == re_tagged_length[g] &&
+        memcmp(text, re_tagged_text[g], static_cast<size_t>(length)) == 0)
+        return;
+    re_tagged_text[g] = text;
+    re_tagged_length[g] = length;
+    re_renew_tag(RE_MAX_GROUPS + g);
 }
 
 // The walk from element e at p, tried after a repeat gave back to p.
 static int re_try_rest(const char *p, const unsigned char *e)
 {
-    if (re_memo_state <= 0)
+    if (re_memo_state <= 0) {
+        re_work++;
         return re_walk(p, e);
+    }
     int slot = re_entry_slot[e - re_first];
     ptrdiff_t pos = p - re_text;
     if (re_slot_needs[slot] && pos > re_need_limit)
@@ -465,7 +514,7 @@ static int re_repeat(const unsigned char *e, const char *p)
         step = re_group_length(e[1]);
     }
 
-    if (re_memo_state == 0)
+    if (re_memo_state == 0 && re_work >= re_memo_after)
         re_memo_prepare();
     ptrdiff_t pos = p - re_text;
     uint32_t *row = nullptr;  // this repeat's cells, when the memo is on
@@ -500,6 +549,8 @@ static int re_repeat(const unsigned char *e, const char *p)
         }
     }
     ptrdiff_t top = met_failure ? taken - 1 : taken;
+    if (re_memo_state == 0)
+        re_work += 1 + taken;
     // Ends of the take whose character the rest cannot begin with are
     // passed over.
     const unsigned char *needed = re_first_needed(next);
@@ -551,13 +602,13 @@ static int re_walk(const char *p, const unsigned char *e)
         case RE_GROUP_START:
             if (e[1] >= RE_MAX_GROUPS)
                 return 0;
-            re_set_mark(&re_group_start[e[1]], e[1], p);
+            re_mark_start(e[1], p);
             e += 2;
             break;
         case RE_GROUP_END:
             if (e[1] >= RE_MAX_GROUPS)
                 return 0;
-            re_set_mark(&re_group_end[e[1]], RE_MAX_GROUPS + e[1], p);
+            re_mark_end(e[1], p);
             e += 2;
             break;
         case RE_BACKREF: {
@@ -597,6 +648,31 @@ int re_advance(const char *position, const unsigned char *element)
     return re_walk(position, element);
 }
 
+// The set a match begins with, as a table by character code that also
+// stops at the terminating zero; kept while the same set comes again.
+static unsigned char re_start_map[RE_SET_BYTES];
+static bool re_start_table[256] = {true};
+
+static void re_load_start_set(const unsigned char *map)
+{
+    if (memcmp(map, re_start_map, RE_SET_BYTES) == 0)
+        return;
+    memcpy(re_start_map, map, RE_SET_BYTES);
+    for (int c = 1; c < 256; c++)
+        re_start_table[c] = re_in_set(map, static_cast<unsigned char>(c));
+}
+
+// The first position from p on whose character the element first takes,
+// or nullptr.  A set's table must be loaded.
+static const char *re_next_start(const unsigned char *first, const char *p)
+{
+    if ((*first & ~RE_RANGE) == RE_CHAR)
+        return strchr(p, first[1]);
+    while (!re_start_table[static_cast<unsigned char>(*p)])
+        p++;
+    return *p != 0 ? p : nullptr;
+}
+
 int re_step(const char *text, const unsigned char *program)
 {
     re_begin_search(text, program);
@@ -605,14 +681,29 @@ int re_step(const char *text, const unsigned char *program)
         return re_walk(text, program);
     }
     const unsigned char *first = re_first_needed(program);
-    if (first != nullptr && (*first & ~RE_RANGE) == RE_CHAR) {
-        // Only positions holding the first character can start a match.
-        if (first[1] == 0)
+    if (first != nullptr) {
+        // Only positions holding a character the first element takes can
+        // start a match; with a minimum count, only those that begin a run
+        // that long.
+        if ((*first & ~RE_RANGE) == RE_CHAR && first[1] == 0)
             return 0;
-        for (const char *p = strchr(text, first[1]); p != nullptr;
-             p = strchr(p + 1, first[1])) {
+        if ((*first & ~RE_RANGE) == RE_SET)
+            re_load_start_set(first + 1);
+        int run = (*first & RE_RANGE) == RE_RANGE ? first[re_element_size(*first) - 2] : 1;
+        for (const char *p = re_next_start(first, text); p != nullptr;
+             p = re_next_start(first, p + 1)) {
             if (p - text > re_need_limit)
                 return 0;
+            int k = 1;
+            while (k < run && re_matches_one(first, static_cast<unsigned char>(p[k])))
+                k++;
+            if (k < run) {
+                // No start up to p + k has the run: its character breaks it.
+                if (p[k] == 0)
+                    return 0;
+                p += k;
+                continue;
+            }
             if (re_walk(p, program)) {
                 re_match_start = p;
                 return 1;
@@ -621,12 +712,6 @@ int re_step(const char *text, const unsigned char *program)
         return 0;
     }
     for (const char *p = text;; p++) {
-        if (first != nullptr) {
-            while (*p != 0 && !re_in_set(first + 1, static_cast<unsigned char>(*p)))
-                p++;
-            if (*p == 0)
-                return 0;
-        }
         if (p - text > re_need_limit)
             return 0;
         if (re_walk(p, program)) {

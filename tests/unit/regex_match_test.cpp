@@ -31,6 +31,25 @@ std::string repeat(const std::string &s, int n)
     return out;
 }
 
+// The searches that exercise the failure memo run twice: as the matcher
+// sets the memo up (only once a search has made many steps), and with the
+// memo from a search's first step, so the memo's answers are checked on
+// short texts too.
+class RegexMatch : public testing::TestWithParam<ptrdiff_t> {
+protected:
+    void SetUp() override { re_memo_after = GetParam(); }
+    void TearDown() override { re_memo_after = saved_; }
+
+private:
+    ptrdiff_t saved_ = re_memo_after;
+};
+
+INSTANTIATE_TEST_SUITE_P(Memo, RegexMatch, testing::Values(re_memo_after, ptrdiff_t{0}),
+                         [](const testing::TestParamInfo<ptrdiff_t> &info) {
+                             return info.param == 0 ? std::string("FromTheStart")
+                                                    : std::string("AsUsual");
+                         });
+
 struct MatchCase {
     const char *pattern;
     const char *text;
@@ -175,7 +194,7 @@ const MatchCase match_cases[] = {
     {"BUT*ER", "BUER", 1, 0, 4},
 };
 
-TEST(RegexMatch, Cases)
+TEST_P(RegexMatch, Cases)
 {
     for (const MatchCase &c : match_cases) {
         compile(c.pattern);
@@ -190,7 +209,7 @@ TEST(RegexMatch, Cases)
     }
 }
 
-TEST(RegexMatch, GroupPositions)
+TEST_P(RegexMatch, GroupPositions)
 {
     compile("\\(A*\\)B\\(C\\)");
     const char *text = "XAABC";
@@ -208,7 +227,7 @@ TEST(RegexMatch, GroupPositions)
     EXPECT_EQ(re_group_start[1] - text2, 2);
 }
 
-TEST(RegexMatch, Advance)
+TEST_P(RegexMatch, Advance)
 {
     compile("AB*C");
     const char *text = "XABBC";
@@ -221,7 +240,7 @@ TEST(RegexMatch, Advance)
     EXPECT_EQ(re_advance("D", program + 2), 0);
 }
 
-TEST(RegexMatch, AnchorComesFromTheLastCompile)
+TEST(RegexMatchParts, AnchorComesFromTheLastCompile)
 {
     unsigned char other[RE_PROGRAM_SIZE] = {};
     compile("B");
@@ -231,7 +250,7 @@ TEST(RegexMatch, AnchorComesFromTheLastCompile)
     EXPECT_EQ(re_step("BA", program), 1);
 }
 
-TEST(RegexMatch, NothingCompiledMatchesNothing)
+TEST(RegexMatchParts, NothingCompiledMatchesNothing)
 {
     memset(program, 0, sizeof program);
     re_anchored = false;
@@ -239,7 +258,7 @@ TEST(RegexMatch, NothingCompiledMatchesNothing)
     EXPECT_EQ(re_step("ABC", program), 0);
 }
 
-TEST(RegexMatch, SameText)
+TEST(RegexMatchParts, SameText)
 {
     // The text is exactly as long as it is allocated, so reading past
     // its end shows under AddressSanitizer.
@@ -253,7 +272,7 @@ TEST(RegexMatch, SameText)
     EXPECT_EQ(re_same_text("A", text.get() + 2, 1), 0);
 }
 
-TEST(RegexMatch, GetRange)
+TEST(RegexMatchParts, GetRange)
 {
     struct {
         unsigned char counts[2];
@@ -275,7 +294,7 @@ TEST(RegexMatch, GetRange)
 
 // A back-reference whose group ended at the end of the text reads
 // nothing past it; a short rest of the text simply fails.
-TEST(RegexMatch, BackReferenceAtTheEndOfTheText)
+TEST(RegexMatchParts, BackReferenceAtTheEndOfTheText)
 {
     compile("\\(ABCDEFGH\\)X*\\1");
     std::string s = "ABCDEFGHABC";
@@ -296,7 +315,7 @@ struct PathologicalCase {
 // Sets such as [B] stand where a character would let the search give up
 // at once for want of it, so the memo itself does the work.  Only the
 // answers are checked here; timings live in the benchmark.
-TEST(RegexMatch, PathologicalPatterns)
+TEST_P(RegexMatch, PathologicalPatterns)
 {
     std::string a119 = repeat("A", 119);
     std::string a118b = repeat("A", 118) + "B";
@@ -341,7 +360,7 @@ TEST(RegexMatch, PathologicalPatterns)
 
 // Texts far longer than a food name: the memo covers what it can and the
 // rest is matched by plain backtracking.
-TEST(RegexMatch, LongTexts)
+TEST_P(RegexMatch, LongTexts)
 {
     std::string a = repeat("A", 40000);
     std::string ab = a + "B";
@@ -486,10 +505,52 @@ struct Oracle {
     }
 };
 
+// Compiles pattern and compares the matcher with plain backtracking on
+// random texts over letters, up to max_length long.  Counts the
+// texts compared and those that matched; false when the pattern does not
+// compile.
+bool agrees_on_texts(const std::string &pattern, std::mt19937 &rng, int texts,
+                     const char *letters, int max_length, int *compared, int *matched)
+{
+    memset(program, 0, sizeof program);
+    if (re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
+        return false;
+    bool anchored = re_anchored;
+    size_t letter_count = strlen(letters);
+    for (int t = 0; t < texts; t++) {
+        std::string text;
+        int length = static_cast<int>(rng() % static_cast<unsigned>(max_length + 1));
+        for (int i = 0; i < length; i++)
+            text += letters[rng() % letter_count];
+        Oracle oracle;
+        const char *oracle_at = nullptr;
+        bool expected = oracle.step(text.c_str(), program, anchored, &oracle_at);
+        int got = re_step(text.c_str(), program);
+        EXPECT_EQ(got, expected ? 1 : 0) << pattern << " on \"" << text << "\"";
+        if (got != (expected ? 1 : 0))
+            return true;
+        ++*compared;
+        if (!expected)
+            continue;
+        ++*matched;
+        EXPECT_EQ(re_match_start, oracle_at) << pattern << " on " << text;
+        EXPECT_EQ(re_match_end, oracle.match_end) << pattern << " on " << text;
+        for (const unsigned char *e = program; *e != RE_END; e += re_element_size(*e)) {
+            if (*e == RE_GROUP_START) {
+                EXPECT_EQ(re_group_start[e[1]], oracle.start[e[1]]) << pattern << " " << text;
+            }
+            if (*e == RE_GROUP_END) {
+                EXPECT_EQ(re_group_end[e[1]], oracle.end[e[1]]) << pattern << " " << text;
+            }
+        }
+    }
+    return true;
+}
+
 // Generated patterns over a small alphabet, each tried on many texts
 // after one another, so a stale memo cell from an earlier program or
 // text would show as a wrong answer.
-TEST(RegexMatch, AgreesWithPlainBacktracking)
+TEST_P(RegexMatch, AgreesWithPlainBacktracking)
 {
     static const char *const pieces[] = {
         "A", "B", "A", "B", "C", ".", "[AB]", "[^A]", "[A-C]", "[BC]",
@@ -501,42 +562,14 @@ TEST(RegexMatch, AgreesWithPlainBacktracking)
     std::mt19937 rng(20240611);
     int compared = 0;
     int matched = 0;
-    for (int round = 0; round < 6000; round++) {
+    for (int round = 0; round < 6000 && !HasFailure(); round++) {
         std::string pattern = rng() % 4 == 0 ? "^" : "";
         int n = 1 + static_cast<int>(rng() % 9);
         for (int i = 0; i < n; i++)
             pattern += pieces[rng() % piece_count];
         if (rng() % 5 == 0)
             pattern += "$";
-        memset(program, 0, sizeof program);
-        if (re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
-            continue;
-        bool anchored = re_anchored;
-        for (int t = 0; t < 12; t++) {
-            std::string text;
-            int len = static_cast<int>(rng() % 14);
-            for (int i = 0; i < len; i++)
-                text += "AABBC"[rng() % 5];
-            Oracle oracle;
-            const char *oracle_at = nullptr;
-            bool expected = oracle.step(text.c_str(), program, anchored, &oracle_at);
-            int got = re_step(text.c_str(), program);
-            ASSERT_EQ(got, expected ? 1 : 0) << pattern << " on \"" << text << "\"";
-            compared++;
-            if (!expected)
-                continue;
-            matched++;
-            ASSERT_EQ(re_match_start, oracle_at) << pattern << " on " << text;
-            ASSERT_EQ(re_match_end, oracle.match_end) << pattern << " on " << text;
-            for (const unsigned char *e = program; *e != RE_END; e += re_element_size(*e)) {
-                if (*e == RE_GROUP_START) {
-                    ASSERT_EQ(re_group_start[e[1]], oracle.start[e[1]]) << pattern << " " << text;
-                }
-                if (*e == RE_GROUP_END) {
-                    ASSERT_EQ(re_group_end[e[1]], oracle.end[e[1]]) << pattern << " " << text;
-                }
-            }
-        }
+        agrees_on_texts(pattern, rng, 12, "AABBC", 13, &compared, &matched);
     }
     // The generator must reach both outcomes often enough to mean something.
     EXPECT_GT(compared, 20000);
@@ -544,9 +577,38 @@ TEST(RegexMatch, AgreesWithPlainBacktracking)
     EXPECT_LT(matched, compared - compared / 5);
 }
 
+// Patterns built around one or two groups and back-references to them,
+// on texts of two letters, so a group's text changes, and comes back,
+// within a search.
+TEST_P(RegexMatch, BackReferencesAgreeWithPlainBacktracking)
+{
+    static const char *const parts[] = {
+        "", "", "A", "B", ".", "A*", "B*", ".*", "[AB]*", "A\\{0,2\\}", ".\\{1,\\}",
+    };
+    static const char *const references[] = {"\\1", "\\1*", "\\1\\1", "\\1.*\\1"};
+    const int part_count = sizeof parts / sizeof parts[0];
+    std::mt19937 rng(7);
+    int compared = 0;
+    int matched = 0;
+    for (int round = 0; round < 3000 && !HasFailure(); round++) {
+        auto part = [&]() { return std::string(parts[rng() % part_count]); };
+        std::string pattern = rng() % 4 == 0 ? "^" : "";
+        pattern += part() + "\\(" + part() + part() + "\\)" + part();
+        if (rng() % 3 == 0)
+            pattern += "\\(" + part() + "\\)" + part() + (rng() % 2 ? "\\2" : "\\2*");
+        pattern += part() + references[rng() % 4] + part();
+        if (rng() % 3 == 0)
+            pattern += "$";
+        agrees_on_texts(pattern, rng, 12, "AB", 16, &compared, &matched);
+    }
+    EXPECT_GT(compared, 20000);
+    EXPECT_GT(matched, compared / 5);
+    EXPECT_LT(matched, compared - compared / 5);
+}
+
 // Many repeats make the memo's rows short, so part of a text lies beyond
 // them; the answers there come from plain backtracking and must agree.
-TEST(RegexMatch, BeyondTheMemo)
+TEST_P(RegexMatch, BeyondTheMemo)
 {
     static unsigned char big[1024];
     std::string pattern = repeat("B*", 300) + "A*C";
