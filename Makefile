@@ -72,6 +72,36 @@ install: $(BUILD)/CMakeCache.txt
 clean:
 	rm -rf build build-san build-fortify
 
+# Fuzzing: builds every libFuzzer target of fuzz/ with clang in build-fuzz/
+# and runs each for FUZZ_TIME seconds on a scratch copy of its seeds,
+# fuzz/corpus/<target without _fuzz>/.  A crash, a hang or a failed check
+# fails the run and leaves the input in build-fuzz/fuzz-run/<target>/crashes/
+# (see fuzz/README.md).
+FUZZ_TIME ?= 60
+FUZZ_BUILD = build-fuzz
+FUZZ_RUN = $(abspath $(FUZZ_BUILD))/fuzz-run
+
+.PHONY: fuzz
+fuzz:
+	@command -v clang++ >/dev/null 2>&1 || \
+	    { echo "make fuzz needs clang (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DNUTR_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@status=0; \
+	for target in $(FUZZ_BUILD)/fuzz/*_fuzz; do \
+	    name=$$(basename $$target); work=$(FUZZ_RUN)/$$name; seeds=fuzz/corpus/$${name%_fuzz}; \
+	    rm -rf $$work && mkdir -p $$work/corpus $$work/crashes; \
+	    if [ -d $$seeds ]; then cp -R $$seeds/. $$work/corpus/; fi; \
+	    echo "fuzz: $$name, $(FUZZ_TIME) s"; \
+	    if ! $$target -max_total_time=$(FUZZ_TIME) -timeout=10 -close_fd_mask=3 \
+	            -artifact_prefix=$$work/crashes/ $$work/corpus >$$work/log 2>&1; then \
+	        tail -n 60 $$work/log; \
+	        echo "fuzz: $$name FAILED: $$work/log, input in $$work/crashes/" >&2; \
+	        status=1; \
+	    fi; \
+	done; \
+	exit $$status
+
 # Whole-run figures of the programs beside grep -c and wc -l, from a
 # Release build of the programs in build-bench/ (see bench/README.md).
 BENCH_RUNS ?= 31
