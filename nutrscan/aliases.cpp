@@ -1,5 +1,8 @@
 #include "aliases.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -40,11 +43,19 @@ void set_alias_text(const char *text)
 void list_aliases()
 {
     FILE *f = fopen(ALIAS_FILE, "r");
+    // A directory opens, but holds no aliases to list.
+    struct stat st;
+    if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
+        fclose(f);
+        f = nullptr;
+    }
     if (!f)
         return;
     fputs("Your currently defined aliases are:\n", stdout);
     while (read_line(f, alias_line, LINE_BUFFER_SIZE) >= 0)
         fputs(alias_line, stdout);
+    if (ferror(f))
+        fail(1, "File read error on file %s\n", ALIAS_FILE);
     fclose(f);
     end_run(0);
 }
@@ -85,7 +96,14 @@ void append_alias(const char *alias, const char *food)
     FILE *f = fopen(ALIAS_FILE, "a");
     bool ok = f != nullptr;
     if (ok) {
-        ok = fprintf(f, "%s, \"%s\"\n", alias, food) > 0;
+        // A line that does not reach the file whole (a full disk) is
+        // taken back, so that no half line is left for the next one to
+        // join.
+        struct stat st;
+        bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+        ok = fprintf(f, "%s, \"%s\"\n", alias, food) > 0 && fflush(f) == 0;
+        if (!ok && sized && ftruncate(fileno(f), st.st_size) != 0)
+            ok = false;
         ok = fclose(f) == 0 && ok;
     }
     if (!ok)

@@ -1,5 +1,7 @@
 #include "search.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "aliases.h"
@@ -90,8 +92,12 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest)
 static int read_index_entry()
 {
     int n = read_line(index_file, index_line, LINE_BUFFER_SIZE);
-    if (n < 0)
+    if (n < 0) {
+        // An index that cannot be read to its end is no index to search.
+        if (ferror(index_file))
+            fail(1, "File read error on file ahindex.dat\n");
         return -1;
+    }
     if (index_line[n - 1] != '\n')
         skip_rest_of_line(index_file);
     if (!read_quoted_name(index_line, index_fields, food_name))
@@ -161,6 +167,12 @@ void search_foods()
     }
 
     index_file = fopen("ahindex.dat", "r");
+    // A directory opens, but holds no index.
+    struct stat st;
+    if (index_file && (fstat(fileno(index_file), &st) != 0 || S_ISDIR(st.st_mode))) {
+        fclose(index_file);
+        index_file = nullptr;
+    }
     if (!index_file)
         fail(1, "Can't open ahindex.dat, run tabulix!\n");
     // The index is read from end to end: in large blocks, from a buffer

@@ -1,0 +1,159 @@
+// Faults while nutrscan writes: the meal file and the alias file on a
+// full file system, the alias file on a read-only one.  Each run ends with
+// a clear message and exit code 1, and the file as it was before.  (The
+// index on both, and the meal file on a read-only file system, are tried
+// with tabulix's and the meal's own tests.)
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e.h"
+
+namespace {
+
+// A small tmpfs mounted over a directory for the length of a test; only
+// root may mount one.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string &dir) : dir_(dir)
+    {
+        mounted_ = geteuid() == 0 && mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    bool make_read_only()
+    {
+        return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    // Takes every block that is left.
+    bool fill(const std::string &filler)
+    {
+        FILE *f = fopen(filler.c_str(), "w");
+        if (!f)
+            return false;
+        std::string block(1024, 'x');
+        size_t written = 0;
+        while (fwrite(block.data(), 1, block.size(), f) == block.size() && fflush(f) == 0)
+            written += block.size();
+        fclose(f);
+        return written > 0;
+    }
+
+private:
+    std::string dir_;
+    bool mounted_;
+};
+
+const std::string DATA = "01001,\"A\",1,\"1 pat\",5,\"1 cup\",227,0\n208,0\n";
+const std::string INDEX = "\"A\", 0, 1001\n";
+const std::string A_OUT =
+    "\nA\n"
+    "Mean value per 100.00 grams edible part;  0.0% refuse \n"
+    "Portions:  1 pat =  5.00 gm, 1 cup = 227.00 gm\n"
+    "Food energy             KCal:    0.000  Protein                 Gms :   -1.000\n"
+    "Carbohydrate, by diff.  Gms :   -1.000  Total lipid (fat)       Gms :   -1.000\n";
+
+// A meal file as add_to_meal writes it: every amount missing but the
+// weight.
+std::string meal_file()
+{
+    static const int numbers[] = {
+        203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306, 307,
+        309, 312, 315, 318, 323, 340, 392, 401, 404, 405, 406, 410, 415, 417, 418, 501, 502,
+        503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 601,
+        606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 617, 618, 619, 620, 621, 624, 625,
+        626, 627, 628, 629, 630, 631, 636, 645, 646, 652, 653, 654, 900, 998, 999,
+    };
+    std::string text;
+    for (int n : numbers)
+        text += std::to_string(n) + (n == 900 ? ",     50.00000\n" : ",     -1.00000\n");
+    return text;
+}
+
+TEST(HostileFaults, MealOnAFullFileSystem)
+{
+    const std::string err = "I can't write the meal file \"meal\"\n";
+    for (bool existing : {true, false}) {
+        e2e::TempDir dir;
+        SmallFileSystem fs(dir.path());
+        if (!fs.mounted())
+            GTEST_SKIP() << "needs root to mount a small file system";
+        dir.write({{"ah8-01.dat", DATA}, {"ahindex.dat", INDEX}});
+        if (existing)
+            dir.write("meal", meal_file());
+        ASSERT_TRUE(fs.fill(dir.file("filler")));
+        e2e::Files before = dir.files();
+
+        e2e::Run r = e2e::run(e2e::nutrscan(), {"-m", "A"}, dir.path());
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.out, A_OUT) << existing;
+        EXPECT_EQ(r.err, err) << existing;
+        EXPECT_EQ(r.code, 1) << existing;
+        // The old totals as they were, and no temporary file beside them.
+        EXPECT_EQ(dir.files(), before) << existing;
+    }
+}
+
+// An alias file that ends just short of a block boundary: the new line
+// would need a block of its own, and a part of it fits before the boundary.
+const std::string ALIASES = std::string(4085, '#') + "\n";
+
+TEST(HostileFaults, AliasOnAFullFileSystem)
+{
+    e2e::TempDir dir;
+    SmallFileSystem fs(dir.path());
+    if (!fs.mounted())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    dir.write({{"ah8-01.dat", DATA}, {"ahindex.dat", INDEX}, {"ah8-abbr.dat", ALIASES}});
+    ASSERT_TRUE(fs.fill(dir.file("filler")));
+    e2e::Files before = dir.files();
+
+    e2e::Run r = e2e::run(e2e::nutrscan(), {"-axyz", "A"}, dir.path());
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Can't update alias file ah8-abbr.dat\n");
+    EXPECT_EQ(r.code, 1);
+    // No part of the line stays behind for the next one to join.
+    EXPECT_EQ(dir.files(), before);
+
+    // With room again the line is appended whole.
+    ASSERT_EQ(unlink(dir.file("filler").c_str()), 0);
+    r = e2e::run(e2e::nutrscan(), {"-axyz", "A"}, dir.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "Alias file updated.\n");
+    EXPECT_EQ(dir.read("ah8-abbr.dat"), ALIASES + "\"XYZ\", \"A\"\n");
+}
+
+TEST(HostileFaults, AliasOnAReadOnlyFileSystem)
+{
+    e2e::TempDir dir;
+    SmallFileSystem fs(dir.path());
+    if (!fs.mounted())
+        GTEST_SKIP() << "needs root to mount a read-only file system";
+    for (bool existing : {true, false}) {
+        dir.write({{"ah8-01.dat", DATA}, {"ahindex.dat", INDEX}});
+        if (existing)
+            dir.write("ah8-abbr.dat", "\"B\", \"A\"\n");
+        else
+            unlink(dir.file("ah8-abbr.dat").c_str());
+        ASSERT_TRUE(fs.make_read_only());
+        e2e::Files before = dir.files();
+
+        e2e::Run r = e2e::run(e2e::nutrscan(), {"-axyz", "A"}, dir.path());
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.out, "") << existing;
+        EXPECT_EQ(r.err, "Can't update alias file ah8-abbr.dat\n") << existing;
+        EXPECT_EQ(r.code, 1) << existing;
+        EXPECT_EQ(dir.files(), before) << existing;
+        ASSERT_EQ(mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT, nullptr), 0);
+    }
+}
+
+}  // namespace
