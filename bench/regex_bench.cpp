@@ -158,12 +158,27 @@ void add_cases()
     cases.push_back({"path_stars", repeat("A*", 12) + "[B]", runs});
     cases.push_back({"path_stars_60", repeat("A*", 60) + "[B]", runs});
     cases.push_back({"path_dot_stars", repeat(".*", 12) + "[0]", {letters, a119}});
-    cases.push_back({"path_alternating", repeat("A*B*", 10) + "[C]", {ab119}});
+    cases.push_back({"path_alternating", repeat("A*B*", 10) + "[C]", {ab119, a119}});
     cases.push_back({"path_bounded_ranges", repeat("A\\{0,5\\}", 12) + "[B]", runs});
     cases.push_back({"path_open_ranges", repeat("A\\{1,\\}", 12) + "[B]", runs});
     cases.push_back({"path_sets", repeat("[A-Z]*", 12) + "[0-9]", {letters, a119}});
     cases.push_back({"path_backref_star", "\\(A\\)\\1*" + repeat("A*", 10) + "[B]", runs});
     cases.push_back({"path_backref_group", "\\(A*\\)" + repeat("A*", 6) + "\\1B", {a119}});
+    // More families of the hostile-input tests: as many stars as the
+    // program holds, open ranges of any character, sets holding brackets,
+    // back-references repeated and interleaved, groups cutting the text.
+    cases.push_back({"path_stars_119", repeat("A*", 119) + "[B]", runs});
+    cases.push_back({"path_open_any_ranges", repeat(".\\{0,\\}", 60) + "[B]", runs});
+    cases.push_back({"path_bracket_sets", repeat("[]A-Z[]*", 14) + "[0-9]", {letters, a119}});
+    cases.push_back({"path_bracket_ranges", repeat("[]A-Z[]\\{0,254\\}", 12) + "[0-9]",
+                     {letters, a119}});
+    cases.push_back({"path_backref_stars_60", "\\(A*\\)" + repeat("\\1*", 60) + "[B]", runs});
+    cases.push_back({"path_backref_between_stars", "\\(A*\\)" + repeat("A*\\1", 40) + "[B]",
+                     runs});
+    cases.push_back({"path_backref_ranged_groups",
+                     repeat("\\(A\\{0,254\\}\\)", 3) + "\\1\\2\\3\\1\\2\\3[B]", runs});
+    cases.push_back({"path_backref_groups_3", repeat("\\(.*\\)", 3) + "\\1\\2\\3[0]",
+                     {letters, a119}});
 }
 
 const std::vector<std::string> &texts_of(const Case &c)
