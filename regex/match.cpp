@@ -454,7 +454,7 @@ static void re_mark_end(int g, const char *p)
     const char *text = re_group_start[g];
     ptrdiff_t length = re_group_length(g);
     if (length == re_tagged_length[g] &&
-        memcmp(text, re_tagged_text[g], static_cast<size_t>(length)) == 0)
+        (length == 0 || memcmp(text, re_tagged_text[g], static_cast<size_t>(length)) == 0))
         return;
     re_tagged_text[g] = text;
     re_tagged_length[g] = length;
