@@ -165,19 +165,14 @@ void add_cases()
     cases.push_back({"path_backref_star", "\\(A\\)\\1*" + repeat("A*", 10) + "[B]", runs});
     cases.push_back({"path_backref_group", "\\(A*\\)" + repeat("A*", 6) + "\\1B", {a119}});
     // More families of the hostile-input tests: as many stars as the
-    // program holds, open ranges of any character, sets holding brackets,
-    // back-references repeated and interleaved, groups cutting the text.
+    // program holds, open ranges of any character, sets holding brackets
+    // and a range.  (Their back-reference families are left out here:
+    // regexec does not finish them; tests/e2e/hostile_patterns_test.cpp
+    // holds them.)
     cases.push_back({"path_stars_119", repeat("A*", 119) + "[B]", runs});
     cases.push_back({"path_open_any_ranges", repeat(".\\{0,\\}", 60) + "[B]", runs});
     cases.push_back({"path_bracket_sets", repeat("[]A-Z[]*", 14) + "[0-9]", {letters, a119}});
     cases.push_back({"path_bracket_ranges", repeat("[]A-Z[]\\{0,254\\}", 12) + "[0-9]",
-                     {letters, a119}});
-    cases.push_back({"path_backref_stars_60", "\\(A*\\)" + repeat("\\1*", 60) + "[B]", runs});
-    cases.push_back({"path_backref_between_stars", "\\(A*\\)" + repeat("A*\\1", 40) + "[B]",
-                     runs});
-    cases.push_back({"path_backref_ranged_groups",
-                     repeat("\\(A\\{0,254\\}\\)", 3) + "\\1\\2\\3\\1\\2\\3[B]", runs});
-    cases.push_back({"path_backref_groups_3", repeat("\\(.*\\)", 3) + "\\1\\2\\3[0]",
                      {letters, a119}});
 }
 
