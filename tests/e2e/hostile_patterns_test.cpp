@@ -1,0 +1,146 @@
+// Pathological patterns: families that make a plain backtracking matcher
+// take exponential or high-polynomial time, searched through nutrscan over
+// names of the longest kind.  Every search must end, within the harness's
+// bound, with the right foods.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+std::string repeat(const std::string &s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; i++)
+        out += s;
+    return out;
+}
+
+// The index names, each standing for the one record of the data file.
+const std::vector<std::string> names = {
+    repeat("A", 119),                                              // 0
+    repeat("A", 118) + "B",                                        // 1
+    repeat("QWERTYUIOPASDFGHJKLZXCVBNM", 5).substr(0, 119),        // 2
+    repeat("AB", 59) + "A",                                        // 3
+    repeat("A", 60) + repeat("C", 59),                             // 4
+    "BUTTER, SALTED",                                              // 5
+    "CHEESE, 2% MILKFAT",                                          // 6
+};
+
+const std::string DATA = "01001,\"A\",1,\"1 pat\",5,\"1 cup\",227,0\n208,0\n";
+
+std::string shown(const std::string &name)
+{
+    return "\n" + name + "\n"
+           "Mean value per 100.00 grams edible part;  0.0% refuse \n"
+           "Portions:  1 pat =  5.00 gm, 1 cup = 227.00 gm\n"
+           "Food energy             KCal:    0.000  Protein                 Gms :   -1.000\n"
+           "Carbohydrate, by diff.  Gms :   -1.000  Total lipid (fat)       Gms :   -1.000\n";
+}
+
+struct PatternCase {
+    std::string family;
+    std::string pattern;
+    std::vector<int> matches;  // indexes into names
+};
+
+// The bound for one search over the seven names: far above what any of
+// them needs when every (element, position) pair is worked out once.
+constexpr int BOUND_MS = 20000;
+
+// What the search says when it gives up on a name.
+const std::string GAVE_UP =
+    "Warning: the pattern is too complex for some names; they were passed over.\n";
+
+// Runs each case over the names.  With may_give_up the matcher may pass
+// over names that would take it too long, and then says so; it never shows
+// a food that does not match.
+void expect_answers(const std::vector<PatternCase> &cases, bool may_give_up = false)
+{
+    e2e::TempDir dir;
+    std::string index;
+    for (const std::string &name : names)
+        index += "\"" + name + "\", 0, 1001\n";
+    dir.write({{"ah8-01.dat", DATA}, {"ahindex.dat", index}});
+    e2e::Options options;
+    options.timeout_ms = BOUND_MS;
+    for (const PatternCase &c : cases) {
+        e2e::Run r = e2e::run(e2e::nutrscan(), {c.pattern}, dir.path(), options);
+        EXPECT_FALSE(r.timed_out) << c.family;
+        EXPECT_EQ(r.code, 0) << c.family;
+        // The foods shown, in the order of the index, each one that matches.
+        size_t at = 0;
+        size_t found = 0;
+        for (int i : c.matches) {
+            const std::string food = shown(names[static_cast<size_t>(i)]);
+            if (r.out.compare(at, food.size(), food) == 0) {
+                at += food.size();
+                found++;
+            }
+        }
+        EXPECT_EQ(at, r.out.size()) << c.family << ": a food shown that does not match";
+        // A food passed over is always owned up to; the warning may also
+        // stand for names that would not have matched.
+        bool all = found == c.matches.size();
+        if (!may_give_up) {
+            EXPECT_TRUE(all) << c.family;
+            EXPECT_EQ(r.err, "") << c.family;
+        } else if (!all || !r.err.empty()) {
+            EXPECT_EQ(r.err, GAVE_UP) << c.family;
+        }
+    }
+}
+
+TEST(HostilePatterns, RepeatsRangesAndSets)
+{
+    expect_answers({
+        // As many stars as the program holds: the pattern is "holds a B".
+        {"119 stars before a set", repeat("A*", 119) + "[B]", {1, 2, 3, 5}},
+        {"dot stars before a missing character", repeat(".*", 60) + "[0]", {}},
+        {"alternating stars", repeat("A*B*", 30) + "[C]", {2, 4, 6}},
+        {"bounded ranges", repeat("A\\{0,254\\}", 62) + "B", {1, 2, 3, 5}},
+        // 59 or more A's in a row, then a B.
+        {"open ranges with a minimum", repeat("A\\{1,\\}", 59) + "[B]", {1}},
+        {"open ranges of any character", repeat(".\\{0,\\}", 60) + "[B]", {1, 2, 3, 5}},
+        {"starred sets holding brackets and a range", repeat("[]A-Z[]*", 14) + "[0-9]", {6}},
+        {"ranged sets holding brackets and a range", repeat("[]A-Z[]\\{0,254\\}", 12) + "[0-9]",
+         {6}},
+        {"ranged sets that must take their minimum", repeat("[A-Z]\\{2,254\\}", 12) + "[0-9]",
+         {}},
+    });
+}
+
+TEST(HostilePatterns, BackReferencesWithRepeats)
+{
+    expect_answers({
+        {"starred back-references", "\\(A*\\)" + repeat("\\1*", 60) + "[B]", {1, 2, 3, 5}},
+        {"back-references between stars", "\\(A*\\)" + repeat("A*\\1", 40) + "[B]",
+         {1, 2, 3, 5}},
+    });
+}
+
+// Every way of cutting a name into the groups is a different state for the
+// back-references after them, so no memo bounds these; the search must
+// still end, and be right about every food it shows.
+TEST(HostilePatterns, GroupsCuttingTheName)
+{
+    expect_answers(
+        {
+            {"three ranged groups and their back-references, twice",
+             repeat("\\(A\\{0,254\\}\\)", 3) + "\\1\\2\\3\\1\\2\\3[B]", {1, 2, 3, 5}},
+            {"three groups of stars and their back-references",
+             "\\(.*\\)\\(.*\\)\\(.*\\)\\1\\2\\3[0]", {}},
+            {"four groups of stars and their back-references",
+             "\\(A*\\)\\(A*\\)\\(A*\\)\\(A*\\)\\1\\2\\3\\4[B]", {1, 2, 3, 5}},
+            {"nine groups of stars and their back-references",
+             repeat("\\(.*\\)", 9) + "\\1\\2\\3\\4\\5\\6\\7\\8\\9[0]", {}},
+            {"nine groups and starred back-references",
+             repeat("\\(A*\\)", 9) + "\\1*\\2*\\3*\\4*\\5*\\6*\\7*\\8*\\9*[B]", {1, 2, 3, 5}},
+        },
+        true);
+}
+
+}  // namespace
