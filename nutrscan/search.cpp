@@ -102,7 +102,17 @@ static int read_index_entry()
         skip_rest_of_line(index_file);
     if (!read_quoted_name(index_line, index_fields, food_name))
         return 0;
-    return re_step(food_name, re_program) ? 1 : 0;
+    if (re_step(food_name, re_program))
+        return 1;
+    // A pattern that is too much work for a name is taken as no match for
+    // it; the user is told once.
+    static bool warned;
+    if (re_gave_up && !warned) {
+        warned = true;
+        fputs("Warning: the pattern is too complex for some names; they were passed over.\n",
+              stderr);
+    }
+    return 0;
 }
 
 enum Answer { SHOW, SKIP, BACK };

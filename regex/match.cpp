@@ -65,6 +65,7 @@
 #include "regex.h"
 #include "internal.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -228,6 +229,45 @@ ptrdiff_t re_memo_after = RE_MEMO_AFTER;
 static uint32_t re_memo[RE_MEMO_CELLS];
 static uint32_t re_clock;
 
+// The work limit.  With back-references the memo only helps where the
+// texts the groups hold repeat, and a pattern such as
+// \(A*\)\(A*\)\(A*\)\(A*\)\(A*\)\1\2\3\4\5$ would try every way of cutting a
+// long name into five groups.  So a search of a program with a
+// back-reference may try the rest of the program at most re_work_allowance
+// times; a search that runs out gives up on its text, answers 0 and sets
+// re_gave_up.  Each search that runs out halves the allowance of the
+// searches after it, down to RE_WORK_FLOOR, so that a whole scan of many
+// texts stays bounded too.  Programs without back-references never run out:
+// the memo bounds their work.
+constexpr long RE_WORK_FIRST = 1L << 22;
+constexpr long RE_WORK_FLOOR = 1L << 11;
+static long re_work_allowance = RE_WORK_FIRST;
+static long re_work_left;
+bool re_gave_up;
+
+// Takes one try from the work limit; false when none is left.
+static bool re_spend_work()
+{
+    if (re_work_left > 0) {
+        re_work_left--;
+        return true;
+    }
+    re_gave_up = true;
+    return false;
+}
+
+static bool re_has_backref(const unsigned char *program)
+{
+    for (const unsigned char *e = program; e < program + RE_PROGRAM_SIZE && *e != RE_END;
+         e += re_element_size(*e)) {
+        if ((*e & ~RE_STAR) == RE_BACKREF)
+            return true;
+        if (re_element_size(*e) <= 0)
+            return false;
+    }
+    return false;
+}
+
 // The current search.
 static const char *re_text;             // text position it began at
 static const unsigned char *re_first;   // element it began at
@@ -259,6 +299,8 @@ static void re_begin_search(const char *text, const unsigned char *program)
         re_clock = 0;
     }
     re_search_tag = ++re_clock;
+    re_work_left = LONG_MAX;
+    re_gave_up = false;
     re_memo_state = 0;
     re_work = 0;
     re_need_limit = PTRDIFF_MAX;
@@ -464,6 +506,8 @@ static void re_mark_end(int g, const char *p)
 // The walk from element e at p, tried after a repeat gave back to p.
 static int re_try_rest(const char *p, const unsigned char *e)
 {
+    if (!re_spend_work())
+        return 0;
     if (re_memo_state <= 0) {
         re_work++;
         return re_walk(p, e);
@@ -498,6 +542,8 @@ static bool re_one_step(const unsigned char *e, const char *q, const char *copy,
 // down to the shortest.
 static int re_repeat(const unsigned char *e, const char *p)
 {
+    if (!re_spend_work())
+        return 0;
     int size = re_element_size(*e);
     ptrdiff_t extra = PTRDIFF_MAX;
     if ((*e & RE_RANGE) == RE_RANGE) {
@@ -560,6 +606,8 @@ static int re_repeat(const unsigned char *e, const char *p)
             continue;
         if (re_try_rest(end, next))
             return 1;
+        if (re_gave_up)
+            return 0;
     }
 
     // A take cut short by the maximum says nothing about later starts.
@@ -673,9 +721,21 @@ static const char *re_next_start(const unsigned char *first, const char *p)
     return *p != 0 ? p : nullptr;
 }
 
+static int re_search(const char *text, const unsigned char *program);
+
 int re_step(const char *text, const unsigned char *program)
 {
     re_begin_search(text, program);
+    if (re_has_backref(program))
+        re_work_left = re_work_allowance;
+    int found = re_search(text, program);
+    if (re_gave_up && re_work_allowance > RE_WORK_FLOOR)
+        re_work_allowance /= 2;
+    return found;
+}
+
+static int re_search(const char *text, const unsigned char *program)
+{
     if (re_anchored) {
         re_match_start = text;
         return re_walk(text, program);
@@ -708,6 +768,8 @@ int re_step(const char *text, const unsigned char *program)
                 re_match_start = p;
                 return 1;
             }
+            if (re_gave_up)
+                return 0;
         }
         return 0;
     }
@@ -718,7 +780,7 @@ int re_step(const char *text, const unsigned char *program)
             re_match_start = p;
             return 1;
         }
-        if (*p == 0)
+        if (*p == 0 || re_gave_up)
             return 0;
     }
 }

@@ -34,6 +34,11 @@ void re_compile(const char *pattern, unsigned char *buffer,
 // 1 when the program matches somewhere in text, else 0.
 int re_step(const char *text, const unsigned char *program);
 
+// Set when the last re_step gave up on its text before it could answer (a
+// pattern with back-references that would need too much work); it then
+// returned 0.
+extern bool re_gave_up;
+
 // 1 when the program from element on matches text from position on.
 int re_advance(const char *position, const unsigned char *element);
 
