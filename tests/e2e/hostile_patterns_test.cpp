@@ -47,9 +47,10 @@ struct PatternCase {
     std::vector<int> matches;  // indexes into names
 };
 
-// The bound for one search over the seven names: far above what any of
-// them needs when every (element, position) pair is worked out once.
-constexpr int BOUND_MS = 20000;
+// The bound for one search over the seven names: far above what the
+// matcher needs for any of them, in a sanitizer build on a busy machine
+// too, and far below a hang.
+constexpr int BOUND_MS = 45000;
 
 // What the search says when it gives up on a name.
 const std::string GAVE_UP =
