@@ -61,13 +61,15 @@ void load_overrides(int file_number)
         if (got == LINE_LONG)
             skip_rest_of_line(text);
         OverrideLine o = read_override_columns(line);
-        if (o.record_number / 1000 != file_number)
+        long serial = o.record_number - file_number * 1000L;
+        // A negative record number divides toward zero, so the test of the
+        // serial keeps a file number of 0 from reaching below the table.
+        if (o.record_number / 1000 != file_number || serial < 0 || serial >= SERIALS_PER_FILE)
             continue;
         if (strlen(o.name) > static_cast<size_t>(OVERRIDE_NAME_MAX))
             fail(1, "String too long - %s", o.name);
         strcpy(override_names[n], o.name);
-        // The division above puts the serial in 0 to 999.
-        override_slot[o.record_number - file_number * 1000L] = static_cast<short>(n);
+        override_slot[serial] = static_cast<short>(n);
         n++;
         // Counted after the copy: the 800th line is stored, then refused.
         if (n == MAX_OVERRIDES)
