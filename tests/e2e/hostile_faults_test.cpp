@@ -14,42 +14,7 @@
 
 namespace {
 
-// A small tmpfs mounted over a directory for the length of a test; only
-// root may mount one.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const std::string &dir) : dir_(dir)
-    {
-        mounted_ = geteuid() == 0 && mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (mounted_)
-            umount2(dir_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    bool make_read_only()
-    {
-        return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    // Takes every block that is left.
-    bool fill(const std::string &filler)
-    {
-        FILE *f = fopen(filler.c_str(), "w");
-        if (!f)
-            return false;
-        std::string block(1024, 'x');
-        size_t written = 0;
-        while (fwrite(block.data(), 1, block.size(), f) == block.size() && fflush(f) == 0)
-            written += block.size();
-        fclose(f);
-        return written > 0;
-    }
-
-private:
-    std::string dir_;
-    bool mounted_;
-};
+using e2e::SmallFileSystem;
 
 const std::string DATA = "01001,\"A\",1,\"1 pat\",5,\"1 cup\",227,0\n208,0\n";
 const std::string INDEX = "\"A\", 0, 1001\n";

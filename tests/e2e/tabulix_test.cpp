@@ -508,28 +508,7 @@ TEST(TabulixMend, IndexThatCannotTakeTheOldOnesPlace)
     unlink(dir.file("ahindex.dat/keep").c_str());
 }
 
-// A small tmpfs mounted over a directory for the length of a test.
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(const std::string &dir) : dir_(dir)
-    {
-        mounted_ = geteuid() == 0 && mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (mounted_)
-            umount2(dir_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    bool make_read_only()
-    {
-        return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    std::string dir_;
-    bool mounted_;
-};
+using e2e::SmallFileSystem;
 
 const e2e::Files small_database = {
     {"ah8-20.dat", header("20001", "LENTILS, RAW", 1) + nutrients(1) + header("20002", "RICE", 0)},

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -134,6 +135,35 @@ Files TempDir::files() const
     }
     closedir(d);
     return out;
+}
+
+SmallFileSystem::SmallFileSystem(const std::string &dir) : dir_(dir)
+{
+    mounted_ = geteuid() == 0 && mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (mounted_)
+        umount2(dir_.c_str(), MNT_DETACH);
+}
+
+bool SmallFileSystem::make_read_only()
+{
+    return mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+bool SmallFileSystem::fill(const std::string &filler)
+{
+    FILE *f = fopen(filler.c_str(), "w");
+    if (!f)
+        return false;
+    std::string block(1024, 'x');
+    size_t written = 0;
+    while (fwrite(block.data(), 1, block.size(), f) == block.size() && fflush(f) == 0)
+        written += block.size();
+    fclose(f);
+    return written > 0;
 }
 
 static std::vector<std::string> build_env(const std::vector<std::string> &changes)

@@ -79,6 +79,25 @@ struct Run {
 Run run(const std::string &binary, const std::vector<std::string> &args,
         const std::string &cwd, const Options &options = Options());
 
+// A small tmpfs (64 KiB) mounted over a directory for the length of a
+// test, for full-disk and read-only cases; only root may mount one, and
+// mounted() says whether it worked.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string &dir);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+    bool mounted() const { return mounted_; }
+    bool make_read_only();
+    // Writes filler until no block is left.
+    bool fill(const std::string &filler);
+
+private:
+    std::string dir_;
+    bool mounted_;
+};
+
 // Reads a whole file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 
