@@ -1,6 +1,7 @@
 #include "dbdir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,18 +135,40 @@ void put(OutFile *file, const char *format, ...)
     file->position += n;
 }
 
+void put_bytes(OutFile *file, const char *text, size_t length)
+{
+    if (fwrite(text, 1, length, file->stream) != length)
+        fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(errno));
+    file->position += static_cast<long>(length);
+}
+
+void close_outputs(OutFile *files, int count)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Each file's writing starts now; a failure shows at the fsync below.
+    for (int i = 0; i < count; i++) {
+        if (fflush(files[i].stream) == 0)
+            sync_file_range(fileno(files[i].stream), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
+    for (int i = 0; i < count; i++) {
+        OutFile *file = &files[i];
+        FILE *f = file->stream;
+        file->stream = nullptr;
+        bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+        int saved = errno;
+        if (fclose(f) != 0 && ok) {
+            ok = false;
+            saved = errno;
+        }
+        if (!ok)
+            fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(saved));
+    }
+}
+
 void close_output(OutFile *file)
 {
-    FILE *f = file->stream;
-    file->stream = nullptr;
-    bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
-    int saved = errno;
-    if (fclose(f) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok)
-        fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(saved));
+    close_outputs(file, 1);
 }
 
 // Removes every file of dir and dir itself; false when something stays.

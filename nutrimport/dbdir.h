@@ -27,8 +27,13 @@ struct OutFile {
 
 void open_output(OutFile *file, const char *name);
 void put(OutFile *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Writes length bytes of text as they stand.
+void put_bytes(OutFile *file, const char *text, size_t length);
 // Writes the file out to the disk and closes it.
 void close_output(OutFile *file);
+// The same for count files at once, which takes less time than one by one:
+// the system is asked to write them all before the first wait.
+void close_outputs(OutFile *files, int count);
 
 // Puts the finished database in the place of DBDIR.
 void install_database();

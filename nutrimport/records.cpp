@@ -64,12 +64,13 @@ bool is_database_file(const char *name)
     return false;
 }
 
+// Whether each three-digit nutrient number is one of data_nutrients; set
+// before NUT_DATA.txt is read.
+static bool data_nutrient_table[1000];
+
 static bool is_data_nutrient(long number)
 {
-    for (int i = 0; i < DATA_NUTRIENT_COUNT; i++)
-        if (data_nutrients[i] == number)
-            return true;
-    return false;
+    return number >= 0 && number < 1000 && data_nutrient_table[number];
 }
 
 static int record_number(const Food *food)
@@ -77,12 +78,12 @@ static int record_number(const Food *food)
     return food->file_number * SERIALS_PER_FILE + food->serial;
 }
 
-// The values of the food being read from NUT_DATA.txt.
-struct Value {
-    long number;
-    char text[NUMBER_TEXT_SIZE];
-};
-static Value values[DATA_NUTRIENT_COUNT];
+// The values of the food being read from NUT_DATA.txt, as the lines of
+// its record: the nutrient number, a comma, the value as the release
+// writes it and the line end.
+constexpr size_t VALUE_LINE_SIZE = 4 + NUMBER_TEXT_SIZE + 1;
+static char value_lines[DATA_NUTRIENT_COUNT * VALUE_LINE_SIZE];
+static size_t value_lines_length;
 static int value_count;
 
 static OutFile data_files[DATA_FILE_COUNT];
@@ -105,12 +106,12 @@ static void write_record(Food *food)
     if (food->refuse[0])
         put(out, ",%s", food->refuse);
     put(out, "\n");
-    for (int i = 0; i < value_count; i++)
-        put(out, "%ld,%s\n", values[i].number, values[i].text);
+    put_bytes(out, value_lines, value_lines_length);
     totals.foods_per_file[slot]++;
     totals.values += value_count;
     totals.portions += food->portion_count;
     value_count = 0;
+    value_lines_length = 0;
 }
 
 void write_data_files(const char *sr_dir)
@@ -124,6 +125,9 @@ void write_data_files(const char *sr_dir)
     // NUT_DATA.txt is in NDB_No order like FOOD_DES.txt: each food's record
     // is written when the lines of the next food begin, and a food without
     // lines gets a record without values.
+    for (int i = 0; i < DATA_NUTRIENT_COUNT; i++)
+        data_nutrient_table[data_nutrients[i]] = true;
+
     static SrFile table;
     open_table(&table, sr_dir, &NUT_DATA_TABLE);
     int next_food = 0;
@@ -131,7 +135,8 @@ void write_data_files(const char *sr_dir)
     long last_ndb = -1;
     long last_number = -1;
     int r;
-    while ((r = sr_next_record(&table)) > 0) {
+    // Of a line's 18 fields only the first three are read.
+    while ((r = sr_next_fields(&table, NUT_DATA_VALUE + 1)) > 0) {
         long ndb, number;
         if (!sr_key(&table, NUT_DATA_NDB, 5, &ndb) ||
             !sr_key(&table, NUT_DATA_NUMBER, 3, &number))
@@ -157,17 +162,27 @@ void write_data_files(const char *sr_dir)
         last_number = number;
         if (!nutrient_defined(number))
             fail_line(&table, "Nutr_No %03ld is not in NUTR_DEF.txt", number);
-        Value v;
-        if (!sr_decimal(&table, NUT_DATA_VALUE, false, v.text, sizeof v.text))
+        char text[NUMBER_TEXT_SIZE];
+        if (!sr_decimal(&table, NUT_DATA_VALUE, false, text, sizeof text))
             fail_table(&table);
         if (!is_data_nutrient(number))
             continue;
         // The order check lets each nutrient come once, so the values of
-        // one food fit the table.
+        // one food fit value_lines.
         if (value_count == DATA_NUTRIENT_COUNT)
             fail_line(&table, "too many values for NDB_No %05ld", ndb);
-        v.number = number;
-        values[value_count++] = v;
+        // A data nutrient's number has three digits, and the value fits
+        // its text: the line fits its room.
+        char *line = value_lines + value_lines_length;
+        line[0] = static_cast<char>('0' + number / 100);
+        line[1] = static_cast<char>('0' + number / 10 % 10);
+        line[2] = static_cast<char>('0' + number % 10);
+        line[3] = ',';
+        size_t n = strlen(text);
+        memcpy(line + 4, text, n);
+        line[4 + n] = '\n';
+        value_lines_length += 4 + n + 1;
+        value_count++;
     }
     if (r < 0)
         fail_table(&table);
@@ -177,8 +192,7 @@ void write_data_files(const char *sr_dir)
     while (next_food < food_count)
         write_record(&foods[next_food++]);
 
-    for (int i = 0; i < DATA_FILE_COUNT; i++)
-        close_output(&data_files[i]);
+    close_outputs(data_files, DATA_FILE_COUNT);
 }
 
 void write_override_file()

@@ -40,8 +40,11 @@ void sr_attach(SrFile *file, FILE *stream, const SrTable *table)
     file->read_failed = false;
     file->line[0] = '\0';
     file->field_count = 0;
+    file->cut_count = 0;
     file->chunk_used = 0;
     file->chunk_length = 0;
+    file->next_zero = 0;
+    file->next_mark = 0;
 }
 
 bool sr_open(SrFile *file, const char *dir, const SrTable *table)
@@ -70,21 +73,32 @@ void sr_close(SrFile *file)
     file->stream = nullptr;
 }
 
+// Reads the next chunk of the file and finds its first zero byte and
+// Ctrl-Z.  False at the end of the file and when reading fails.
+static bool fill_chunk(SrFile *file)
+{
+    file->chunk_used = 0;
+    file->chunk_length = fread(file->chunk, 1, sizeof file->chunk, file->stream);
+    const unsigned char *zero =
+        static_cast<const unsigned char *>(memchr(file->chunk, '\0', file->chunk_length));
+    const unsigned char *mark =
+        static_cast<const unsigned char *>(memchr(file->chunk, 26, file->chunk_length));
+    file->next_zero = zero ? static_cast<size_t>(zero - file->chunk) : file->chunk_length;
+    file->next_mark = mark ? static_cast<size_t>(mark - file->chunk) : file->chunk_length;
+    return file->chunk_length > 0;
+}
+
 // The next byte of the file, EOF at its end (or at a Ctrl-Z, which ends a
 // text file), -2 when reading fails.
 static int next_byte(SrFile *file)
 {
     if (file->at_end)
         return EOF;
-    if (file->chunk_used == file->chunk_length) {
-        file->chunk_used = 0;
-        file->chunk_length = fread(file->chunk, 1, sizeof file->chunk, file->stream);
-        if (file->chunk_length == 0) {
-            if (ferror(file->stream))
-                return -2;
-            file->at_end = true;
-            return EOF;
-        }
+    if (file->chunk_used == file->chunk_length && !fill_chunk(file)) {
+        if (ferror(file->stream))
+            return -2;
+        file->at_end = true;
+        return EOF;
     }
     int c = file->chunk[file->chunk_used++];
     if (c == 26) {
@@ -94,15 +108,14 @@ static int next_byte(SrFile *file)
     return c;
 }
 
-// Reads one line into file->line without its line end; carriage returns
-// are dropped wherever they stand.  1 for a line, 0 at the end, -1 on a
-// failure.
-static int read_line(SrFile *file)
+// Reads one line into file->line a byte at a time, without its line end;
+// carriage returns are dropped wherever they stand.  1 for a line, 0 at
+// the end, -1 on a failure.
+static int read_line_bytes(SrFile *file, size_t *length)
 {
     int n = 0;
     int c;
     bool any = false;
-    file->line_number++;
     while ((c = next_byte(file)) != EOF) {
         if (c == -2) {
             snprintf(file->error, sizeof file->error, "read error: %s", strerror(errno));
@@ -126,39 +139,111 @@ static int read_line(SrFile *file)
         file->line[n++] = static_cast<char>(c);
     }
     file->line[n] = '\0';
+    *length = static_cast<size_t>(n);
     if (!any)
         return 0;
     return 1;
 }
 
-int sr_next_record(SrFile *file)
+// Reads one line as read_line_bytes does.  A line that lies whole in the
+// chunk, with no zero byte, Ctrl-Z or carriage return in it but one just
+// before its newline, and that fits the line buffer - nearly every line
+// of a release - is taken in one copy; any other is read a byte at a time.
+static int read_line(SrFile *file, size_t *length)
+{
+    file->line_number++;
+    if (file->at_end)
+        return read_line_bytes(file, length);
+    if (file->next_zero < file->chunk_used || file->next_mark < file->chunk_used) {
+        // The byte-at-a-time reading has passed a zero byte or a Ctrl-Z.
+        size_t rest = file->chunk_length - file->chunk_used;
+        const unsigned char *from = file->chunk + file->chunk_used;
+        const unsigned char *zero = static_cast<const unsigned char *>(memchr(from, '\0', rest));
+        const unsigned char *mark = static_cast<const unsigned char *>(memchr(from, 26, rest));
+        file->next_zero = zero ? static_cast<size_t>(zero - file->chunk) : file->chunk_length;
+        file->next_mark = mark ? static_cast<size_t>(mark - file->chunk) : file->chunk_length;
+    }
+    size_t clear = (file->next_zero < file->next_mark ? file->next_zero : file->next_mark) -
+                   file->chunk_used;
+    const char *from = reinterpret_cast<const char *>(file->chunk + file->chunk_used);
+    const char *newline = static_cast<const char *>(memchr(from, '\n', clear));
+    if (newline) {
+        size_t n = static_cast<size_t>(newline - from);
+        if (n > 0 && from[n - 1] == '\r')
+            n--;
+        if (n < static_cast<size_t>(SR_LINE_SIZE) && !memchr(from, '\r', n)) {
+            memcpy(file->line, from, n);
+            file->line[n] = '\0';
+            file->chunk_used += static_cast<size_t>(newline - from) + 1;
+            *length = n;
+            return 1;
+        }
+    }
+    return read_line_bytes(file, length);
+}
+
+// Cuts field k, from start to end (a caret or the line's end), out of
+// the line.
+static void cut_field(SrFile *file, int k, char *start, char *end)
+{
+    *end = '\0';
+    // A text field loses its tildes here, so that every later look at the
+    // field sees its text.
+    bool quoted = end - start >= 2 && start[0] == '~' && end[-1] == '~';
+    if (quoted) {
+        end[-1] = '\0';
+        start++;
+    }
+    file->fields[k] = start;
+    file->quoted[k] = quoted;
+}
+
+// The carets among the n bytes at p.  Each stretch of at most 255 bytes is
+// counted in a byte, which lets the compiler count many bytes at a time.
+static int count_carets(const char *p, size_t n)
+{
+    int count = 0;
+    while (n > 0) {
+        size_t stretch = n < 255 ? n : 255;
+        unsigned char in_stretch = 0;
+        for (size_t i = 0; i < stretch; i++)
+            in_stretch = static_cast<unsigned char>(in_stretch + (p[i] == '^'));
+        count += in_stretch;
+        p += stretch;
+        n -= stretch;
+    }
+    return count;
+}
+
+int sr_next_fields(SrFile *file, int wanted)
 {
     file->error[0] = '\0';
     file->read_failed = false;
     file->field_count = 0;
-    int r = read_line(file);
+    file->cut_count = 0;
+    if (wanted > SR_MAX_FIELDS)
+        wanted = SR_MAX_FIELDS;
+    size_t length = 0;
+    int r = read_line(file, &length);
     if (r <= 0)
         return r;
-    int count = 0;
     char *p = file->line;
+    char *end = p + length;
+    int count = 0;
     for (;;) {
-        char *caret = strchr(p, '^');
-        if (caret)
-            *caret = '\0';
-        if (count < SR_MAX_FIELDS) {
-            // A text field loses its tildes here, so that every later
-            // look at the field sees its text.
-            size_t n = strlen(p);
-            bool quoted = n >= 2 && p[0] == '~' && p[n - 1] == '~';
-            if (quoted) {
-                p[n - 1] = '\0';
-                p++;
-            }
-            file->fields[count] = p;
-            file->quoted[count] = quoted;
+        if (count == wanted) {
+            // p starts the first field that is not cut.
+            count += count_carets(p, static_cast<size_t>(end - p)) + 1;
+            break;
         }
+        // Fields are short: a look at each byte finds the caret sooner
+        // than a call would.
+        char *caret = p;
+        while (caret < end && *caret != '^')
+            caret++;
+        cut_field(file, count, p, caret);
         count++;
-        if (!caret)
+        if (caret == end)
             break;
         p = caret + 1;
     }
@@ -168,7 +253,13 @@ int sr_next_record(SrFile *file)
         return -1;
     }
     file->field_count = count;
+    file->cut_count = count < wanted ? count : wanted;
     return 1;
+}
+
+int sr_next_record(SrFile *file)
+{
+    return sr_next_fields(file, SR_MAX_FIELDS);
 }
 
 static const char *field_name(const SrFile *file, int field)
@@ -180,8 +271,8 @@ static const char *field_name(const SrFile *file, int field)
 // Sets the error for a field whose content is not what it must be.
 static bool bad_field(SrFile *file, int field, const char *what)
 {
-    const char *s = field >= 0 && field < file->field_count ? file->fields[field] : "";
-    bool quoted = field >= 0 && field < file->field_count && file->quoted[field];
+    const char *s = field >= 0 && field < file->cut_count ? file->fields[field] : "";
+    bool quoted = field >= 0 && field < file->cut_count && file->quoted[field];
     snprintf(file->error, sizeof file->error, "%s (field %d) is %s: \"%s%.*s%s\"",
              field_name(file, field), field + 1, what, quoted ? "~" : "", QUOTED_MAX, s,
              quoted ? "~" : "");
@@ -189,10 +280,11 @@ static bool bad_field(SrFile *file, int field, const char *what)
 }
 
 // The field's text, tildes or not; NULL for a field that the record does
-// not have, which only a caller's mistake can ask for.
+// not have or that was not cut out, which only a caller's mistake can ask
+// for.
 static const char *field_text(SrFile *file, int field)
 {
-    if (field < 0 || field >= file->field_count) {
+    if (field < 0 || field >= file->cut_count) {
         snprintf(file->error, sizeof file->error, "no field %d", field + 1);
         return nullptr;
     }
@@ -210,23 +302,35 @@ bool sr_text(SrFile *file, int field, const char **text)
     return true;
 }
 
-bool sr_key(SrFile *file, int field, int digits, long *value)
+// The value of s when it is exactly the number of decimal digits given.
+static bool read_digits(const char *s, int digits, long *value)
 {
-    const char *s;
-    if (!sr_text(file, field, &s))
-        return false;
     long v = 0;
     int n = 0;
     while (n < digits && s[n] >= '0' && s[n] <= '9') {
         v = v * 10 + (s[n] - '0');
         n++;
     }
-    if (n != digits || s[n] != '\0') {
+    if (n != digits || s[n] != '\0')
+        return false;
+    *value = v;
+    return true;
+}
+
+bool sr_key(SrFile *file, int field, int digits, long *value)
+{
+    // Digits alone hold no tilde, so such a key needs no other test.
+    if (field >= 0 && field < file->cut_count && file->quoted[field] &&
+        read_digits(file->fields[field], digits, value))
+        return true;
+    const char *s;
+    if (!sr_text(file, field, &s))
+        return false;
+    if (!read_digits(s, digits, value)) {
         char what[40];
         snprintf(what, sizeof what, "not a number of %d digits", digits);
         return bad_field(file, field, what);
     }
-    *value = v;
     return true;
 }
 

@@ -50,13 +50,22 @@ struct SrFile {
     bool read_failed;
     char line[SR_LINE_SIZE];
     int field_count;
-    // Each field's text, inside line; a field written between tildes has
-    // them taken off and is marked quoted.
+    // The fields cut out of the line, from the first: all of them, or as
+    // many as sr_next_fields was asked for.
+    int cut_count;
+    // Each cut field's text, inside line; a field written between tildes
+    // has them taken off and is marked quoted.
     char *fields[SR_MAX_FIELDS];
     bool quoted[SR_MAX_FIELDS];
+    // The chunk's unread bytes are chunk[chunk_used] to
+    // chunk[chunk_length - 1].  next_zero and next_mark are the places of
+    // its first zero byte and Ctrl-Z at or after chunk_used, chunk_length
+    // when it holds none.
     unsigned char chunk[SR_CHUNK_SIZE];
     size_t chunk_used;
     size_t chunk_length;
+    size_t next_zero;
+    size_t next_mark;
 };
 
 // Opens dir/<the table's file name>; false, with the error set, when it
@@ -70,6 +79,10 @@ void sr_close(SrFile *file);
 // 0 at the end of the file, -1 for a line that cannot be a record or a
 // failed read (the error says which).
 int sr_next_record(SrFile *file);
+// The same, but only the first wanted fields (at most SR_MAX_FIELDS) are
+// cut out, and the others only counted: for a table whose later fields
+// the caller never reads.
+int sr_next_fields(SrFile *file, int wanted);
 
 // The text of a field written between tildes; false when it is not.
 bool sr_text(SrFile *file, int field, const char **text);
