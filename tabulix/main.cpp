@@ -53,6 +53,10 @@ static void create_index()
     index_file = fdopen(fd, "w");
     if (index_file == nullptr)
         fail(1, "Can't create ahindex.dat!");
+    // The index is written in large blocks, from a buffer that is no
+    // allocation.
+    static char index_buffer[1 << 16];
+    setvbuf(index_file, index_buffer, _IOFBF, sizeof index_buffer);
 }
 
 static void finish_index()
@@ -78,24 +82,68 @@ static void finish_index()
 
 // Reads the data file's next line into line; false at the end of the
 // file.  A line too long for the buffer is an error, not two lines.
-static bool next_data_line(TextFile &data, char *line)
+static bool next_data_line(TextFile &data, char *line, int *length = nullptr)
 {
-    LineRead got = read_line(data, line);
+    LineRead got = read_line(data, line, length);
     if (got == LINE_LONG)
         database_error(data, line);
     return got == LINE_WHOLE;
 }
 
+// Writes value in decimal at p, as %lld does (at most 20 characters);
+// returns the end of what it wrote.
+static char *put_decimal(char *p, long long value)
+{
+    unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                     : static_cast<unsigned long long>(value);
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (value < 0)
+        *p++ = '-';
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+// Writes the index line "\"%s\", %ld, %d\n" of a food.
 static void write_index_line(const char *name, long long position, long record_number,
                              const char *data_name)
 {
     if (position > INT32_MAX)
         fail(1, "File too large: %s\n", data_name);
-    // Both fit an int: the position was checked above, the record number
-    // against its file's range.
-    if (fprintf(index_file, "\"%s\", %ld, %d\n", name, static_cast<long>(position),
-                static_cast<int>(record_number)) < 0)
+    // What follows the name: its closing quote and the two numbers.
+    char tail[3 + 20 + 2 + 20 + 1];
+    char *p = tail;
+    *p++ = '"';
+    *p++ = ',';
+    *p++ = ' ';
+    p = put_decimal(p, position);
+    *p++ = ',';
+    *p++ = ' ';
+    p = put_decimal(p, record_number);
+    *p++ = '\n';
+    size_t tail_length = static_cast<size_t>(p - tail);
+    size_t name_length = strlen(name);
+    if (putc('"', index_file) == EOF || fwrite(name, 1, name_length, index_file) != name_length ||
+        fwrite(tail, 1, tail_length, index_file) != tail_length)
         fail(1, "Can't write ahindex.dat!");
+}
+
+// Passes over the count nutrient lines that follow a header.  A file that
+// ends inside the record just ends the file's part of the index; nutrscan
+// reports the short record when it shows it.
+static void skip_nutrient_lines(TextFile &data, long count, char *line)
+{
+    while (count > 0) {
+        count -= skip_short_lines(data, count);
+        if (count == 0 || !next_data_line(data, line))
+            return;
+        count--;
+    }
 }
 
 static void index_data_file(const char *data_name)
@@ -113,10 +161,11 @@ static void index_data_file(const char *data_name)
     char fields[LINE_BUFFER_SIZE];
     for (;;) {
         long long position = data.position;
-        if (!next_data_line(data, line))
+        int length;
+        if (!next_data_line(data, line, &length))
             break;
         // The fields are cut from a copy; messages show the line as read.
-        snprintf(fields, sizeof fields, "%s", line);
+        memcpy(fields, line, static_cast<size_t>(length) + 1);
         HeaderFields header;
         if (!read_header(fields, header))
             database_error(data, line);
@@ -130,12 +179,7 @@ static void index_data_file(const char *data_name)
             name = header.name;
         write_index_line(name, position, header.record_number, data_name);
 
-        // A file that ends inside a record just ends the file's part of
-        // the index; nutrscan reports the short record when it shows it.
-        for (long i = 0; i < header.nutrient_line_count; i++) {
-            if (!next_data_line(data, line))
-                break;
-        }
+        skip_nutrient_lines(data, header.nutrient_line_count, line);
     }
     close_text(data);
 }

@@ -135,3 +135,51 @@ void skip_rest_of_line(TextFile &text)
         take(text, stop - text.next);
     }
 }
+
+// The newlines among the SKIP_WINDOW bytes at p.  A fixed count of bytes,
+// counted in a byte, lets the compiler compare many of them at a time.
+constexpr int SKIP_WINDOW = 64;
+
+static int newlines_in_window(const char *p)
+{
+    unsigned char n = 0;
+    for (int i = 0; i < SKIP_WINDOW; i++)
+        n = static_cast<unsigned char>(n + (p[i] == '\n'));
+    return n;
+}
+
+long skip_short_lines(TextFile &text, long count)
+{
+    if (text.ended)
+        return 0;
+    const char *start = text.block + text.next;
+    const char *limit = text.block + text.mark;
+    const char *p = start;
+    long passed = 0;
+    while (passed < count) {
+        // Whole windows that hold a newline, but not the last one asked
+        // for, are passed at once: no line in them can be long.
+        const char *from = p;
+        while (limit - p >= SKIP_WINDOW) {
+            int n = newlines_in_window(p);
+            if (n == 0 || n >= count - passed)
+                break;
+            passed += n;
+            p += SKIP_WINDOW;
+        }
+        // The window before p held a newline, and the line p stands in
+        // starts after the last one.
+        if (p != from) {
+            while (p[-1] != '\n')
+                p--;
+        }
+        const char *newline =
+            static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(limit - p)));
+        if (newline == nullptr || newline - p + 1 > LINE_MAX_CHARS)
+            break;
+        p = newline + 1;
+        passed++;
+    }
+    take(text, static_cast<int>(p - start));
+    return passed;
+}

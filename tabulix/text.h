@@ -52,4 +52,12 @@ LineRead read_line(TextFile &text, char *buf, int *length = nullptr);
 // Takes the rest of the current line, its newline included, unread.
 void skip_rest_of_line(TextFile &text);
 
+// Passes over up to count lines that read_line would give whole and as
+// they stand in the block: lines that end with a newline before the
+// block's end and its next Ctrl-Z, at most LINE_MAX_CHARS bytes with that
+// newline, carriage returns counted.  Returns how many it passed, counted
+// in the position; when that is fewer than count, read_line takes the
+// next line (or tells why there is none) and refills the block.
+long skip_short_lines(TextFile &text, long count);
+
 #endif
