@@ -106,13 +106,43 @@ AminoReferenceRow amino_reference[AMINO_REFERENCE_COUNT] = {
 };
 
 // The number is compared whole: a number beyond 16 bits names no row.
-int find_nutrient(int number)
+static int search_nutrient(int number)
 {
     for (int i = 0; i < NUTRIENT_COUNT; i++) {
         if (nutrient_table[i].number == number)
             return i;
     }
     return NUTRIENT_COUNT;
+}
+
+// The first row of each number below NUMBER_LOOKUP_SIZE, NUTRIENT_COUNT
+// for a number that no row holds; built at the first lookup.  Every food
+// shown looks up the number of each of its nutrient lines.
+constexpr int NUMBER_LOOKUP_SIZE = 1000;
+static short row_of_number[NUMBER_LOOKUP_SIZE];
+static bool row_of_number_built;
+
+int find_nutrient(int number)
+{
+    if (number < 0 || number >= NUMBER_LOOKUP_SIZE)
+        return search_nutrient(number);
+    if (!row_of_number_built) {
+        for (int n = 0; n < NUMBER_LOOKUP_SIZE; n++)
+            row_of_number[n] = NUTRIENT_COUNT;
+        // From the last row up, so that the first row of a number stays.
+        for (int i = NUTRIENT_COUNT - 1; i >= 0; i--) {
+            int n = nutrient_table[i].number;
+            if (n >= 0 && n < NUMBER_LOOKUP_SIZE)
+                row_of_number[n] = static_cast<short>(i);
+        }
+        row_of_number_built = true;
+    }
+    // The rows' numbers are not meant to change; should one have changed
+    // all the same, the search gives the answer.
+    int row = row_of_number[number];
+    if (row < NUTRIENT_COUNT && nutrient_table[row].number == number)
+        return row;
+    return search_nutrient(number);
 }
 
 int find_list_position(int position)

@@ -35,6 +35,9 @@ static const char *const file_table[99] = {
     nullptr, nullptr, "ah8-99.dat",
 };
 
+// A data file's stream buffer: most foods shown one after the other lie
+// close together in their file, so that one read serves several.
+constexpr int DATA_BUFFER_SIZE = 1 << 14;
 static FILE *data_file;
 static int16_t open_slot = -1;
 static const char *data_file_name;
@@ -57,14 +60,15 @@ void close_data_file()
 }
 
 // Reads one line of the data file; a line too long for the buffer is cut.
-static bool read_data_line(char *buf)
+// Returns the number of bytes stored, or -1 at the end of the file.
+static int read_data_line(char *buf)
 {
     int n = read_line(data_file, buf, LINE_BUFFER_SIZE);
     if (n < 0)
-        return false;
+        return -1;
     if (buf[n - 1] != '\n')
         skip_rest_of_line(data_file);
-    return true;
+    return n;
 }
 
 // Makes the data file of record number the open one.
@@ -89,6 +93,10 @@ static void open_data_file(int record)
     }
     if (!data_file)
         fail(1, "Can't open required file %s\n", name);
+    // One data file is open at a time, so they can all read through the
+    // same buffer, which is no allocation.
+    static char data_buffer[DATA_BUFFER_SIZE];
+    setvbuf(data_file, data_buffer, _IOFBF, sizeof data_buffer);
     open_slot = static_cast<int16_t>(slot);
     data_file_name = name;
 }
@@ -127,10 +135,11 @@ static void read_portion(FieldReader &fields, int which)
         portion_weight[which] = static_cast<float>(w);
 }
 
-// Takes the header line apart and checks it against the index.
-static void read_header(int record)
+// Takes the header line apart and checks it against the index; length
+// is that of the line as read.
+static void read_header(int record, int length)
 {
-    memcpy(header_copy, header_line, sizeof header_copy);
+    memcpy(header_copy, header_line, static_cast<size_t>(length) + 1);
     FieldReader fields;
     start_fields(fields, header_copy);
 
@@ -184,9 +193,10 @@ static void read_header(int record)
 
     for (int i = 0; i < nutrient_line_count; i++) {
         // The record promised more nutrient lines than the file holds.
-        if (!read_data_line(nutrient_line))
+        int length = read_data_line(nutrient_line);
+        if (length < 0)
             fail(1, "File read error on file %s\n", data_file_name);
-        memcpy(nutrient_copy, nutrient_line, sizeof nutrient_copy);
+        memcpy(nutrient_copy, nutrient_line, static_cast<size_t>(length) + 1);
         FieldReader line_fields;
         start_fields(line_fields, nutrient_copy);
         char *field = next_field(line_fields, ",");
@@ -211,9 +221,11 @@ void load_food_record()
     int record = record_field ? to_int(record_field) : 0;
 
     open_data_file(record);
-    if (position < 0 || position > 2147483647L || fseek(data_file, position, SEEK_SET) != 0 ||
-        !read_data_line(header_line))
+    int length = -1;
+    if (position >= 0 && position <= 2147483647L && fseek(data_file, position, SEEK_SET) == 0)
+        length = read_data_line(header_line);
+    if (length < 0)
         fail(1, "File read error on file %s\n", data_file_name);
-    read_header(record);
+    read_header(record, length);
     print_nutrient_report(run.full_report, run.column_count, run.wide_layout);
 }

@@ -19,6 +19,11 @@ FILE *index_file;
 static char index_line[LINE_BUFFER_SIZE];
 static unsigned char re_program[RE_PROGRAM_SIZE];
 static short match_count;
+static BlockReader index_reader;
+// A text that every name the pattern matches holds, and its length (0
+// when the pattern gives none).
+static char needed[LINE_BUFFER_SIZE];
+static size_t needed_length;
 
 // Most names are the text up to the first double quote that ends a piece,
 // with single commas between their pieces.  Returns that quote when the
@@ -86,20 +91,83 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest)
     return false;
 }
 
+// Letters, digits, blanks and these marks stand for themselves in a
+// pattern, and match a name only where it holds them as they are.
+static bool is_plain(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           (c != '\0' && strchr(" -'/&%()", c) != nullptr);
+}
+
+// Whether the pattern holds a back-reference: a backslash and a digit
+// from 1 to 9.
+static bool has_back_reference(const char *pattern)
+{
+    for (const char *p = pattern; *p != '\0' && *p != '\n'; p++) {
+        if (*p == '\\') {
+            if (p[1] >= '1' && p[1] <= '9')
+                return true;
+            if (p[1] != '\0')
+                p++;
+        }
+    }
+    return false;
+}
+
+// The runs end before the first backslash or set, whose characters need
+// not stand for themselves, and a run loses its last character when a '*'
+// or a backslash (which may open a count) follows, since that character
+// may then be missing.  A leading '^' is no part of a run.  No run holds a
+// comma: a name holds its commas one at a time, while the index line may
+// hold two in the place of one.  A pattern with a back-reference gives no
+// text: the matcher's work limit for such a pattern depends on every name
+// it was tried on before, so every name must still be tried.
+size_t needed_text(const char *pattern, char *text, size_t size)
+{
+    size_t longest = 0;
+    if (size > 0)
+        text[0] = '\0';
+    if (has_back_reference(pattern))
+        return 0;
+    const char *p = pattern;
+    if (*p == '^')
+        p++;
+    while (*p != '\0' && *p != '\n' && *p != '\\' && *p != '[') {
+        if (!is_plain(*p)) {
+            p++;
+            continue;
+        }
+        const char *start = p;
+        while (is_plain(*p))
+            p++;
+        size_t length = static_cast<size_t>(p - start);
+        if (*p == '*' || *p == '\\')
+            length--;
+        if (length > longest && length < size) {
+            memcpy(text, start, length);
+            longest = length;
+        }
+    }
+    if (size > 0)
+        text[longest] = '\0';
+    return longest;
+}
+
 // Reads the next index line into food_name and index_fields.  Returns -1
 // at the end of the index, 1 when the name matches the pattern, else 0.
 // A line whose name never closes is malformed and matches nothing.
 static int read_index_entry()
 {
-    int n = read_line(index_file, index_line, LINE_BUFFER_SIZE);
+    // The lines passed over here are lines whose names the pattern cannot
+    // match.
+    skip_lines_without(index_reader, needed, needed_length);
+    int n = read_block_line(index_reader, index_line, LINE_BUFFER_SIZE);
     if (n < 0) {
         // An index that cannot be read to its end is no index to search.
         if (ferror(index_file))
             fail(1, "File read error on file ahindex.dat\n");
         return -1;
     }
-    if (index_line[n - 1] != '\n')
-        skip_rest_of_line(index_file);
     if (!read_quoted_name(index_line, index_fields, food_name))
         return 0;
     if (re_step(food_name, re_program))
@@ -156,6 +224,7 @@ static void step_back()
 {
     match_count--;
     rewind(index_file);
+    start_block_reader(index_reader, index_file);
     if (match_count <= 0) {
         match_count = 0;
         return;
@@ -185,15 +254,14 @@ void search_foods()
     }
     if (!index_file)
         fail(1, "Can't open ahindex.dat, run tabulix!\n");
-    // The index is read from end to end: in large blocks, from a buffer
-    // that is no allocation.
-    static char index_buffer[1 << 16];
-    setvbuf(index_file, index_buffer, _IOFBF, sizeof index_buffer);
+    // The index is read from end to end in large blocks.
+    start_block_reader(index_reader, index_file);
 
     find_alias();
 
     match_count = 0;
     re_compile(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE, 0);
+    needed_length = needed_text(run.food_pattern, needed, sizeof needed);
 
     for (;;) {
         int found = read_index_entry();

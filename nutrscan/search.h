@@ -2,6 +2,7 @@
 #ifndef NUTRSCAN_SEARCH_H
 #define NUTRSCAN_SEARCH_H
 
+#include <cstddef>
 #include <cstdio>
 
 #include "text.h"
@@ -21,6 +22,13 @@ extern FILE *index_file;
 // false when the name has no closing double quote; dest then holds what
 // the line had.
 bool read_quoted_name(char *line, FieldReader &fields, char *dest);
+
+// The longest run of plain characters (letters, digits, blanks and the
+// marks -'/&%()) of the pattern that every name it matches holds as it
+// stands, copied into text (size bytes) and terminated; returns its
+// length, 0 when the pattern has no such run or holds a back-reference.
+// The search passes over the index lines that lack it.
+size_t needed_text(const char *pattern, char *text, size_t size);
 
 // Finds every food whose name matches run.food_pattern and shows it.
 void search_foods();

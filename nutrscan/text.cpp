@@ -93,6 +93,118 @@ void skip_rest_of_line(FILE *file)
     }
 }
 
+void start_block_reader(BlockReader &reader, FILE *file)
+{
+    reader.file = file;
+    reader.ended = false;
+    reader.failed = false;
+    reader.next = 0;
+    reader.end = 0;
+    reader.mark = 0;
+    reader.next_cr = 0;
+    setvbuf(file, nullptr, _IONBF, 0);
+}
+
+// The place of the first c in the block at or after from, or end.
+static int find_in_block(const BlockReader &reader, int from, char c)
+{
+    const void *p = memchr(reader.block + from, c, static_cast<size_t>(reader.end - from));
+    return p ? static_cast<int>(static_cast<const char *>(p) - reader.block) : reader.end;
+}
+
+// Makes sure the block holds an unread byte; false at the end of the
+// file, on a failed read and at a Ctrl-Z, where reading stops for good.
+static bool fill(BlockReader &reader)
+{
+    if (reader.ended)
+        return false;
+    if (reader.next < reader.end) {
+        if (reader.next == reader.mark) {
+            reader.ended = true;
+            return false;
+        }
+        return true;
+    }
+    // A read that failed ends the reading once the bytes it gave are
+    // taken.
+    size_t got = ferror(reader.file) ? 0 : fread(reader.block, 1, sizeof reader.block, reader.file);
+    if (got == 0) {
+        if (ferror(reader.file)) {
+            reader.ended = true;
+            reader.failed = true;
+        }
+        return false;
+    }
+    reader.next = 0;
+    reader.end = static_cast<int>(got);
+    reader.mark = find_in_block(reader, 0, 26);
+    reader.next_cr = find_in_block(reader, 0, '\r');
+    if (reader.mark == 0) {
+        reader.ended = true;
+        return false;
+    }
+    return true;
+}
+
+// Takes count bytes of the block as read.
+static void take(BlockReader &reader, int count)
+{
+    reader.next += count;
+    if (reader.next_cr < reader.next)
+        reader.next_cr = find_in_block(reader, reader.next, '\r');
+}
+
+int read_block_line(BlockReader &reader, char *buf, int size)
+{
+    if (size < 1)
+        return -1;
+    int n = 0;
+    while (fill(reader)) {
+        // Up to the next carriage return or Ctrl-Z the bytes are copied
+        // as they stand, as far as buf has room; a carriage return is
+        // taken and dropped.
+        int plain = (reader.mark < reader.next_cr ? reader.mark : reader.next_cr) - reader.next;
+        if (plain == 0) {
+            take(reader, 1);
+            continue;
+        }
+        const char *from = reader.block + reader.next;
+        const char *newline =
+            static_cast<const char *>(memchr(from, '\n', static_cast<size_t>(plain)));
+        int count = newline ? static_cast<int>(newline - from) + 1 : plain;
+        int stored = count < size - 1 - n ? count : size - 1 - n;
+        memcpy(buf + n, from, static_cast<size_t>(stored));
+        n += stored;
+        take(reader, count);
+        if (newline)
+            break;
+    }
+    buf[n] = '\0';
+    // A line that a failed read cut short is no line.
+    if (n == 0 || reader.failed)
+        return -1;
+    return n;
+}
+
+void skip_lines_without(BlockReader &reader, const char *text, size_t length)
+{
+    if (length == 0 || !fill(reader))
+        return;
+    // A line with a carriage return may hold text once it is dropped, so
+    // such a line is never passed over here.
+    int stop = reader.mark < reader.next_cr ? reader.mark : reader.next_cr;
+    const char *from = reader.block + reader.next;
+    const char *limit = reader.block + stop;
+    const char *found = static_cast<const char *>(
+        memmem(from, static_cast<size_t>(limit - from), text, length));
+    // Every line that ends before the place found, or before the limit,
+    // lacks text.
+    const char *keep = found ? found : limit;
+    while (keep > from && keep[-1] != '\n')
+        keep--;
+    take(reader, static_cast<int>(keep - from));
+}
+
 void start_fields(FieldReader &reader, char *line)
 {
     reader.rest = line;

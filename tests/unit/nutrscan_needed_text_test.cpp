@@ -1,0 +1,115 @@
+// The search passes over index lines that lack a text every match must
+// hold.  That text comes from the pattern's plain characters; it must
+// be held by every name the pattern matches, or foods would go missing.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "regex.h"
+#include "run.h"
+#include "search.h"
+
+// The search's object file refers to the run state of the driver.
+RunState run = {0, 0, 0, "meal", 0, 0.0, 0, "", 0, 0, nullptr, 100.0, 0};
+bool extra_line_due()
+{
+    return false;
+}
+
+namespace {
+
+std::string needed(const std::string &pattern)
+{
+    char text[64];
+    size_t n = needed_text(pattern.c_str(), text, sizeof text);
+    EXPECT_EQ(std::string(text).size(), n) << pattern;
+    return text;
+}
+
+TEST(NutrscanNeededText, FromThePlainCharacters)
+{
+    struct {
+        const char *pattern;
+        const char *text;
+    } cases[] = {
+        {"ZZZZZ", "ZZZZZ"},
+        {"ARROWROOT FLOUR", "ARROWROOT FLOUR"},
+        {"^BUTTER", "BUTTER"},
+        {"CHEESE$", "CHEESE"},
+        {"PORK (LEAN) 1/8'' FAT-FREE 2%", "PORK (LEAN) 1/8'' FAT-FREE 2%"},
+        {"1.5%", "5%"},
+        {"BUTTER, SALTED", " SALTED"},             // no commas
+        {"MILK*", "MIL"},                          // K may be missing
+        {"A*BC", "BC"},
+        {"AB**", "A"},
+        {"MILK\\{0,1\\}", "MIL"},                  // a count may let K go
+        {"MILK\\(Y\\)", "MIL"},                    // nothing after a backslash
+        {"SOUP\\.", "SOU"},
+        {"BEEF.*STEW", "BEEF"},
+        {"B[AEIOU]CON", "B"},                      // nothing in or after a set
+        {"[AB]CDEF", ""},
+        {"^*BUTTER", "BUTTER"},
+        {"CHEESE\nBUTTERMILK", "CHEESE"},          // the pattern ends at a newline
+        {"butter", "butter"},                      // an alias's name, as it stands
+        {"*", ""},
+        {"^", ""},
+        {"", ""},
+        {"\xc9" "CLAIR", "CLAIR"},                 // bytes above 127 are not plain
+        // With a back-reference every name must go to the matcher, whose
+        // work limit depends on the names tried before.
+        {"BUTTER\\(A*\\)\\1", ""},
+        {"BUTTER.*\\(A\\)*\\9", ""},
+        {"BUTTER\\\\1", "BUTTE"},                  // an ordinary backslash, then 1
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(needed(c.pattern), c.text) << c.pattern;
+}
+
+TEST(NutrscanNeededText, LongestRunThatFits)
+{
+    char text[4];
+    EXPECT_EQ(needed_text("AB.CDEFGH.IJK", text, sizeof text), 3u);
+    EXPECT_STREQ(text, "IJK");
+    EXPECT_EQ(needed_text("ABCDEFGH", text, sizeof text), 0u);
+    EXPECT_STREQ(text, "");
+}
+
+// Patterns and names of a few characters, drawn at random: whenever the
+// pattern compiles and matches the name, the name holds the text.
+TEST(NutrscanNeededText, EveryMatchHoldsIt)
+{
+    const char *const pieces[] = {"A",     "B",      " ",     "-",      ",",   ".",     "*",
+                                  "[AB]",  "[^A]",   "\\(",   "\\)",    "\\1", "\\{0,2\\}",
+                                  "\\{1\\}", "\\.",  "\\*",   "$",      "^",   "a",     "AB"};
+    const char name_chars[] = "AB -,.*a";
+    std::mt19937 random(99);
+    int matched_with_text = 0;
+    for (int round = 0; round < 20000; round++) {
+        std::string pattern;
+        int count = 1 + static_cast<int>(random() % 7);
+        for (int i = 0; i < count; i++)
+            pattern += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        unsigned char program[RE_PROGRAM_SIZE] = {};
+        if (re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
+            continue;
+        std::string text = needed(pattern);
+        for (int k = 0; k < 8; k++) {
+            std::string name;
+            int length = static_cast<int>(random() % 12);
+            for (int i = 0; i < length; i++)
+                name += name_chars[random() % (sizeof name_chars - 1)];
+            if (!re_step(name.c_str(), program))
+                continue;
+            EXPECT_NE(name.find(text), std::string::npos)
+                << "pattern \"" << pattern << "\" matches \"" << name << "\" without \""
+                << text << "\"";
+            if (!text.empty())
+                matched_with_text++;
+        }
+    }
+    // The draw must reach matches that the text is a real test of.
+    EXPECT_GT(matched_with_text, 1000);
+}
+
+}  // namespace
