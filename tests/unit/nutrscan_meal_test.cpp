@@ -21,26 +21,9 @@
 
 #include "meal.h"
 #include "nutrients.h"
+#include "nutrscan_table.h"
 
 namespace {
-
-const std::vector<NutrientEntry> built_in_table(nutrient_table, nutrient_table + NUTRIENT_COUNT);
-
-NutrientEntry &row(int number)
-{
-    return nutrient_table[find_nutrient(number)];
-}
-
-std::string exactly(const std::string &text)
-{
-    std::string re = "^";
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            re += '\\';
-        re += c;
-    }
-    return re + "$";
-}
 
 // A meal file's text: one line per table row, each amount as the file
 // format writes it (a number, a comma, a blank, the amount right-aligned

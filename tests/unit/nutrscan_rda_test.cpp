@@ -11,29 +11,10 @@
 #include <vector>
 
 #include "nutrients.h"
+#include "nutrscan_table.h"
 #include "rda.h"
 
 namespace {
-
-const std::vector<NutrientEntry> built_in_table(nutrient_table, nutrient_table + NUTRIENT_COUNT);
-
-NutrientEntry &row(int number)
-{
-    return nutrient_table[find_nutrient(number)];
-}
-
-// The whole of a message, for a death test: every character that a
-// regular expression would read specially is escaped.
-std::string exactly(const std::string &text)
-{
-    std::string re = "^";
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            re += '\\';
-        re += c;
-    }
-    return re + "$";
-}
 
 class RdaFile : public ::testing::Test {
 protected:

@@ -12,18 +12,13 @@
 #include <vector>
 
 #include "nutrients.h"
+#include "nutrscan_table.h"
 #include "report.h"
 
 namespace {
 
-const std::vector<NutrientEntry> built_in_table(nutrient_table, nutrient_table + NUTRIENT_COUNT);
 const std::vector<AminoReferenceRow> built_in_reference(amino_reference,
                                                         amino_reference + AMINO_REFERENCE_COUNT);
-
-NutrientEntry &row(int number)
-{
-    return nutrient_table[find_nutrient(number)];
-}
 
 // Everything the report prints to the standard output.
 std::string report(int full_report, int16_t &column_count, int wide_layout)
