@@ -223,8 +223,7 @@ static Answer ask_about_food()
 static void step_back()
 {
     match_count--;
-    rewind(index_file);
-    start_block_reader(index_reader, index_file);
+    rewind_block_reader(index_reader);
     if (match_count <= 0) {
         match_count = 0;
         return;

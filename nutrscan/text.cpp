@@ -93,16 +93,22 @@ void skip_rest_of_line(FILE *file)
     }
 }
 
-void start_block_reader(BlockReader &reader, FILE *file)
+void rewind_block_reader(BlockReader &reader)
 {
-    reader.file = file;
+    rewind(reader.file);
     reader.ended = false;
     reader.failed = false;
     reader.next = 0;
     reader.end = 0;
     reader.mark = 0;
     reader.next_cr = 0;
+}
+
+void start_block_reader(BlockReader &reader, FILE *file)
+{
     setvbuf(file, nullptr, _IONBF, 0);
+    reader.file = file;
+    rewind_block_reader(reader);
 }
 
 // The place of the first c in the block at or after from, or end.

@@ -39,9 +39,11 @@ struct BlockReader {
     char block[TEXT_BLOCK_SIZE];
 };
 
-// Makes reader read file from where the stream stands: after opening the
-// file, and again after each seek.
+// Makes reader read file, just opened, from its start; the stream is
+// made unbuffered, since the block is its buffer.
 void start_block_reader(BlockReader &reader, FILE *file);
+// Sets the stream back to its start and reads it again from there.
+void rewind_block_reader(BlockReader &reader);
 
 // Reads the next line into buf as read_line does, and passes over the
 // rest of a line too long for it.  Returns the number of bytes stored,

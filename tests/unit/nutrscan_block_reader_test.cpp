@@ -76,10 +76,8 @@ std::vector<Line> block_lines(const char *path, int size, int rewind_after,
     std::vector<Line> lines;
     std::vector<char> buf(static_cast<size_t>(size) + 1);
     for (int i = 0;; i++) {
-        if (i == rewind_after) {
-            rewind(f);
-            start_block_reader(*reader, f);
-        }
+        if (i == rewind_after)
+            rewind_block_reader(*reader);
         if (!text.empty())
             skip_lines_without(*reader, text.data(), text.size());
         int n = read_block_line(*reader, buf.data(), size);
