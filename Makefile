@@ -47,7 +47,7 @@ demo: $(BUILD)/CMakeCache.txt
 	@rm -rf $(DEMO) && mkdir -p $(DEMO)
 	@cp data/db/ah8-*.dat $(DEMO)/
 	@cd $(DEMO) && $(abspath $(BUILD))/tabulix/tabulix
-	@echo '$$ nutrscan butter'
+	@echo '$$ nutrscan "^butter, salted$$"'
 	@cd $(DEMO) && $(NUTRSCAN) '^butter, salted$$'
 	@echo
 	@echo '$$ nutrscan -R "^butter, salted$$" 14'
