@@ -13,28 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "temp_file.h"
 #include "text.h"
 
 namespace {
-
-class TempFile {
-public:
-    explicit TempFile(const std::string &contents)
-    {
-        char name[] = "/tmp/nutrscan_block_XXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, contents.data(), contents.size()),
-                  static_cast<ssize_t>(contents.size()));
-        close(fd);
-        path_ = name;
-    }
-    ~TempFile() { unlink(path_.c_str()); }
-    const char *path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
 
 struct Line {
     int result;

@@ -14,6 +14,7 @@
 
 #include "run.h"
 #include "search.h"
+#include "temp_file.h"
 #include "text.h"
 
 // The search's object file refers to the run state of the driver.
@@ -56,25 +57,6 @@ void rule_skip_rest_of_line(FILE *file)
         }
     }
 }
-
-class TempFile {
-public:
-    explicit TempFile(const std::string &contents)
-    {
-        char name[] = "/tmp/nutrscan_reader_XXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, contents.data(), contents.size()),
-                  static_cast<ssize_t>(contents.size()));
-        close(fd);
-        path_ = name;
-    }
-    ~TempFile() { unlink(path_.c_str()); }
-    const char *path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
 
 struct Step {
     int result;

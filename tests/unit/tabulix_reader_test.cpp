@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_file.h"
 #include "text.h"
 
 namespace {
@@ -76,17 +77,6 @@ struct Step {
     long long position;
 };
 
-std::string temp_file(const std::string &contents)
-{
-    char name[] = "/tmp/tabulix_reader_XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, contents.data(), contents.size()),
-              static_cast<ssize_t>(contents.size()));
-    close(fd);
-    return name;
-}
-
 // Every line to the end, with the rest of a long line skipped when skip
 // is set (as the override file is read) or read as the next line.
 std::vector<Step> read_all(const std::string &path, bool skip, bool rule)
@@ -125,7 +115,8 @@ std::vector<Step> read_all(const std::string &path, bool skip, bool rule)
 
 void expect_same_as_rule(const std::string &what, const std::string &contents)
 {
-    std::string path = temp_file(contents);
+    TempFile file(contents);
+    std::string path = file.path();
     for (bool skip : {true, false}) {
         std::vector<Step> want = read_all(path, skip, true);
         std::vector<Step> got = read_all(path, skip, false);
@@ -136,7 +127,6 @@ void expect_same_as_rule(const std::string &what, const std::string &contents)
             EXPECT_EQ(got[i].position, want[i].position) << what << ", line " << i;
         }
     }
-    unlink(path.c_str());
 }
 
 // Short lines up to a little before the end of the first block, then

@@ -11,20 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "temp_file.h"
 #include "text.h"
 
 namespace {
-
-std::string temp_file(const std::string &contents)
-{
-    char name[] = "/tmp/tabulix_skip_XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, contents.data(), contents.size()),
-              static_cast<ssize_t>(contents.size()));
-    close(fd);
-    return name;
-}
 
 // How passing over count lines ended: all passed, the file ended, or a
 // long line was met (with what read_line stored of it).
@@ -70,7 +60,8 @@ Outcome skip(TextFile &text, long count)
 void expect_same_skips(const std::string &what, const std::string &contents,
                        const std::vector<long> &counts)
 {
-    std::string path = temp_file(contents);
+    TempFile file(contents);
+    std::string path = file.path();
     auto a = std::make_unique<TextFile>();
     auto b = std::make_unique<TextFile>();
     ASSERT_TRUE(open_text(*a, path.c_str()));
@@ -86,7 +77,6 @@ void expect_same_skips(const std::string &what, const std::string &contents,
     }
     close_text(*a);
     close_text(*b);
-    unlink(path.c_str());
 }
 
 std::string lines(int count, const std::string &line)
