@@ -31,6 +31,13 @@ void fault(const char *what)
     abort();
 }
 
+void record_message(const char *format, va_list args)
+{
+    vsnprintf(message, sizeof message, format, args);
+    if (getenv("NUTR_FUZZ_VERBOSE"))
+        fputs(message, stderr);
+}
+
 void end_of_run(int code, bool failure)
 {
     if (!run_end_armed)

@@ -13,6 +13,7 @@
 #define NUTR_FUZZ_HARNESS_H
 
 #include <csetjmp>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +42,10 @@ extern char message[4096];
         }                                       \
         fuzz::run_end_armed = false;            \
     } while (0)
+
+// Called by the replaced error helpers with their message: keeps it (and
+// shows it when NUTR_FUZZ_VERBOSE is set).
+void record_message(const char *format, va_list args);
 
 // Called by the replaced error helpers: records how the run ended and
 // jumps back.  A failure must carry a message and an exit code of 1 or 2;

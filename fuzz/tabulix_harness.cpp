@@ -18,10 +18,8 @@ void fail(int code, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    vsnprintf(fuzz::message, sizeof fuzz::message, format, args);
+    fuzz::record_message(format, args);
     va_end(args);
-    if (getenv("NUTR_FUZZ_VERBOSE"))
-        fputs(fuzz::message, stderr);
     if (discard_path != nullptr)
         unlink(discard_path);
     fuzz::end_of_run(code, true);
