@@ -1,38 +1,89 @@
 #include "header.h"
 
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 
-bool read_header(char *line, HeaderFields &fields)
+// White space as strtol passes it over before a number.
+static bool is_space(char c)
 {
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\n')
-        line[--length] = '\0';
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-    char *p = line + strspn(line, ",");
-    char *end = p + strcspn(p, ",");
-    if (*end == '\0')
+// Reads a decimal integer at p as strtol(p, nullptr, 10) does: white
+// space passed over, an optional sign, then digits up to the first
+// character that is not one.  No digits read as 0; a value beyond the
+// range of long reads as LONG_MAX or LONG_MIN.
+static long read_decimal(const char *p)
+{
+    while (is_space(*p))
+        p++;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        p++;
+    // The largest magnitude the sign allows.
+    unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+    unsigned long value = 0;
+    bool over = false;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        unsigned digit = static_cast<unsigned>(*p - '0');
+        if (over || value > (limit - digit) / 10)
+            over = true;
+        else
+            value = value * 10 + digit;
+    }
+    if (over)
+        return negative ? LONG_MIN : LONG_MAX;
+    if (!negative)
+        return static_cast<long>(value);
+    if (value == limit)
+        return LONG_MIN;
+    return -static_cast<long>(value);
+}
+
+// The end of the line: its terminator, or a newline just before it.
+static bool at_end(const char *p)
+{
+    return *p == '\0' || (*p == '\n' && p[1] == '\0');
+}
+
+bool read_header(const char *line, HeaderFields &fields)
+{
+    const char *p = line;
+    while (*p == ',')
+        p++;
+    // Field 1 must be followed by a comma; the number stops before it.
+    const char *number = p;
+    while (*p != ',' && *p != '\0')
+        p++;
+    if (*p == '\0')
         return false;
-    *end = '\0';
-    fields.record_number = strtol(p, nullptr, 10);
+    fields.record_number = read_decimal(number);
 
-    p = end + 1;
-    p += strspn(p, ",");
+    p++;
+    while (*p == ',')
+        p++;
     if (*p != '"')
         return false;
     fields.name = p + 1;
 
     // A quote at the very end of the line would close the name, but then
     // no count could follow it: either way the line is no header.
-    char *close = strstr(fields.name, "\",");
-    if (close == nullptr)
-        return false;
-    *close = '\0';
+    const char *close = fields.name;
+    for (;;) {
+        close = strchr(close, '"');
+        if (close == nullptr)
+            return false;
+        if (close[1] == ',')
+            break;
+        close++;
+    }
+    fields.name_length = static_cast<size_t>(close - fields.name);
 
     p = close + 2;
-    p += strspn(p, ",");
-    if (*p == '\0')
+    while (*p == ',')
+        p++;
+    if (at_end(p))
         return false;
-    fields.nutrient_line_count = strtol(p, nullptr, 10);
+    fields.nutrient_line_count = read_decimal(p);
     return fields.nutrient_line_count >= 0;
 }

@@ -2,6 +2,7 @@
 // database in the current directory, under the names of the name override
 // file where it gives one.  It takes no arguments.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdint.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,10 @@ static const char index_name[] = "ahindex.dat";
 static const char temp_template[] = "ahindex.dat.XXXXXX";
 static char temp_name[sizeof temp_template];
 static FILE *index_file;
+// The index lines not yet written, and the bytes written before them.
+static char index_block[1 << 16];
+static size_t index_used;
+static off_t index_written;
 
 static void create_index()
 {
@@ -53,14 +58,33 @@ static void create_index()
     index_file = fdopen(fd, "w");
     if (index_file == nullptr)
         fail(1, "Can't create ahindex.dat!");
-    // The index is written in large blocks, from a buffer that is no
-    // allocation.
-    static char index_buffer[1 << 16];
-    setvbuf(index_file, index_buffer, _IOFBF, sizeof index_buffer);
+    // The lines are gathered in index_block and written a block at a time.
+    setvbuf(index_file, nullptr, _IONBF, 0);
+    index_used = 0;
+    index_written = 0;
+}
+
+// Writes the gathered lines and starts their writeback, so that the
+// fsync at the end has little left to wait for.
+static void write_index_block()
+{
+    if (index_used == 0)
+        return;
+    size_t n = index_used;
+    index_used = 0;
+    if (fwrite(index_block, 1, n, index_file) != n)
+        fail(1, "Can't write ahindex.dat!");
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a hint: whatever fails here fails again at the fsync.
+    sync_file_range(fileno(index_file), index_written, static_cast<off_t>(n),
+                    SYNC_FILE_RANGE_WRITE);
+#endif
+    index_written += static_cast<off_t>(n);
 }
 
 static void finish_index()
 {
+    write_index_block();
     if (fflush(index_file) != 0 || ferror(index_file))
         fail(1, "Can't write ahindex.dat!");
     // A file system that cannot sync a regular file has nothing to lose.
@@ -109,9 +133,24 @@ static char *put_decimal(char *p, long long value)
     return p;
 }
 
+// Adds n bytes to the index, writing the block whenever it fills.
+static void put_index_bytes(const char *bytes, size_t n)
+{
+    while (n > 0) {
+        if (index_used == sizeof index_block)
+            write_index_block();
+        size_t room = sizeof index_block - index_used;
+        size_t k = n < room ? n : room;
+        memcpy(index_block + index_used, bytes, k);
+        index_used += k;
+        bytes += k;
+        n -= k;
+    }
+}
+
 // Writes the index line "\"%s\", %ld, %d\n" of a food.
-static void write_index_line(const char *name, long long position, long record_number,
-                             const char *data_name)
+static void write_index_line(const char *name, size_t name_length, long long position,
+                             long record_number, const char *data_name)
 {
     if (position > INT32_MAX)
         fail(1, "File too large: %s\n", data_name);
@@ -127,10 +166,18 @@ static void write_index_line(const char *name, long long position, long record_n
     p = put_decimal(p, record_number);
     *p++ = '\n';
     size_t tail_length = static_cast<size_t>(p - tail);
-    size_t name_length = strlen(name);
-    if (putc('"', index_file) == EOF || fwrite(name, 1, name_length, index_file) != name_length ||
-        fwrite(tail, 1, tail_length, index_file) != tail_length)
-        fail(1, "Can't write ahindex.dat!");
+    if (1 + name_length + tail_length > sizeof index_block - index_used) {
+        put_index_bytes("\"", 1);
+        put_index_bytes(name, name_length);
+        put_index_bytes(tail, tail_length);
+        return;
+    }
+    char *to = index_block + index_used;
+    *to++ = '"';
+    memcpy(to, name, name_length);
+    to += name_length;
+    memcpy(to, tail, tail_length);
+    index_used += 1 + name_length + tail_length;
 }
 
 // Passes over the count nutrient lines that follow a header.  A file that
@@ -158,16 +205,12 @@ static void index_data_file(const char *data_name)
     load_overrides(file_number);
 
     char line[LINE_BUFFER_SIZE];
-    char fields[LINE_BUFFER_SIZE];
     for (;;) {
         long long position = data.position;
-        int length;
-        if (!next_data_line(data, line, &length))
+        if (!next_data_line(data, line))
             break;
-        // The fields are cut from a copy; messages show the line as read.
-        memcpy(fields, line, static_cast<size_t>(length) + 1);
         HeaderFields header;
-        if (!read_header(fields, header))
+        if (!read_header(line, header))
             database_error(data, line);
         long first = file_number * 1000L;
         if (header.record_number < first || header.record_number >= first + SERIALS_PER_FILE)
@@ -175,9 +218,12 @@ static void index_data_file(const char *data_name)
         long serial = header.record_number - first;
 
         const char *name = override_name(static_cast<int>(serial));
+        size_t name_length = header.name_length;
         if (name == nullptr)
             name = header.name;
-        write_index_line(name, position, header.record_number, data_name);
+        else
+            name_length = strlen(name);
+        write_index_line(name, name_length, position, header.record_number, data_name);
 
         skip_nutrient_lines(data, header.nutrient_line_count, line);
     }

@@ -92,7 +92,7 @@ TEST(TabulixHeaderFields, NameRunsToTheQuoteBeforeAComma)
         if (!ok)
             continue;
         EXPECT_EQ(h.record_number, c.record_number) << c.line;
-        EXPECT_EQ(std::string(h.name), c.name) << c.line;
+        EXPECT_EQ(std::string(h.name, h.name_length), c.name) << c.line;
         EXPECT_EQ(h.nutrient_line_count, c.count) << c.line;
     }
 }
