@@ -20,13 +20,16 @@ static long read_decimal(const char *p)
     bool negative = *p == '-';
     if (*p == '+' || *p == '-')
         p++;
-    // The largest magnitude the sign allows.
-    unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+    // The largest magnitude the sign allows, as its tens and its last
+    // digit: a value may take another digit while it stays within.
+    const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+    const unsigned long limit_tens = limit / 10;
+    const unsigned limit_digit = static_cast<unsigned>(limit % 10);
     unsigned long value = 0;
     bool over = false;
     for (; *p >= '0' && *p <= '9'; p++) {
         unsigned digit = static_cast<unsigned>(*p - '0');
-        if (over || value > (limit - digit) / 10)
+        if (over || value > limit_tens || (value == limit_tens && digit > limit_digit))
             over = true;
         else
             value = value * 10 + digit;

@@ -1,6 +1,11 @@
 #include "text.h"
 
+#include <stdint.h>
 #include <sys/stat.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cstring>
 
@@ -136,9 +141,10 @@ void skip_rest_of_line(TextFile &text)
     }
 }
 
-// The newlines among the SKIP_WINDOW bytes at p.  A fixed count of bytes,
-// counted in a byte, lets the compiler compare many of them at a time.
-constexpr int SKIP_WINDOW = 64;
+// Lines are passed over a window of SKIP_WINDOW bytes at a time.  A fixed
+// count of bytes, counted in a byte, lets the compiler compare many of
+// them at once.
+constexpr int SKIP_WINDOW = 128;
 
 static int newlines_in_window(const char *p)
 {
@@ -148,31 +154,89 @@ static int newlines_in_window(const char *p)
     return n;
 }
 
+// The newlines of the 64 bytes at p as the bits of a mask, bit i for
+// byte i.
+static uint64_t newline_bits(const char *p)
+{
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    uint64_t bits = 0;
+    for (int i = 0; i < 4; i++) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+        unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline)));
+        bits |= static_cast<uint64_t>(found) << (16 * i);
+    }
+    return bits;
+#else
+    uint64_t bits = 0;
+    for (int i = 0; i < 64; i++)
+        bits |= static_cast<uint64_t>(p[i] == '\n') << i;
+    return bits;
+#endif
+}
+
+static int bit_count(uint64_t bits)
+{
+#if defined(__POPCNT__)
+    return __builtin_popcountll(bits);
+#else
+    bits -= (bits >> 1) & 0x5555555555555555ULL;
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
+// Just after the nth newline (n from 1) of the window at w, which holds
+// at least n.
+static const char *after_newline(const char *w, long n)
+{
+    for (;; w += 64) {
+        uint64_t bits = newline_bits(w);
+        int here = bit_count(bits);
+        if (n <= here) {
+            for (long k = 1; k < n; k++)
+                bits &= bits - 1;
+            return w + __builtin_ctzll(bits) + 1;
+        }
+        n -= here;
+    }
+}
+
 long skip_short_lines(TextFile &text, long count)
 {
     if (text.ended)
         return 0;
     const char *start = text.block + text.next;
     const char *limit = text.block + text.mark;
+    // p is the start of the next line to pass.
     const char *p = start;
     long passed = 0;
+    // Whole windows, as long as each holds a newline: a line that ends in
+    // one of them began in it or in the window before, so it is short.
+    const char *w = start;
+    while (passed < count && limit - w >= SKIP_WINDOW) {
+        int n = newlines_in_window(w);
+        if (n == 0)
+            break;
+        long left = count - passed;
+        if (n >= left) {
+            // The last line asked for ends in this window.
+            p = after_newline(w, left);
+            passed = count;
+            break;
+        }
+        passed += n;
+        w += SKIP_WINDOW;
+    }
+    // The line p stands in starts after the last newline passed.
+    if (passed < count && w != start) {
+        p = w;
+        while (p[-1] != '\n')
+            p--;
+    }
+    // The rest one at a time, each looked for in the block and measured.
     while (passed < count) {
-        // Whole windows that hold a newline, but not the last one asked
-        // for, are passed at once: no line in them can be long.
-        const char *from = p;
-        while (limit - p >= SKIP_WINDOW) {
-            int n = newlines_in_window(p);
-            if (n == 0 || n >= count - passed)
-                break;
-            passed += n;
-            p += SKIP_WINDOW;
-        }
-        // The window before p held a newline, and the line p stands in
-        // starts after the last one.
-        if (p != from) {
-            while (p[-1] != '\n')
-                p--;
-        }
         const char *newline =
             static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(limit - p)));
         if (newline == nullptr || newline - p + 1 > LINE_MAX_CHARS)

@@ -147,4 +147,56 @@ TEST(TabulixSkip, GeneratedFilesPassAsReadingPasses)
     }
 }
 
+TEST(TabulixSkip, LinesAroundTheWindowSizesPassAsReadingPasses)
+{
+    // Lines are passed a window at a time; lines of lengths near the
+    // windows' (64 and 128 bytes) and the buffer's, with the counts asked
+    // for ending anywhere among them, must still pass exactly as read.
+    std::mt19937 random(2718);
+    const int lengths[] = {0,   1,   2,   62,  63,  64,  65,  126, 127, 128, 129, 130,
+                           191, 192, 193, 254, 255, 256, 257, 383, 384, 509, 510, 511,
+                           512, 513, 520, 640, 700, 1000};
+    for (int round = 0; round < 60; round++) {
+        std::string contents;
+        size_t size = random() % (2 * TEXT_BLOCK_SIZE);
+        // Some rounds only short lines, so that whole records pass in the
+        // windows; others with long ones among them.
+        unsigned longest = round % 3 == 0 ? 22 : sizeof lengths / sizeof *lengths;
+        while (contents.size() < size) {
+            int length = random() % 3 == 0 ? lengths[random() % longest]
+                                           : static_cast<int>(random() % 12);
+            std::string line(static_cast<size_t>(length), 'v');
+            for (char &c : line) {
+                unsigned pick = random() % 64;
+                c = pick == 0 && round % 2 ? '\r' : static_cast<char>('0' + pick % 10);
+            }
+            contents += line + '\n';
+        }
+        std::vector<long> counts;
+        for (int i = 0; i < 3000; i++) {
+            unsigned pick = random() % 8;
+            counts.push_back(pick == 0 ? static_cast<long>(random() % 400)
+                                       : static_cast<long>(random() % 24));
+        }
+        expect_same_skips("round " + std::to_string(round), contents, counts);
+    }
+}
+
+TEST(TabulixSkip, ALongLineAfterWindowsOfShortOnes)
+{
+    // Windows that hold newlines end where a long line begins; the long
+    // line must be found where reading finds it, whatever its place.
+    const std::string line = "203,0.85\n";
+    for (int before = 0; before < 140; before++) {
+        for (int extra : {0, 1, 63, 64, 200}) {
+            std::string contents = lines(40, line) + std::string(static_cast<size_t>(before), 's') +
+                                   "\n" + std::string(static_cast<size_t>(512 + extra), 'L') +
+                                   "\n" + lines(5, line);
+            expect_same_skips("a long line after " + std::to_string(before) + " and " +
+                                  std::to_string(extra),
+                              contents, {30, 20, 10});
+        }
+    }
+}
+
 }  // namespace
