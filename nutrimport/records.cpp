@@ -134,13 +134,23 @@ void write_data_files(const char *sr_dir)
     Food *current = nullptr;
     long last_ndb = -1;
     long last_number = -1;
-    int r;
-    // Of a line's 18 fields only the first three are read.
-    while ((r = sr_next_fields(&table, NUT_DATA_VALUE + 1)) > 0) {
-        long ndb, number;
-        if (!sr_key(&table, NUT_DATA_NDB, 5, &ndb) ||
-            !sr_key(&table, NUT_DATA_NUMBER, 3, &number))
-            fail_table(&table);
+    int r = 0;
+    for (;;) {
+        // Nearly every line has the usual shape and is taken at once; any
+        // other goes through the general reading, whose checks give the
+        // messages.  Of a line's 18 fields only the first three are read.
+        SrValueLine taken = {};
+        bool took_line = sr_take_value_line(&table, 5, 3, NUMBER_TEXT_SIZE, &taken);
+        long ndb = taken.key;
+        long number = taken.number;
+        if (!took_line) {
+            r = sr_next_fields(&table, NUT_DATA_VALUE + 1);
+            if (r <= 0)
+                break;
+            if (!sr_key(&table, NUT_DATA_NDB, 5, &ndb) ||
+                !sr_key(&table, NUT_DATA_NUMBER, 3, &number))
+                fail_table(&table);
+        }
         if (ndb < last_ndb)
             fail_line(&table, "NDB_No %05ld after %05ld: the values are not in NDB_No order",
                       ndb, last_ndb);
@@ -163,8 +173,14 @@ void write_data_files(const char *sr_dir)
         if (!nutrient_defined(number))
             fail_line(&table, "Nutr_No %03ld is not in NUTR_DEF.txt", number);
         char text[NUMBER_TEXT_SIZE];
-        if (!sr_decimal(&table, NUT_DATA_VALUE, false, text, sizeof text))
-            fail_table(&table);
+        const char *value = taken.value;
+        size_t n = taken.value_length;
+        if (!took_line) {
+            if (!sr_decimal(&table, NUT_DATA_VALUE, false, text, sizeof text))
+                fail_table(&table);
+            value = text;
+            n = strlen(text);
+        }
         if (!is_data_nutrient(number))
             continue;
         // The order check lets each nutrient come once, so the values of
@@ -178,8 +194,7 @@ void write_data_files(const char *sr_dir)
         line[1] = static_cast<char>('0' + number / 10 % 10);
         line[2] = static_cast<char>('0' + number % 10);
         line[3] = ',';
-        size_t n = strlen(text);
-        memcpy(line + 4, text, n);
+        memcpy(line + 4, value, n);
         line[4 + n] = '\n';
         value_lines_length += 4 + n + 1;
         value_count++;

@@ -1,6 +1,7 @@
 #include "sr.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 static const char *const fd_group_fields[] = {"FdGrp_Cd", "FdGrp_Desc"};
@@ -255,6 +256,116 @@ int sr_next_fields(SrFile *file, int wanted)
     file->field_count = count;
     file->cut_count = count < wanted ? count : wanted;
     return 1;
+}
+
+// The value of the digits decimal digits between tildes at p, followed
+// by a caret; false for anything else.
+static bool tilde_key(const unsigned char *p, int digits, long *value)
+{
+    if (p[0] != '~')
+        return false;
+    long v = 0;
+    for (int i = 1; i <= digits; i++) {
+        unsigned d = static_cast<unsigned>(p[i]) - '0';
+        if (d > 9)
+            return false;
+        v = v * 10 + static_cast<long>(d);
+    }
+    if (p[digits + 1] != '~' || p[digits + 2] != '^')
+        return false;
+    *value = v;
+    return true;
+}
+
+static const uint64_t ONE_PER_BYTE = 0x0101010101010101u;
+static const uint64_t LOW_SEVEN_BITS = 0x7f7f7f7f7f7f7f7fu;
+
+// The bytes of w that equal b, each marked by its high bit alone.
+static uint64_t bytes_equal(uint64_t w, unsigned char b)
+{
+    uint64_t x = w ^ (b * ONE_PER_BYTE);
+    // A byte of x has its high bit clear after this only when it is zero;
+    // no carry crosses into the next byte.
+    uint64_t t = (x & LOW_SEVEN_BITS) + LOW_SEVEN_BITS;
+    return ~(t | x | LOW_SEVEN_BITS);
+}
+
+bool sr_take_value_line(SrFile *file, int key_digits, int number_digits, size_t value_size,
+                        SrValueLine *out)
+{
+    // Anything the line reader would have to look at more closely is left
+    // to it: the end of the file, a chunk used up, a zero byte or Ctrl-Z
+    // passed that it must find again.
+    if (file->at_end || file->next_zero < file->chunk_used ||
+        file->next_mark < file->chunk_used)
+        return false;
+    size_t clear = (file->next_zero < file->next_mark ? file->next_zero : file->next_mark) -
+                   file->chunk_used;
+    const unsigned char *from = file->chunk + file->chunk_used;
+    const unsigned char *limit = from + clear;
+    // The two keys and the value's first byte lie before the newline, so
+    // every byte looked at below is in the clear part of the chunk.
+    size_t head = static_cast<size_t>(key_digits + number_digits) + 6;
+    if (clear < head + 1)
+        return false;
+    long key, number;
+    if (!tilde_key(from, key_digits, &key) ||
+        !tilde_key(from + key_digits + 3, number_digits, &number))
+        return false;
+    const unsigned char *value = from + head;
+    const unsigned char *p = value;
+    int digits = 0;
+    int points = 0;
+    for (; p < limit; p++) {
+        if (*p >= '0' && *p <= '9')
+            digits++;
+        else if (*p == '.')
+            points++;
+        else
+            break;
+    }
+    size_t value_length = static_cast<size_t>(p - value);
+    if (p == limit || *p != '^' || digits == 0 || points > 1 || value_length >= value_size)
+        return false;
+    // The rest of the line up to its newline: its carets counted, and no
+    // carriage return but one just before the newline.  Eight bytes at a
+    // time while they hold neither, then byte by byte.
+    const unsigned char *q = p + 1;
+    int carets = 0;
+    while (limit - q >= 8) {
+        uint64_t w;
+        memcpy(&w, q, 8);
+        if (bytes_equal(w, '\n') | bytes_equal(w, '\r'))
+            break;
+        // One high bit per caret; the product adds them in the top byte.
+        carets += static_cast<int>(((bytes_equal(w, '^') >> 7) * ONE_PER_BYTE) >> 56);
+        q += 8;
+    }
+    for (; q < limit && *q != '\n'; q++) {
+        if (*q == '^')
+            carets++;
+        else if (*q == '\r' && (q + 1 == limit || q[1] != '\n'))
+            return false;
+    }
+    if (q == limit)
+        return false;
+    const unsigned char *newline = q;
+    const unsigned char *line_end = newline[-1] == '\r' ? newline - 1 : newline;
+    if (static_cast<size_t>(line_end - from) >= static_cast<size_t>(SR_LINE_SIZE) ||
+        carets + 4 != file->table->field_count)
+        return false;
+
+    file->line_number++;
+    file->error[0] = '\0';
+    file->read_failed = false;
+    file->field_count = file->table->field_count;
+    file->cut_count = 0;
+    file->chunk_used = static_cast<size_t>(newline + 1 - file->chunk);
+    out->key = key;
+    out->number = number;
+    out->value = reinterpret_cast<const char *>(value);
+    out->value_length = value_length;
+    return true;
 }
 
 int sr_next_record(SrFile *file)
