@@ -25,7 +25,12 @@ static long read_decimal(const char *p)
     const unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
     const unsigned long limit_tens = limit / 10;
     const unsigned limit_digit = static_cast<unsigned>(limit % 10);
+    // Up to 18 digits fit in any case; only a longer number needs the
+    // test before each digit.
     unsigned long value = 0;
+    const char *digits = p;
+    for (; *p >= '0' && *p <= '9' && p - digits < 18; p++)
+        value = value * 10 + static_cast<unsigned>(*p - '0');
     bool over = false;
     for (; *p >= '0' && *p <= '9'; p++) {
         unsigned digit = static_cast<unsigned>(*p - '0');

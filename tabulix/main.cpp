@@ -2,7 +2,6 @@
 // database in the current directory, under the names of the name override
 // file where it gives one.  It takes no arguments.
 #include <errno.h>
-#include <fcntl.h>
 #include <stdint.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,10 +31,9 @@ static const char index_name[] = "ahindex.dat";
 static const char temp_template[] = "ahindex.dat.XXXXXX";
 static char temp_name[sizeof temp_template];
 static FILE *index_file;
-// The index lines not yet written, and the bytes written before them.
+// The index lines not yet written.
 static char index_block[1 << 16];
 static size_t index_used;
-static off_t index_written;
 
 static void create_index()
 {
@@ -61,11 +59,12 @@ static void create_index()
     // The lines are gathered in index_block and written a block at a time.
     setvbuf(index_file, nullptr, _IONBF, 0);
     index_used = 0;
-    index_written = 0;
 }
 
-// Writes the gathered lines and starts their writeback, so that the
-// fsync at the end has little left to wait for.
+// Writes the gathered lines.  Their writeback is left to the fsync at the
+// end: starting it block by block (sync_file_range) made the whole run
+// slower, not faster, since the time the fsync waits is mostly the
+// journal's, whatever is left to write.
 static void write_index_block()
 {
     if (index_used == 0)
@@ -74,12 +73,6 @@ static void write_index_block()
     index_used = 0;
     if (fwrite(index_block, 1, n, index_file) != n)
         fail(1, "Can't write ahindex.dat!");
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Only a hint: whatever fails here fails again at the fsync.
-    sync_file_range(fileno(index_file), index_written, static_cast<off_t>(n),
-                    SYNC_FILE_RANGE_WRITE);
-#endif
-    index_written += static_cast<off_t>(n);
 }
 
 static void finish_index()
@@ -106,31 +99,43 @@ static void finish_index()
 
 // Reads the data file's next line into line; false at the end of the
 // file.  A line too long for the buffer is an error, not two lines.
-static bool next_data_line(TextFile &data, char *line, int *length = nullptr)
+static bool next_data_line(TextFile &data, char *line)
 {
-    LineRead got = read_line(data, line, length);
+    LineRead got = read_line(data, line);
     if (got == LINE_LONG)
         database_error(data, line);
     return got == LINE_WHOLE;
 }
 
-// Writes value in decimal at p, as %lld does (at most 20 characters);
-// returns the end of what it wrote.
-static char *put_decimal(char *p, long long value)
+// The two digits of every number below 100.
+static const char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes value in decimal at p, as %u does (at most 10 characters);
+// returns the end of what it wrote.  Two digits at a time, from the last.
+static char *put_decimal(char *p, uint32_t value)
 {
-    unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                     : static_cast<unsigned long long>(value);
-    char digits[20];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    if (value < 0)
-        *p++ = '-';
-    while (n > 0)
-        *p++ = digits[--n];
-    return p;
+    int n = 1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) +
+            (value >= 100000) + (value >= 1000000) + (value >= 10000000) +
+            (value >= 100000000) + (value >= 1000000000);
+    char *end = p + n;
+    char *q = end;
+    while (value >= 100) {
+        uint32_t pair = value % 100;
+        value /= 100;
+        q -= 2;
+        q[0] = digit_pairs[2 * pair];
+        q[1] = digit_pairs[2 * pair + 1];
+    }
+    if (value >= 10) {
+        q[-2] = digit_pairs[2 * value];
+        q[-1] = digit_pairs[2 * value + 1];
+    } else {
+        q[-1] = static_cast<char>('0' + value);
+    }
+    return end;
 }
 
 // Adds n bytes to the index, writing the block whenever it fills.
@@ -154,16 +159,18 @@ static void write_index_line(const char *name, size_t name_length, long long pos
 {
     if (position > INT32_MAX)
         fail(1, "File too large: %s\n", data_name);
-    // What follows the name: its closing quote and the two numbers.
-    char tail[3 + 20 + 2 + 20 + 1];
+    // What follows the name: its closing quote and the two numbers, both
+    // of which lie between 0 and INT32_MAX (a record number is one of its
+    // file's).
+    char tail[3 + 10 + 2 + 10 + 1];
     char *p = tail;
     *p++ = '"';
     *p++ = ',';
     *p++ = ' ';
-    p = put_decimal(p, position);
+    p = put_decimal(p, static_cast<uint32_t>(position));
     *p++ = ',';
     *p++ = ' ';
-    p = put_decimal(p, record_number);
+    p = put_decimal(p, static_cast<uint32_t>(record_number));
     *p++ = '\n';
     size_t tail_length = static_cast<size_t>(p - tail);
     if (1 + name_length + tail_length > sizeof index_block - index_used) {
