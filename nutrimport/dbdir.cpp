@@ -1,10 +1,12 @@
 #include "dbdir.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -115,13 +117,26 @@ void create_database_dir()
         fail(EXIT_FILE, "cannot change the mode of %s: %s\n", temp_path, strerror(errno));
 }
 
+// The stream buffers of the files of one import, static and large, so
+// that the data files go out in few writes.  A file opened beyond them
+// gets the stream's own buffer.
+constexpr int STREAM_BUFFER_COUNT = DATA_FILE_COUNT + 2;
+constexpr size_t STREAM_BUFFER_SIZE = 65536;
+static char stream_buffers[STREAM_BUFFER_COUNT][STREAM_BUFFER_SIZE];
+static int stream_buffers_used;
+
 void open_output(OutFile *file, const char *name)
 {
     make_path(file->path, "%s/%s", temp_path, name);
     file->position = 0;
+    file->syncing = false;
     file->stream = fopen(file->path, "wb");
     if (!file->stream)
         fail(EXIT_FILE, "cannot create %s: %s\n", file->path, strerror(errno));
+    if (stream_buffers_used < STREAM_BUFFER_COUNT &&
+        setvbuf(file->stream, stream_buffers[stream_buffers_used], _IOFBF,
+                STREAM_BUFFER_SIZE) == 0)
+        stream_buffers_used++;
 }
 
 void put(OutFile *file, const char *format, ...)
@@ -142,21 +157,105 @@ void put_bytes(OutFile *file, const char *text, size_t length)
     file->position += static_cast<long>(length);
 }
 
+// The waits for the disk that do not depend on each other are spread over
+// threads, so that they overlap and hide behind the reading of the
+// release: each file written is synced by a thread of its own from the
+// moment it is complete, and the files of a replaced database are
+// unlinked by a few threads.  Each fsync ends in a flush and each unlink
+// in a discard, for which the disk takes its time.
+constexpr int WAIT_THREAD_COUNT = 8;
+constexpr size_t WAIT_THREAD_STACK_SIZE = 65536;
+// Files handled in one go.
+constexpr int BATCH_SIZE = 32;
+
+// Every wait is short, and a thread for one needs little stack.
+static bool start_thread(pthread_t *thread, void *(*run)(void *), void *arg)
+{
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return pthread_create(thread, nullptr, run, arg) == 0;
+    pthread_attr_setstacksize(&attr, WAIT_THREAD_STACK_SIZE);
+    bool started = pthread_create(thread, &attr, run, arg) == 0;
+    pthread_attr_destroy(&attr);
+    return started;
+}
+
+static int job_count;
+static std::atomic<int> next_job;
+static void (*job_work)(int);
+
+static void *take_jobs(void *)
+{
+    for (;;) {
+        int i = next_job.fetch_add(1);
+        if (i >= job_count)
+            return nullptr;
+        job_work(i);
+    }
+}
+
+// Runs work(0) to work(count - 1), in threads as far as they can be had,
+// and returns when every one has ended.
+static void run_in_parallel(int count, void (*work)(int))
+{
+    job_count = count;
+    next_job = 0;
+    job_work = work;
+    pthread_t threads[WAIT_THREAD_COUNT - 1];
+    int started = 0;
+    // This thread takes jobs too; one that cannot be started leaves its
+    // share to the others.
+    while (started < WAIT_THREAD_COUNT - 1 && started < count - 1 &&
+           start_thread(&threads[started], take_jobs, nullptr))
+        started++;
+    take_jobs(nullptr);
+    for (int i = 0; i < started; i++)
+        pthread_join(threads[i], nullptr);
+}
+
+// The thread of a file being written out: it sets only sync_errno, which
+// no one reads before the thread has been joined.
+static void *sync_file(void *arg)
+{
+    OutFile *file = static_cast<OutFile *>(arg);
+    file->sync_errno = fsync(file->sync_fd) == 0 ? 0 : errno;
+    return nullptr;
+}
+
+void complete_output(OutFile *file)
+{
+    if (file->syncing)
+        return;
+    // A file that cannot be flushed, or a thread that cannot be had,
+    // leaves the work to close_outputs, which reports the failure.
+    if (fflush(file->stream) != 0 || ferror(file->stream))
+        return;
+    file->sync_fd = fileno(file->stream);
+    file->sync_errno = 0;
+    file->syncing = start_thread(&file->sync_thread, sync_file, file);
+}
+
 void close_outputs(OutFile *files, int count)
 {
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Each file's writing starts now; a failure shows at the fsync below.
-    for (int i = 0; i < count; i++) {
-        if (fflush(files[i].stream) == 0)
-            sync_file_range(fileno(files[i].stream), 0, 0, SYNC_FILE_RANGE_WRITE);
-    }
-#endif
+    // Every file's writing out starts before the first wait; those that
+    // were complete early may be done already.
+    for (int i = 0; i < count; i++)
+        complete_output(&files[i]);
     for (int i = 0; i < count; i++) {
         OutFile *file = &files[i];
         FILE *f = file->stream;
         file->stream = nullptr;
-        bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
-        int saved = errno;
+        bool ok;
+        int saved;
+        if (file->syncing) {
+            pthread_join(file->sync_thread, nullptr);
+            file->syncing = false;
+            ok = file->sync_errno == 0;
+            saved = file->sync_errno;
+        } else {
+            ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+            saved = errno;
+        }
         if (fclose(f) != 0 && ok) {
             ok = false;
             saved = errno;
@@ -171,6 +270,24 @@ void close_output(OutFile *file)
     close_outputs(file, 1);
 }
 
+// The files of a batch being removed, and whether each one stays.
+static char unlink_paths[BATCH_SIZE][PATH_SIZE];
+static bool unlink_failed[BATCH_SIZE];
+
+static void unlink_one(int i)
+{
+    unlink_failed[i] = unlink(unlink_paths[i]) != 0;
+}
+
+static bool unlink_batch(int n)
+{
+    run_in_parallel(n, unlink_one);
+    bool ok = true;
+    for (int i = 0; i < n; i++)
+        ok = ok && !unlink_failed[i];
+    return ok;
+}
+
 // Removes every file of dir and dir itself; false when something stays.
 static bool remove_dir(const char *dir, bool only_database_files)
 {
@@ -178,16 +295,23 @@ static bool remove_dir(const char *dir, bool only_database_files)
     if (!d)
         return false;
     bool ok = true;
+    int n = 0;
     while (struct dirent *e = readdir(d)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
             continue;
-        char file[PATH_SIZE];
-        int n = snprintf(file, sizeof file, "%s/%s", dir, e->d_name);
-        if (n < 0 || n >= PATH_SIZE || (only_database_files && !is_database_file(e->d_name)) ||
-            unlink(file) != 0)
+        int length = snprintf(unlink_paths[n], PATH_SIZE, "%s/%s", dir, e->d_name);
+        if (length < 0 || length >= PATH_SIZE ||
+            (only_database_files && !is_database_file(e->d_name))) {
             ok = false;
+            continue;
+        }
+        if (++n == BATCH_SIZE) {
+            ok = unlink_batch(n) && ok;
+            n = 0;
+        }
     }
     closedir(d);
+    ok = unlink_batch(n) && ok;
     return rmdir(dir) == 0 && ok;
 }
 

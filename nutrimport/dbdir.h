@@ -5,6 +5,8 @@
 #ifndef NUTRIMPORT_DBDIR_H
 #define NUTRIMPORT_DBDIR_H
 
+#include <pthread.h>
+
 #include <cstdio>
 
 constexpr int PATH_SIZE = 4096;
@@ -18,17 +20,27 @@ void check_database_dir(const char *path);
 void create_database_dir();
 
 // One file of the database being written; position counts the bytes
-// written so far.
+// written so far.  A file that is complete before the end of the import
+// is written out to the disk by a thread of its own meanwhile: syncing
+// tells, and sync_errno is its outcome, 0 for success, once the thread
+// has ended.
 struct OutFile {
     FILE *stream;
     char path[PATH_SIZE];
     long position;
+    bool syncing;
+    pthread_t sync_thread;
+    int sync_fd;
+    int sync_errno;
 };
 
 void open_output(OutFile *file, const char *name);
 void put(OutFile *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Writes length bytes of text as they stand.
 void put_bytes(OutFile *file, const char *text, size_t length);
+// For a file that takes no more writes: starts writing it out to the
+// disk, so that close_outputs mostly finds it done.
+void complete_output(OutFile *file);
 // Writes the file out to the disk and closes it.
 void close_output(OutFile *file);
 // The same for count files at once, which takes less time than one by one:

@@ -52,6 +52,7 @@ int main(int argc, char **argv)
     write_data_files(sr_dir);
     write_override_file();
     write_index();
+    close_database_files();
     install_database();
 
     print_summary();

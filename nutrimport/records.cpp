@@ -86,7 +86,57 @@ static char value_lines[DATA_NUTRIENT_COUNT * VALUE_LINE_SIZE];
 static size_t value_lines_length;
 static int value_count;
 
-static OutFile data_files[DATA_FILE_COUNT];
+// The files of the database as they are written: the data files in the
+// order of data_file_numbers, then the override file and the index.  They
+// are all closed together at the end.
+constexpr int OVERRIDE_SLOT = DATA_FILE_COUNT;
+constexpr int INDEX_SLOT = DATA_FILE_COUNT + 1;
+constexpr int DATABASE_FILE_COUNT = DATA_FILE_COUNT + 2;
+static OutFile database_files[DATABASE_FILE_COUNT];
+
+// The records each data file has still to take; when a file has all of
+// its records, its writing out to the disk starts at once.
+static int records_to_write[DATA_FILE_COUNT];
+
+// A line of the database put together piece by piece.  The longest line
+// is a record header, which fits with room to spare.
+constexpr size_t LINE_ROOM = 512;
+static_assert(LINE_ROOM > 6 + FOOD_NAME_SIZE + 3 + 12 + 2 * (PORTION_TEXT_SIZE + 3 +
+                                                              NUMBER_TEXT_SIZE) +
+                              NUMBER_TEXT_SIZE + 2,
+              "a header line fits its room");
+struct LineText {
+    char text[LINE_ROOM];
+    size_t length;
+};
+
+static void add_bytes(LineText *line, const char *s, size_t n)
+{
+    size_t room = LINE_ROOM - line->length;
+    if (n > room)
+        n = room;
+    memcpy(line->text + line->length, s, n);
+    line->length += n;
+}
+
+static void add_text(LineText *line, const char *s)
+{
+    add_bytes(line, s, strlen(s));
+}
+
+// A number in decimal, with leading zeros up to width digits.
+static void add_number(LineText *line, unsigned long value, int width)
+{
+    char digits[24];
+    int n = 0;
+    do {
+        digits[sizeof digits - 1 - n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < static_cast<int>(sizeof digits));
+    while (n < width && n < static_cast<int>(sizeof digits))
+        digits[sizeof digits - 1 - n++] = '0';
+    add_bytes(line, digits + sizeof digits - n, static_cast<size_t>(n));
+}
 
 // A food with fewer household weights lists 100 grams in their place.
 static const Portion hundred_grams = {"100 g", "100"};
@@ -96,22 +146,41 @@ static const Portion hundred_grams = {"100 g", "100"};
 static void write_record(Food *food)
 {
     int slot = data_file_slot(food->file_number);
-    OutFile *out = &data_files[slot];
+    OutFile *out = &database_files[slot];
     const Portion *p1 = food->portion_count > 0 ? &food->portions[0] : &hundred_grams;
     const Portion *p2 = food->portion_count > 1 ? &food->portions[1] : &hundred_grams;
     food->position = out->position;
-    put(out, "%05d,\"%s\",%d,\"%s\",%s,\"%s\",%s", record_number(food), food->name, value_count,
-        p1->text, p1->grams, p2->text, p2->grams);
+    // 01001,"BUTTER, SALTED",73,"1 pat",5.0,"1 tbsp",14.2,0
+    LineText header;
+    header.length = 0;
+    add_number(&header, static_cast<unsigned long>(record_number(food)), 5);
+    add_text(&header, ",\"");
+    add_text(&header, food->name);
+    add_text(&header, "\",");
+    add_number(&header, static_cast<unsigned long>(value_count), 1);
+    add_text(&header, ",\"");
+    add_text(&header, p1->text);
+    add_text(&header, "\",");
+    add_text(&header, p1->grams);
+    add_text(&header, ",\"");
+    add_text(&header, p2->text);
+    add_text(&header, "\",");
+    add_text(&header, p2->grams);
     // An empty refuse is left out with its comma; nutrscan reads 0 then.
-    if (food->refuse[0])
-        put(out, ",%s", food->refuse);
-    put(out, "\n");
+    if (food->refuse[0]) {
+        add_text(&header, ",");
+        add_text(&header, food->refuse);
+    }
+    add_text(&header, "\n");
+    put_bytes(out, header.text, header.length);
     put_bytes(out, value_lines, value_lines_length);
     totals.foods_per_file[slot]++;
     totals.values += value_count;
     totals.portions += food->portion_count;
     value_count = 0;
     value_lines_length = 0;
+    if (--records_to_write[slot] == 0)
+        complete_output(out);
 }
 
 void write_data_files(const char *sr_dir)
@@ -119,8 +188,11 @@ void write_data_files(const char *sr_dir)
     for (int i = 0; i < DATA_FILE_COUNT; i++) {
         char name[16];
         data_file_name(data_file_numbers[i], name, sizeof name);
-        open_output(&data_files[i], name);
+        open_output(&database_files[i], name);
+        records_to_write[i] = 0;
     }
+    for (int f = 0; f < food_count; f++)
+        records_to_write[data_file_slot(foods[f].file_number)]++;
 
     // NUT_DATA.txt is in NDB_No order like FOOD_DES.txt: each food's record
     // is written when the lines of the next food begin, and a food without
@@ -207,27 +279,44 @@ void write_data_files(const char *sr_dir)
     while (next_food < food_count)
         write_record(&foods[next_food++]);
 
-    close_outputs(data_files, DATA_FILE_COUNT);
 }
 
 void write_override_file()
 {
-    OutFile out;
-    open_output(&out, OVERRIDE_FILE_NAME);
-    put(&out, "%s", OVERRIDE_FILE_TEXT);
-    close_output(&out);
+    OutFile *out = &database_files[OVERRIDE_SLOT];
+    open_output(out, OVERRIDE_FILE_NAME);
+    put_bytes(out, OVERRIDE_FILE_TEXT, strlen(OVERRIDE_FILE_TEXT));
+    complete_output(out);
 }
 
 void write_index()
 {
-    OutFile out;
-    open_output(&out, INDEX_FILE_NAME);
-    for (int i = 0; i < DATA_FILE_COUNT; i++)
-        for (int f = 0; f < food_count; f++)
-            if (foods[f].file_number == index_order[i])
-                put(&out, "\"%s\", %ld, %d\n", foods[f].name, foods[f].position,
-                    record_number(&foods[f]));
-    close_output(&out);
+    OutFile *out = &database_files[INDEX_SLOT];
+    open_output(out, INDEX_FILE_NAME);
+    for (int i = 0; i < DATA_FILE_COUNT; i++) {
+        for (int f = 0; f < food_count; f++) {
+            const Food *food = &foods[f];
+            if (food->file_number != index_order[i])
+                continue;
+            // "BUTTER, SALTED", 0, 1001
+            LineText line;
+            line.length = 0;
+            add_text(&line, "\"");
+            add_text(&line, food->name);
+            add_text(&line, "\", ");
+            add_number(&line, static_cast<unsigned long>(food->position), 1);
+            add_text(&line, ", ");
+            add_number(&line, static_cast<unsigned long>(record_number(food)), 1);
+            add_text(&line, "\n");
+            put_bytes(out, line.text, line.length);
+        }
+    }
+    complete_output(out);
+}
+
+void close_database_files()
+{
+    close_outputs(database_files, DATABASE_FILE_COUNT);
 }
 
 void print_summary()

@@ -37,6 +37,8 @@ void write_data_files(const char *sr_dir);
 void write_override_file();
 // Writes the index as tabulix writes it from the data files just written.
 void write_index();
+// Writes every file of the database out to the disk and closes it.
+void close_database_files();
 void print_summary();
 
 #endif
