@@ -28,6 +28,8 @@
 #ifndef NUTR_REGEX_INTERNAL_H
 #define NUTR_REGEX_INTERNAL_H
 
+#include "regex.h"
+
 #include <cstddef>
 
 constexpr unsigned char RE_GROUP_START = 2;
@@ -93,5 +95,40 @@ ReRange re_get_range(const unsigned char *counts);
 // Compares byte by byte and stops at the first difference or at the end
 // of text, so a short text is never read past its terminating zero.
 int re_same_text(const char *a, const char *text, ptrdiff_t n);
+
+// The search plan (plan.cpp): the runs of plain characters and the sets
+// that every match holds, in program order.
+constexpr int RE_PLAN_PROGRAM = 4 * RE_PROGRAM_SIZE;  // bytes of program looked at
+constexpr int RE_PLAN_ITEMS = 32;
+constexpr int RE_PLAN_SETS = 8;
+constexpr int RE_PLAN_RUN = 255;  // characters of one run at most
+
+struct RePlanItem {
+    const char *run;     // zero-terminated characters in a row, or nullptr
+    const bool *table;   // for a set: its members by code, and code 0
+    int length;          // characters the item takes: of the run, or members
+                         // of the set in a row
+    int offset;          // from the match start when fixed, else -1
+    int guard;           // the run's rarest character, looked for first
+    int ranges;          // a set's members as 1 or 2 ranges of codes, or 0
+    unsigned char range_low[2];
+    unsigned char range_high[2];
+};
+
+struct RePlan {
+    bool usable;    // false: search without the plan
+    bool backref;   // a back-reference in the first RE_PROGRAM_SIZE bytes
+    int count;
+    int leading;    // the first items, those with a fixed offset
+    int scan;       // the leading item starts are found by, or -1
+    RePlanItem items[RE_PLAN_ITEMS];
+};
+
+// The plan of the program, kept while the same bytes come again at the
+// same address with no compile in between.
+const RePlan *re_plan_for(const unsigned char *program);
+
+// The first position from p on where the item stands, or nullptr.
+const char *re_find_item(const RePlanItem *item, const char *p);
 
 #endif

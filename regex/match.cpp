@@ -256,18 +256,6 @@ static bool re_spend_work()
     return false;
 }
 
-static bool re_has_backref(const unsigned char *program)
-{
-    for (const unsigned char *e = program; e < program + RE_PROGRAM_SIZE && *e != RE_END;
-         e += re_element_size(*e)) {
-        if ((*e & ~RE_STAR) == RE_BACKREF)
-            return true;
-        if (re_element_size(*e) <= 0)
-            return false;
-    }
-    return false;
-}
-
 // The current search.
 static const char *re_text;             // text position it began at
 static const unsigned char *re_first;   // element it began at
@@ -600,7 +588,23 @@ static int re_repeat(const unsigned char *e, const char *p)
     // Ends of the take whose character the rest cannot begin with are
     // passed over.
     const unsigned char *needed = re_first_needed(next);
-    for (ptrdiff_t k = top < most ? top : most; k >= 0; k--) {
+    ptrdiff_t highest = top < most ? top : most;
+    if (needed != nullptr && (*needed & ~RE_RANGE) == RE_CHAR && needed[1] != 0 && step == 1) {
+        // The ends that hold the character, found from the top down.
+        for (ptrdiff_t k = highest; k >= 0;) {
+            const void *hit = memrchr(p, needed[1], static_cast<size_t>(k) + 1);
+            if (hit == nullptr)
+                break;
+            const char *end = static_cast<const char *>(hit);
+            if (re_try_rest(end, next))
+                return 1;
+            if (re_gave_up)
+                return 0;
+            k = end - p - 1;
+        }
+        highest = -1;
+    }
+    for (ptrdiff_t k = highest; k >= 0; k--) {
         const char *end = p + k * step;
         if (needed != nullptr && !re_matches_one(needed, static_cast<unsigned char>(*end)))
             continue;
@@ -723,12 +727,16 @@ static const char *re_next_start(const unsigned char *first, const char *p)
 
 static int re_search(const char *text, const unsigned char *program);
 
+static int re_search_planned(const char *text, const unsigned char *program,
+                             const RePlan *plan);
+
 int re_step(const char *text, const unsigned char *program)
 {
     re_begin_search(text, program);
-    if (re_has_backref(program))
+    const RePlan *plan = re_plan_for(program);
+    if (plan->backref)
         re_work_left = re_work_allowance;
-    int found = re_search(text, program);
+    int found = plan->usable ? re_search_planned(text, program, plan) : re_search(text, program);
     if (re_gave_up && re_work_allowance > RE_WORK_FLOOR)
         re_work_allowance /= 2;
     return found;
@@ -783,4 +791,52 @@ static int re_search(const char *text, const unsigned char *program)
         if (*p == 0 || re_gave_up)
             return 0;
     }
+}
+
+// A search with the plan: the items first, each after the one before, so
+// a text without them is answered at once; then the starts, from the
+// positions where the scan item stands.  An anchored program is walked
+// from the text's start, which tests its leading items there.
+static int re_search_planned(const char *text, const unsigned char *program,
+                             const RePlan *plan)
+{
+    const char *scan_from = nullptr;
+    const char *p = text;
+    int i = 0;
+    if (re_anchored) {
+        i = plan->leading;
+        re_match_start = text;
+        if (i > 0 && plan->items[0].offset == 0) {
+            const RePlanItem *item = &plan->items[0];
+            unsigned char c = static_cast<unsigned char>(*text);
+            if (item->run != nullptr ? c != static_cast<unsigned char>(item->run[0])
+                                     : c == 0 || !item->table[c])
+                return 0;
+        }
+    }
+    for (; i < plan->count; i++) {
+        const RePlanItem *item = &plan->items[i];
+        const char *at = re_find_item(item, p);
+        if (at == nullptr)
+            return 0;
+        if (i == plan->scan)
+            scan_from = at;
+        p = at + item->length;
+    }
+    if (re_anchored || plan->scan < 0)
+        return re_search(text, program);
+
+    const RePlanItem *item = &plan->items[plan->scan];
+    for (const char *f = scan_from; f != nullptr; f = re_find_item(item, f + 1)) {
+        if (f - text < item->offset)
+            continue;
+        const char *start = f - item->offset;
+        if (start - text > re_need_limit)
+            return 0;
+        if (re_walk(start, program)) {
+            re_match_start = start;
+            return 1;
+        }
+    }
+    return 0;
 }

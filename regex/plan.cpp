@@ -1,0 +1,353 @@
+// The search plan: what every match of a program must hold, worked out
+// once per program and kept while the same program is searched again.
+//
+// A match walks every element of the program in order, and no group or
+// other part of it can be repeated or left out, so each plain character
+// and each set that is not starred (a ranged one with a minimum, too)
+// takes a character in every match, in program order.  Plain characters
+// side by side (group marks between them take nothing) make a run that
+// every match holds as one string.  These runs and sets are the plan's
+// items.  A text that lacks them, in order and without overlap, cannot
+// match; and an item that every element before it places at a fixed
+// distance from the match start tells where a match can begin.
+#include "regex.h"
+#include "internal.h"
+
+#include <cstdint>
+#include <cstring>
+
+static RePlan re_plan;
+// What the plan describes: the program's address and bytes, and the
+// compile it came from (a program may also be written by hand).
+static const unsigned char *re_plan_program;
+static unsigned re_plan_serial;
+static unsigned char re_plan_bytes[RE_PLAN_PROGRAM];
+static size_t re_plan_length;
+
+// The characters of the runs, each ended by a zero, and the sets' tables.
+static char re_plan_text[RE_PLAN_PROGRAM + RE_PLAN_ITEMS];
+static bool re_plan_tables[RE_PLAN_SETS][256];
+
+static bool re_plan_member(const unsigned char *map, int c)
+{
+    return c != 0 && ((map[(c & 127) >> 3] >> (c & 7)) & 1) != 0;
+}
+
+// The builder's state: the run being gathered and where the next item
+// stands from the match start (-1 once that is no longer fixed).
+struct RePlanBuilder {
+    size_t text_used;
+    int sets;
+    char *run;        // start of the open run in re_plan_text, or nullptr
+    int run_length;
+    int run_offset;
+    int offset;
+};
+
+static int re_char_frequency(unsigned char c);
+
+static void re_plan_close_run(RePlanBuilder *b)
+{
+    if (b->run == nullptr)
+        return;
+    b->run[b->run_length] = 0;
+    b->text_used += static_cast<size_t>(b->run_length) + 1;
+    if (re_plan.count < RE_PLAN_ITEMS) {
+        RePlanItem *item = &re_plan.items[re_plan.count++];
+        item->run = b->run;
+        item->table = nullptr;
+        item->length = b->run_length;
+        item->offset = b->run_offset;
+        item->guard = 0;
+        for (int i = 1; i < b->run_length; i++)
+            if (re_char_frequency(static_cast<unsigned char>(b->run[i])) <
+                re_char_frequency(static_cast<unsigned char>(b->run[item->guard])))
+                item->guard = i;
+
+    }
+    b->run = nullptr;
+}
+
+// A character that finds no room in re_plan_text is left out and ends
+// the run: the runs before and after it are still needed, apart.
+static void re_plan_add_char(RePlanBuilder *b, char c)
+{
+    if (b->run == nullptr) {
+        if (b->text_used + 2 > sizeof re_plan_text)
+            return;
+        b->run = re_plan_text + b->text_used;
+        b->run_length = 0;
+        b->run_offset = b->offset;
+    } else if (b->run_length >= RE_PLAN_RUN ||
+               b->text_used + static_cast<size_t>(b->run_length) + 2 > sizeof re_plan_text) {
+        re_plan_close_run(b);
+        re_plan_add_char(b, c);
+        return;
+    }
+    b->run[b->run_length++] = c;
+}
+
+// A set that takes count characters in a row (a ranged one, its minimum).
+// Its table also stops at the text's terminating zero, which is no member.
+static void re_plan_add_set(RePlanBuilder *b, const unsigned char *map, int count)
+{
+    if (re_plan.count >= RE_PLAN_ITEMS || b->sets >= RE_PLAN_SETS)
+        return;
+    bool *table = re_plan_tables[b->sets++];
+    table[0] = true;
+    for (int c = 1; c < 256; c++)
+        table[c] = re_plan_member(map, c);
+    RePlanItem *item = &re_plan.items[re_plan.count++];
+    item->run = nullptr;
+    item->table = table;
+    item->length = count;
+    // The members as ranges of codes, when they make one or two (and the
+    // map has no bit for code 0, which only a program written by hand can
+    // hold: text code 128 would then be a member).
+    item->ranges = 0;
+    for (int c = 1; c < 128; c++) {
+        if (!table[c] || (c > 1 && table[c - 1]))
+            continue;
+        int last = c;
+        while (last + 1 < 128 && table[last + 1])
+            last++;
+        if (item->ranges < 2) {
+            item->range_low[item->ranges] = static_cast<unsigned char>(c);
+            item->range_high[item->ranges] = static_cast<unsigned char>(last);
+        }
+        item->ranges++;
+    }
+    if (item->ranges > 2 || (map[0] & 1) != 0)
+        item->ranges = 0;
+    item->offset = b->offset;
+    item->guard = 0;
+}
+
+static void re_plan_advance(RePlanBuilder *b, int width)
+{
+    if (b->offset >= 0)
+        b->offset += width;
+}
+
+// Works the plan out for the program and returns how many of its bytes
+// were read.  The plan is unusable for a program with a back-reference
+// (its searches keep their own work limit) and for one the walk could not
+// finish (an unknown byte, a group number out of range, no end within
+// RE_PLAN_PROGRAM bytes); re_plan.backref is set as the matcher's work
+// limit has always seen it, for a back-reference in the first
+// RE_PROGRAM_SIZE bytes.
+static size_t re_build_plan(const unsigned char *program)
+{
+    re_plan.usable = false;
+    re_plan.backref = false;
+    re_plan.count = 0;
+    re_plan.leading = 0;
+    re_plan.scan = -1;
+    RePlanBuilder b = {0, 0, nullptr, 0, 0, 0};
+    bool sound = true;
+    size_t at = 0;
+    for (;;) {
+        if (at >= RE_PLAN_PROGRAM)
+            return at;
+        const unsigned char *e = program + at;
+        int size = re_element_size(*e);
+        if (size == 0)
+            return at + 1;
+        if (at + static_cast<size_t>(size) > RE_PLAN_PROGRAM)
+            return at + 1;
+        if ((*e & ~RE_STAR) == RE_BACKREF && at < static_cast<size_t>(RE_PROGRAM_SIZE))
+            re_plan.backref = true;
+        at += static_cast<size_t>(size);
+        if (*e == RE_END)
+            break;
+        switch (*e) {
+        case RE_GROUP_START: case RE_GROUP_END:
+            if (e[1] >= RE_MAX_GROUPS)
+                sound = false;
+            break;
+        case RE_BACKREF: case RE_BACKREF | RE_STAR:
+            sound = false;
+            break;
+        case RE_CHAR:
+            if (e[1] == 0) {
+                sound = false;
+                break;
+            }
+            re_plan_add_char(&b, static_cast<char>(e[1]));
+            re_plan_advance(&b, 1);
+            break;
+        case RE_CHAR | RE_RANGE: {
+            if (e[1] == 0) {
+                sound = false;
+                break;
+            }
+            int minimum = e[2];
+            for (int i = 0; i < minimum; i++) {
+                re_plan_add_char(&b, static_cast<char>(e[1]));
+                re_plan_advance(&b, 1);
+            }
+            if (e[3] != e[2]) {
+                re_plan_close_run(&b);
+                b.offset = -1;
+            }
+            break;
+        }
+        case RE_SET:
+            re_plan_close_run(&b);
+            re_plan_add_set(&b, e + 1, 1);
+            re_plan_advance(&b, 1);
+            break;
+        case RE_SET | RE_RANGE: {
+            re_plan_close_run(&b);
+            int minimum = e[1 + RE_SET_BYTES];
+            int maximum = e[2 + RE_SET_BYTES];
+            if (minimum > 0)
+                re_plan_add_set(&b, e + 1, minimum);
+            if (maximum == minimum)
+                re_plan_advance(&b, minimum);
+            else
+                b.offset = -1;
+            break;
+        }
+        case RE_ANY:
+            re_plan_close_run(&b);
+            re_plan_advance(&b, 1);
+            break;
+        case RE_ANY | RE_RANGE:
+            re_plan_close_run(&b);
+            if (e[2] == e[1])
+                re_plan_advance(&b, e[1]);
+            else
+                b.offset = -1;
+            break;
+        case RE_EOL:
+            re_plan_close_run(&b);
+            break;
+        default:  // a star
+            re_plan_close_run(&b);
+            b.offset = -1;
+            break;
+        }
+    }
+    re_plan_close_run(&b);
+
+    // The leading items, and the one a search finds its starts by: the
+    // longest run among them, else a set.
+    int best = 0;
+    for (int i = 0; i < re_plan.count && re_plan.items[i].offset >= 0; i++) {
+        re_plan.leading = i + 1;
+        int score = re_plan.items[i].run != nullptr ? 1 + re_plan.items[i].length : 1;
+        if (score > best) {
+            best = score;
+            re_plan.scan = i;
+        }
+    }
+    re_plan.usable = sound;
+    return at;
+}
+
+const RePlan *re_plan_for(const unsigned char *program)
+{
+    if (re_plan_program == program && re_plan_serial == re_compile_serial &&
+        re_plan_length > 0 && memcmp(program, re_plan_bytes, re_plan_length) == 0)
+        return &re_plan;
+    size_t length = re_build_plan(program);
+    if (length > RE_PLAN_PROGRAM)
+        length = RE_PLAN_PROGRAM;
+    re_plan_program = program;
+    re_plan_serial = re_compile_serial;
+    re_plan_length = length;
+    memcpy(re_plan_bytes, program, length);
+    return &re_plan;
+}
+
+// How often a character turns up in food names, in tenths of a percent,
+// as counted over the bundled database: blanks and commas separate the
+// words and fields; characters other than letters are rare.
+static int re_char_frequency(unsigned char c)
+{
+    static const unsigned char letters[26] = {
+        77, 21, 34, 44, 101, 19, 12, 21, 45, 1, 16, 43, 21,
+        45, 56, 22, 1, 59, 51, 50, 20, 4, 13, 1, 11, 2,
+    };
+    if (c >= 'a' && c <= 'z')
+        c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z')
+        return letters[c - 'A'];
+    if (c == ' ')
+        return 125;
+    if (c == ',')
+        return 62;
+    return 3;
+}
+
+// Whether one of the eight bytes at u has its low seven bits in one of
+// the item's ranges of codes (each byte tested as a lane of one word).
+static bool re_word_may_hold(const RePlanItem *item, const unsigned char *u)
+{
+    const uint64_t ones = ~static_cast<uint64_t>(0) / 255;
+    uint64_t x;
+    memcpy(&x, u, sizeof x);
+    x &= ones * 127;
+    uint64_t found = 0;
+    for (int r = 0; r < item->ranges; r++) {
+        // A lane's top bit is set in below when it is under high + 1, in
+        // above when it is over low - 1; no lane carries into the next.
+        uint64_t below = ones * (127 + static_cast<uint64_t>(item->range_high[r]) + 1) - x;
+        uint64_t above = x + ones * (127 - (static_cast<uint64_t>(item->range_low[r]) - 1));
+        found |= below & above;
+    }
+    return (found & ones * 128) != 0;
+}
+
+const char *re_find_item(const RePlanItem *item, const char *p)
+{
+    if (item->run == nullptr) {
+        // A member that begins enough members in a row; a short row is
+        // passed over whole.
+        const bool *stop = item->table;
+        const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+        const unsigned char *end = u + strlen(p);
+        for (;;) {
+            // Eight at a time, all inside the text, while none can be a
+            // member or the end.
+            if (item->ranges > 0) {
+                while (end - u >= 8 && !re_word_may_hold(item, u))
+                    u += 8;
+            } else {
+                while (end - u >= 4 && !(stop[u[0]] | stop[u[1]] | stop[u[2]] | stop[u[3]]))
+                    u += 4;
+            }
+            while (!stop[*u])
+                u++;
+            if (*u == 0)
+                return nullptr;
+            p = reinterpret_cast<const char *>(u);
+            int k = 1;
+            while (k < item->length && stop[static_cast<unsigned char>(p[k])] && p[k] != 0)
+                k++;
+            if (k == item->length)
+                return p;
+            u += k;
+        }
+    }
+    // The run's rarest character is looked for; each place it stands is
+    // a candidate, the run checked around it (the check stops at the
+    // text's end, since no run holds a zero).
+    const char *run = item->run;
+    int guard = item->guard;
+    for (const char *from = p;;) {
+        const char *hit = strchr(from, run[guard]);
+        if (hit == nullptr)
+            return nullptr;
+        if (hit - p >= guard) {
+            const char *at = hit - guard;
+            int i = 0;
+            while (i < item->length && at[i] == run[i])
+                i++;
+            if (i == item->length)
+                return at;
+        }
+        from = hit + 1;
+    }
+}

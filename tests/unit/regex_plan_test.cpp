@@ -1,0 +1,262 @@
+// The search plan: the runs and sets every match holds, the starts found
+// by one of them, and the plan kept while the same program comes again.
+// Every search here is compared with plain backtracking: the answer, the
+// match's start and end, and the group marks.
+#include "internal.h"
+#include "regex.h"
+#include "regex_oracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string repeat(const std::string &s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; i++)
+        out += s;
+    return out;
+}
+
+// Where a failed search leaves the match start: untouched, unless the
+// program is anchored (then it is the text's start).
+const char untouched[] = "";
+
+// Searches text with the program and compares everything with plain
+// backtracking; returns the answer.
+int expect_agrees(const unsigned char *program, const std::string &text, const std::string &label)
+{
+    Oracle oracle;
+    const char *at = nullptr;
+    bool anchored = re_anchored;
+    bool expected = oracle.step(text.c_str(), program, anchored, &at);
+    re_match_start = untouched;
+    int got = re_step(text.c_str(), program);
+    EXPECT_EQ(got, expected ? 1 : 0) << label << " on \"" << text << "\"";
+    if (got != (expected ? 1 : 0))
+        return got;
+    if (!expected) {
+        EXPECT_EQ(re_match_start, anchored ? text.c_str() : untouched) << label << " " << text;
+        return got;
+    }
+    EXPECT_EQ(re_match_start, at) << label << " on " << text;
+    EXPECT_EQ(re_match_end, oracle.match_end) << label << " on " << text;
+    for (const unsigned char *e = program; *e != RE_END; e += re_element_size(*e)) {
+        if (*e == RE_GROUP_START) {
+            EXPECT_EQ(re_group_start[e[1]], oracle.start[e[1]]) << label << " " << text;
+        }
+        if (*e == RE_GROUP_END) {
+            EXPECT_EQ(re_group_end[e[1]], oracle.end[e[1]]) << label << " " << text;
+        }
+    }
+    return got;
+}
+
+unsigned char program[RE_PROGRAM_SIZE];
+
+bool compiles(const std::string &pattern)
+{
+    memset(program, 0, sizeof program);
+    return re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) == 0;
+}
+
+// The plain characters of a pattern, so texts can be built that hold its
+// runs in chosen places.
+std::string letters_of(const std::string &pattern)
+{
+    std::string out;
+    for (size_t i = 0; i < pattern.size(); i++) {
+        char c = pattern[i];
+        if (c == '\\') {
+            i++;
+            continue;
+        }
+        if (c == '[') {
+            while (i < pattern.size() && pattern[i] != ']')
+                i++;
+            continue;
+        }
+        if (c != '^' && c != '$' && c != '*' && c != '.')
+            out += c;
+    }
+    return out;
+}
+
+class RegexPlan : public testing::TestWithParam<ptrdiff_t> {
+protected:
+    void SetUp() override { re_memo_after = GetParam(); }
+    void TearDown() override { re_memo_after = saved_; }
+
+private:
+    ptrdiff_t saved_ = re_memo_after;
+};
+
+INSTANTIATE_TEST_SUITE_P(Memo, RegexPlan, testing::Values(re_memo_after, ptrdiff_t{0}),
+                         [](const testing::TestParamInfo<ptrdiff_t> &info) {
+                             return info.param == 0 ? std::string("FromTheStart")
+                                                    : std::string("AsUsual");
+                         });
+
+// Generated patterns of words, sets, counts, groups and anchors, each on
+// texts that hold its plain characters at the start, at the end, in the
+// middle, twice and overlapping, with one missing, and on random texts.
+TEST_P(RegexPlan, AgreesWithPlainBacktracking)
+{
+    static const char *const pieces[] = {
+        "BUT", "TER", "B", "T", "E", " ", ",", "UT", "[BT]", "[A-Z]", "[0-9]", "[^ ]",
+        "[A-CT]", "[,E]", ".", "*", "B*", ".*", "[A-Z]*", "\\{2\\}", "\\{1,3\\}",
+        "\\{0,\\}", "\\{2,\\}", "\\(", "\\)", "\\(", "\\)",
+    };
+    const int piece_count = sizeof pieces / sizeof pieces[0];
+    const char filler[] = "BUTER ,19";
+    std::mt19937 rng(20261222);
+    auto fill = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++)
+            s += filler[rng() % (sizeof filler - 1)];
+        return s;
+    };
+    int compared = 0;
+    int matched = 0;
+    for (int round = 0; round < 4000 && !HasFailure(); round++) {
+        std::string pattern = rng() % 4 == 0 ? "^" : "";
+        int n = 1 + static_cast<int>(rng() % 7);
+        for (int i = 0; i < n; i++)
+            pattern += pieces[rng() % piece_count];
+        if (rng() % 4 == 0)
+            pattern += "$";
+        if (!compiles(pattern))
+            continue;
+        std::string word = letters_of(pattern);
+        std::string half = word.substr(0, word.size() / 2);
+        std::string dropped = word;
+        if (!dropped.empty())
+            dropped.erase(rng() % dropped.size(), 1);
+        const std::string texts[] = {
+            word,
+            word + fill(5),
+            fill(5) + word,
+            fill(3) + word + fill(3),
+            half + word,
+            word + word,
+            fill(2) + dropped + fill(2),
+            fill(static_cast<int>(rng() % 12)),
+            fill(static_cast<int>(rng() % 30)),
+            "",
+        };
+        for (const std::string &text : texts) {
+            matched += expect_agrees(program, text, pattern);
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 20000);
+    EXPECT_GT(matched, compared / 5);
+    EXPECT_LT(matched, compared - compared / 5);
+}
+
+// A set's members are looked for eight characters at a time when they
+// make one or two ranges of codes, one at a time otherwise; a member is
+// placed at every position around those eight, and text characters of
+// 128 and more are tested by their low seven bits.
+TEST_P(RegexPlan, SetsFoundAtEveryPosition)
+{
+    const char *const patterns[] = {
+        "[0-9]", "X[0-9]", "[A-CX-Z]", "[AEIOU]", "[^ A-Z]", "[0-9]\\{3\\}", "[0-9]\\{2,\\}Q",
+        "-[0-9]\\{2\\}-", "[A]",
+    };
+    const char members[] = {'5', 'Y', 'E', '8', 'A', static_cast<char>(193),
+                            static_cast<char>(128), static_cast<char>(185), '\x01'};
+    for (const char *pattern : patterns) {
+        ASSERT_TRUE(compiles(pattern)) << pattern;
+        for (char member : members) {
+            for (int at = 0; at < 20; at++) {
+                std::string text = repeat(" ", at) + member + repeat(" ", 19 - at);
+                expect_agrees(program, text, pattern);
+                std::string row = repeat(" ", at) + "X" + repeat(std::string(1, member), 3) + "Q";
+                expect_agrees(program, row, pattern);
+                std::string dashes = repeat(" ", at) + "-1-12-123-";
+                expect_agrees(program, dashes, pattern);
+            }
+        }
+    }
+}
+
+// Runs longer than the plan keeps, or than its room for characters, are
+// cut into pieces; the answers stay those of plain backtracking.
+TEST_P(RegexPlan, LongRuns)
+{
+    ASSERT_TRUE(compiles("A\\{254\\}A\\{254\\}B"));
+    for (int n : {506, 507, 508, 509})
+        expect_agrees(program, repeat("A", n) + "B", "A{508}B");
+    expect_agrees(program, repeat("A", 300) + "C" + repeat("A", 300) + "B", "A{508}B");
+
+    static unsigned char big[1024];
+    std::string pattern = repeat("A\\{200\\}", 150) + "B";
+    ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
+    for (int n : {29999, 30000, 30001}) {
+        std::string text = repeat("A", n) + "B";
+        Oracle oracle;
+        const char *at = nullptr;
+        bool expected = oracle.step(text.c_str(), big, false, &at);
+        ASSERT_EQ(re_step(text.c_str(), big), expected ? 1 : 0) << n;
+        if (expected) {
+            EXPECT_EQ(re_match_start, at);
+            EXPECT_EQ(re_match_end, oracle.match_end);
+        }
+    }
+}
+
+// The plan is kept only while the program is the same: compiled again,
+// changed by hand in place, or another program at another address.
+TEST(RegexPlanCache, FollowsTheProgram)
+{
+    ASSERT_TRUE(compiles("BUTTER"));
+    EXPECT_EQ(re_step("SALTED BUTTER", program), 1);
+    EXPECT_EQ(re_step("BOTTER", program), 0);
+    ASSERT_EQ(program[2], RE_CHAR);
+    ASSERT_EQ(program[3], 'U');
+    program[3] = 'O';
+    EXPECT_EQ(re_step("SALTED BUTTER", program), 0);
+    EXPECT_EQ(re_step("BOTTER", program), 1);
+
+    unsigned char other[RE_PROGRAM_SIZE];
+    memcpy(other, program, sizeof other);
+    other[3] = 'A';
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(re_step("BATTER", other), 1);
+        EXPECT_EQ(re_step("BATTER", program), 0);
+        EXPECT_EQ(re_step("BOTTER", program), 1);
+    }
+
+    ASSERT_TRUE(compiles("BUTTER.*SALT"));
+    EXPECT_EQ(re_step("BOTTER", program), 0);
+    EXPECT_EQ(re_step("BUTTER, SALTED", program), 1);
+    // The same bytes compiled from another pattern: a new compile.
+    ASSERT_TRUE(compiles("[BC]HEESE"));
+    EXPECT_EQ(re_step("CHEESE", program), 1);
+    // A back-reference written in by hand: the element after the group.
+    ASSERT_TRUE(compiles("\\(A\\)B"));
+    EXPECT_EQ(re_step("AA", program), 0);
+    ASSERT_EQ(program[6], RE_CHAR);
+    program[6] = RE_BACKREF;
+    program[7] = 0;
+    const char *text = "XAA";
+    EXPECT_EQ(re_step(text, program), 1);
+    EXPECT_EQ(re_match_start, text + 1);
+}
+
+// An element code the matcher does not know ends every walk there.
+TEST(RegexPlanCache, UnknownElement)
+{
+    const unsigned char bad[] = {RE_CHAR, 'A', 99, RE_END};
+    EXPECT_EQ(re_step("AAA", bad), 0);
+    const unsigned char good[] = {RE_CHAR, 'A', RE_CHAR, 'A', RE_END};
+    EXPECT_EQ(re_step("XAA", good), 1);
+}
+
+}  // namespace
