@@ -3,7 +3,10 @@
 // it: compile once, then one search per food name.
 //
 // Names come from the file named by NUTR_BENCH_NAMES (one per line), or
-// else from a built-in list of about 8,000 generated upper-case names.
+// else they are every food name of the bundled database's index
+// (data/db/ahindex.dat beside this file's directory); only when that
+// cannot be read, a built-in list of about 8,000 generated upper-case
+// names stands in, with a note on the standard error stream.
 // Each pattern runs over every name per iteration; the counter x_regexec
 // is regexec's time divided by this one's (above 1: faster than regexec).
 // Pathological patterns run over a few 119-byte texts instead; std::regex
@@ -92,11 +95,36 @@ std::vector<std::string> generated_names()
     return names;
 }
 
+// The quoted names of the index lines of the bundled database.
+std::vector<std::string> database_names()
+{
+    std::string source = __FILE__;
+    size_t slash = source.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : source.substr(0, slash);
+    std::string path = dir + "/../data/db/ahindex.dat";
+    std::ifstream in(path);
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 2 || line[0] != '"')
+            continue;
+        size_t close = line.find('"', 1);
+        if (close != std::string::npos && close > 1)
+            names.push_back(line.substr(1, close - 1));
+    }
+    if (names.empty()) {
+        fprintf(stderr, "regex_bench: cannot read the names of %s; generated names instead\n",
+                path.c_str());
+        return generated_names();
+    }
+    return names;
+}
+
 std::vector<std::string> load_names()
 {
     const char *path = getenv("NUTR_BENCH_NAMES");
     if (path == nullptr || *path == 0)
-        return generated_names();
+        return database_names();
     std::ifstream in(path);
     if (!in) {
         fprintf(stderr, "regex_bench: cannot read %s\n", path);
