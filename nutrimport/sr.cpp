@@ -258,6 +258,63 @@ int sr_next_fields(SrFile *file, int wanted)
     return 1;
 }
 
+// Eight bytes at a time: a word holds eight bytes of a line, the first in
+// its lowest byte, and a mask marks some of them by their high bit.
+static const uint64_t ONE_PER_BYTE = 0x0101010101010101u;
+static const uint64_t LOW_SEVEN_BITS = 0x7f7f7f7f7f7f7f7fu;
+
+static uint64_t load_word(const unsigned char *p)
+{
+    uint64_t w;
+    memcpy(&w, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// The bytes of w that are not zero.  No carry crosses into the next byte.
+static uint64_t nonzero_bytes(uint64_t w)
+{
+    return (((w & LOW_SEVEN_BITS) + LOW_SEVEN_BITS) | w) & ~LOW_SEVEN_BITS;
+}
+
+// The bytes of w that equal b.
+static uint64_t bytes_equal(uint64_t w, unsigned char b)
+{
+    return ~nonzero_bytes(w ^ (b * ONE_PER_BYTE)) & ~LOW_SEVEN_BITS;
+}
+
+// The bytes of w that are neither a decimal digit nor a point.
+static uint64_t not_number_bytes(uint64_t w)
+{
+    // A digit becomes 0 to 9; every other byte something with its high
+    // nibble set, or a low nibble that 6 more carry out of.
+    uint64_t x = w ^ (0x30 * ONE_PER_BYTE);
+    uint64_t above_nine = (x & (0xf0 * ONE_PER_BYTE)) |
+                          (((x & (0x0f * ONE_PER_BYTE)) + 0x06 * ONE_PER_BYTE) &
+                           (0x10 * ONE_PER_BYTE));
+    return nonzero_bytes(above_nine) & ~bytes_equal(w, '.');
+}
+
+static int count_marks(uint64_t m)
+{
+    // One bit a byte, added up in the top byte.
+    return static_cast<int>(((m >> 7) * ONE_PER_BYTE) >> 56);
+}
+
+// The place of the first marked byte and the mask of the bytes before it,
+// for a mask that marks one at least.
+static int first_mark(uint64_t m)
+{
+    return __builtin_ctzll(m) >> 3;
+}
+
+static uint64_t before_first_mark(uint64_t m)
+{
+    return (m & (0 - m)) - 1;
+}
+
 // The value of the digits decimal digits between tildes at p, followed
 // by a caret; false for anything else.
 static bool tilde_key(const unsigned char *p, int digits, long *value)
@@ -277,17 +334,54 @@ static bool tilde_key(const unsigned char *p, int digits, long *value)
     return true;
 }
 
-static const uint64_t ONE_PER_BYTE = 0x0101010101010101u;
-static const uint64_t LOW_SEVEN_BITS = 0x7f7f7f7f7f7f7f7fu;
-
-// The bytes of w that equal b, each marked by its high bit alone.
-static uint64_t bytes_equal(uint64_t w, unsigned char b)
+// Finds the end of an unsigned decimal number, digits with at most one
+// point among them, that starts at p and ends before limit; the end, or
+// nullptr when p does not start such a number.
+static const unsigned char *number_end(const unsigned char *p, const unsigned char *limit)
 {
-    uint64_t x = w ^ (b * ONE_PER_BYTE);
-    // A byte of x has its high bit clear after this only when it is zero;
-    // no carry crosses into the next byte.
-    uint64_t t = (x & LOW_SEVEN_BITS) + LOW_SEVEN_BITS;
-    return ~(t | x | LOW_SEVEN_BITS);
+    int digits = 0;
+    int points = 0;
+    const unsigned char *end = p;
+    uint64_t stop;
+    if (limit - p >= 8 && (stop = not_number_bytes(load_word(p))) != 0) {
+        int length = first_mark(stop);
+        points = count_marks(bytes_equal(load_word(p), '.') & before_first_mark(stop));
+        digits = length - points;
+        end = p + length;
+    } else {
+        for (; end < limit; end++) {
+            if (*end >= '0' && *end <= '9')
+                digits++;
+            else if (*end == '.')
+                points++;
+            else
+                break;
+        }
+    }
+    return digits > 0 && points <= 1 && end < limit ? end : nullptr;
+}
+
+// Finds the newline that ends the line whose rest starts at q, counting
+// the carets before it; nullptr when there is none before limit.
+static const unsigned char *line_end_counting(const unsigned char *q,
+                                              const unsigned char *limit, int *carets)
+{
+    int count = 0;
+    while (limit - q >= 8) {
+        uint64_t w = load_word(q);
+        uint64_t marks = bytes_equal(w, '^');
+        uint64_t newlines = bytes_equal(w, '\n');
+        if (newlines) {
+            *carets = count + count_marks(marks & before_first_mark(newlines));
+            return q + first_mark(newlines);
+        }
+        count += count_marks(marks);
+        q += 8;
+    }
+    for (; q < limit && *q != '\n'; q++)
+        count += *q == '^';
+    *carets = count;
+    return q < limit ? q : nullptr;
 }
 
 bool sr_take_value_line(SrFile *file, int key_digits, int number_digits, size_t value_size,
@@ -303,8 +397,8 @@ bool sr_take_value_line(SrFile *file, int key_digits, int number_digits, size_t 
                    file->chunk_used;
     const unsigned char *from = file->chunk + file->chunk_used;
     const unsigned char *limit = from + clear;
-    // The two keys and the value's first byte lie before the newline, so
-    // every byte looked at below is in the clear part of the chunk.
+    // Every byte looked at lies in the clear part of the chunk, before
+    // the next zero byte and Ctrl-Z.
     size_t head = static_cast<size_t>(key_digits + number_digits) + 6;
     if (clear < head + 1)
         return false;
@@ -313,43 +407,18 @@ bool sr_take_value_line(SrFile *file, int key_digits, int number_digits, size_t 
         !tilde_key(from + key_digits + 3, number_digits, &number))
         return false;
     const unsigned char *value = from + head;
-    const unsigned char *p = value;
-    int digits = 0;
-    int points = 0;
-    for (; p < limit; p++) {
-        if (*p >= '0' && *p <= '9')
-            digits++;
-        else if (*p == '.')
-            points++;
-        else
-            break;
-    }
-    size_t value_length = static_cast<size_t>(p - value);
-    if (p == limit || *p != '^' || digits == 0 || points > 1 || value_length >= value_size)
+    const unsigned char *value_end = number_end(value, limit);
+    if (!value_end || *value_end != '^' ||
+        static_cast<size_t>(value_end - value) >= value_size)
         return false;
-    // The rest of the line up to its newline: its carets counted, and no
-    // carriage return but one just before the newline.  Eight bytes at a
-    // time while they hold neither, then byte by byte.
-    const unsigned char *q = p + 1;
+    // A carriage return after the value changes nothing that is read: the
+    // general reading drops it, and it is no caret.  Only the length of
+    // the line counts it, as a character more: a line too long for the
+    // general reading is too long here.
     int carets = 0;
-    while (limit - q >= 8) {
-        uint64_t w;
-        memcpy(&w, q, 8);
-        if (bytes_equal(w, '\n') | bytes_equal(w, '\r'))
-            break;
-        // One high bit per caret; the product adds them in the top byte.
-        carets += static_cast<int>(((bytes_equal(w, '^') >> 7) * ONE_PER_BYTE) >> 56);
-        q += 8;
-    }
-    for (; q < limit && *q != '\n'; q++) {
-        if (*q == '^')
-            carets++;
-        else if (*q == '\r' && (q + 1 == limit || q[1] != '\n'))
-            return false;
-    }
-    if (q == limit)
+    const unsigned char *newline = line_end_counting(value_end + 1, limit, &carets);
+    if (!newline)
         return false;
-    const unsigned char *newline = q;
     const unsigned char *line_end = newline[-1] == '\r' ? newline - 1 : newline;
     if (static_cast<size_t>(line_end - from) >= static_cast<size_t>(SR_LINE_SIZE) ||
         carets + 4 != file->table->field_count)
@@ -364,7 +433,7 @@ bool sr_take_value_line(SrFile *file, int key_digits, int number_digits, size_t 
     out->key = key;
     out->number = number;
     out->value = reinterpret_cast<const char *>(value);
-    out->value_length = value_length;
+    out->value_length = static_cast<size_t>(value_end - value);
     return true;
 }
 

@@ -88,8 +88,8 @@ int sr_next_fields(SrFile *file, int wanted);
 // of key_digits and value_digits digits (NUT_DATA's NDB_No and Nutr_No),
 // then a bare unsigned decimal number shorter than value_size, then the
 // table's other fields.  The line must lie whole in the chunk, with no
-// zero byte, Ctrl-Z or carriage return but one just before its newline,
-// and have exactly the table's fields.  True, with the line read and the
+// zero byte or Ctrl-Z, no carriage return before the number's end, and
+// exactly the table's fields.  True, with the line read and the
 // keys and the number's text (inside the chunk, valid until the next
 // read) set; false, with nothing read, for any other line, which
 // sr_next_fields and the accessors then read as ever, with their errors.

@@ -181,13 +181,14 @@ std::vector<Shape> shapes()
          false},
         {"19 fields", line("~01001~", "~203~", "1", usual_rest + "^"), false},
         {"three fields", line("~01001~", "~203~", "1", ""), false},
-        {"CR in the rest", line("~01001~", "~203~", "1", inside(usual_rest, 7, "\r")), false},
+        {"CR in the rest", line("~01001~", "~203~", "1", inside(usual_rest, 7, "\r")), true},
         {"CR at the start of the rest", line("~01001~", "~203~", "1", inside(usual_rest, 1, "\r")),
-         false},
+         true},
         {"CR just before the rest", line("~01001~", "~203~", "1", inside(usual_rest, 0, "\r")),
          false},
-        {"CR CR LF", line("~01001~", "~203~", "1", usual_rest, "\r\r\n"), false},
+        {"CR CR LF", line("~01001~", "~203~", "1", usual_rest, "\r\r\n"), true},
         {"CR LF CR", line("~01001~", "~203~", "1", usual_rest, "\r\n\r"), true},
+        {"CR in the value", line("~01001~", "~203~", "0.\r85"), false},
         {"zero byte in the rest",
          line("~01001~", "~203~", "1", inside(usual_rest, 7, std::string(1, '\0'))), false},
         {"Ctrl-Z in the rest", line("~01001~", "~203~", "1", inside(usual_rest, 7, "\x1a")),
@@ -198,6 +199,9 @@ std::vector<Shape> shapes()
         {"carets only in the rest", line("~01001~", "~203~", "1", std::string(15, '^')), true},
         {"longest line", longest, true},
         {"one byte too long", too_long, false},
+        // The general reading drops them, so that the line fits; this one
+        // is left to it.
+        {"carriage returns in the longest line", inside(longest, 30, "\r\r\r"), false},
         {"empty line", "\r\n", false},
         {"blank line", " \r\n", false},
     };
