@@ -62,9 +62,9 @@ static void create_index()
 }
 
 // Writes the gathered lines.  Their writeback is left to the fsync at the
-// end: starting it block by block (sync_file_range) made the whole run
-// slower, not faster, since the time the fsync waits is mostly the
-// journal's, whatever is left to write.
+// end: starting it as the blocks are written (sync_file_range) shortened
+// the fsync's wait by about a millisecond, but each start is a request of
+// its own to the disk, and the whole run came out slower.
 static void write_index_block()
 {
     if (index_used == 0)

@@ -279,6 +279,44 @@ std::string repeat(const std::string &line, int count)
     return s;
 }
 
+TEST(TabulixIndex, ManyFoodsAndLongNamesAcrossWriteBlocks)
+{
+    // The index is written in blocks; an index of many blocks, with names
+    // of every length up to the longest a header line can carry (and so
+    // lines that do not fit what is left of a block), must still hold
+    // every line whole and in order.  Overrides come in between.
+    e2e::Files files;
+    std::string index;
+    std::string overrides;
+    for (const char *number : {"20", "11", "99"}) {
+        std::string data;
+        int file_number = std::stoi(number);
+        for (int serial = 0; serial < 999; serial++) {
+            long record = file_number * 1000L + serial;
+            size_t length = static_cast<size_t>((serial * 37 + file_number) % 460);
+            std::string name;
+            for (size_t i = 0; i < length; i++)
+                name += i % 9 == 8 ? ',' : static_cast<char>('A' + (i + serial) % 26);
+            char prefix[16];
+            snprintf(prefix, sizeof prefix, "%05ld", record);
+            std::string listed = name;
+            if (serial % 97 == 5) {
+                listed = "OVERRIDE " + std::to_string(record);
+                char line[32];
+                snprintf(line, sizeof line, "%6ld ", record);
+                overrides += line + listed + "\n";
+            }
+            index += entry(listed, data.size(), record);
+            int count = serial % 4;
+            data += header(prefix, name, count) + nutrients(count);
+        }
+        files[data_name(number)] = data;
+    }
+    files["ah8-man.dat"] = overrides;
+    ASSERT_GT(index.size(), 4u << 16);
+    expect_run({"many foods", files, index, "", 0, "", {}});
+}
+
 TEST(TabulixOverrides, NamesReadByTheirColumns)
 {
     const std::string n76(76, 'N');
