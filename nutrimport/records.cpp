@@ -64,14 +64,11 @@ bool is_database_file(const char *name)
     return false;
 }
 
-// Whether each three-digit nutrient number is one of data_nutrients; set
-// before NUT_DATA.txt is read.
-static bool data_nutrient_table[1000];
-
-static bool is_data_nutrient(long number)
-{
-    return number >= 0 && number < 1000 && data_nutrient_table[number];
-}
+// What each three-digit nutrient number is, set before NUT_DATA.txt is
+// read: one that NUTR_DEF.txt does not define, one it defines, or one of
+// data_nutrients (which it defines too).
+enum NutrientKind : unsigned char { UNDEFINED_NUTRIENT, OTHER_NUTRIENT, DATA_NUTRIENT };
+static NutrientKind nutrient_kinds[1000];
 
 static int record_number(const Food *food)
 {
@@ -197,8 +194,12 @@ void write_data_files(const char *sr_dir)
     // NUT_DATA.txt is in NDB_No order like FOOD_DES.txt: each food's record
     // is written when the lines of the next food begin, and a food without
     // lines gets a record without values.
-    for (int i = 0; i < DATA_NUTRIENT_COUNT; i++)
-        data_nutrient_table[data_nutrients[i]] = true;
+    for (int n = 0; n < 1000; n++)
+        nutrient_kinds[n] = nutrient_defined(n) ? OTHER_NUTRIENT : UNDEFINED_NUTRIENT;
+    for (int i = 0; i < DATA_NUTRIENT_COUNT; i++) {
+        if (nutrient_kinds[data_nutrients[i]] == OTHER_NUTRIENT)
+            nutrient_kinds[data_nutrients[i]] = DATA_NUTRIENT;
+    }
 
     static SrFile table;
     open_table(&table, sr_dir, &NUT_DATA_TABLE);
@@ -242,7 +243,9 @@ void write_data_files(const char *sr_dir)
         }
         last_ndb = ndb;
         last_number = number;
-        if (!nutrient_defined(number))
+        NutrientKind kind = number >= 0 && number < 1000 ? nutrient_kinds[number]
+                                                         : UNDEFINED_NUTRIENT;
+        if (kind == UNDEFINED_NUTRIENT)
             fail_line(&table, "Nutr_No %03ld is not in NUTR_DEF.txt", number);
         char text[NUMBER_TEXT_SIZE];
         const char *value = taken.value;
@@ -253,7 +256,7 @@ void write_data_files(const char *sr_dir)
             value = text;
             n = strlen(text);
         }
-        if (!is_data_nutrient(number))
+        if (kind != DATA_NUTRIENT)
             continue;
         // The order check lets each nutrient come once, so the values of
         // one food fit value_lines.

@@ -1,5 +1,7 @@
 #include "release.h"
 
+#include <cstring>
+
 #include "errors.h"
 
 Food foods[MAX_FOODS];
@@ -16,10 +18,11 @@ void open_table(SrFile *file, const char *dir, const SrTable *table)
         fail(EXIT_FILE, "cannot open %s/%s: %s\n", dir, table->file_name, file->error);
 }
 
-// Reads the next record of the table; false at its end, which closes it.
-static bool next_record(SrFile *file)
+// Reads the next record of the table, with its fields up to the last one
+// that is read cut out; false at its end, which closes it.
+static bool next_record(SrFile *file, int last_field_read)
 {
-    int r = sr_next_record(file);
+    int r = sr_next_fields(file, last_field_read + 1);
     if (r < 0)
         fail_table(file);
     if (r == 0)
@@ -55,7 +58,7 @@ static SrFile table;
 void read_food_groups(const char *dir)
 {
     open_table(&table, dir, &FD_GROUP_TABLE);
-    while (next_record(&table)) {
+    while (next_record(&table, 1)) {
         group_listed[key(&table, FD_GROUP_CODE, 4)] = true;
         text(&table, 1);
     }
@@ -64,7 +67,7 @@ void read_food_groups(const char *dir)
 void read_nutrient_definitions(const char *dir)
 {
     open_table(&table, dir, &NUTR_DEF_TABLE);
-    while (next_record(&table))
+    while (next_record(&table, NUTR_DEF_NUMBER))
         nutrient_listed[key(&table, NUTR_DEF_NUMBER, 3)] = true;
 }
 
@@ -77,7 +80,7 @@ void read_foods(const char *dir)
 {
     int per_file[DATA_FILE_COUNT] = {};
     open_table(&table, dir, &FOOD_DES_TABLE);
-    while (next_record(&table)) {
+    while (next_record(&table, FOOD_REFUSE)) {
         long ndb = key(&table, FOOD_NDB, 5);
         if (food_count > 0 && ndb == foods[food_count - 1].ndb)
             fail_line(&table, "NDB_No %05ld is described twice", ndb);
@@ -148,7 +151,7 @@ void read_weights(const char *dir)
     long last_ndb = -1;
     long last_seq = -1;
     int food = 0;
-    while (next_record(&table)) {
+    while (next_record(&table, WEIGHT_GRAMS)) {
         long ndb = key(&table, WEIGHT_NDB, 5);
         long seq;
         if (!sr_integer(&table, WEIGHT_SEQ, &seq))
@@ -166,14 +169,17 @@ void read_weights(const char *dir)
         if (food == food_count || foods[food].ndb != ndb)
             fail_line(&table, "NDB_No %05ld is not in FOOD_DES.txt", ndb);
 
+        // Every weight is checked; only the first two of a food are kept.
         char amount[NUMBER_TEXT_SIZE];
-        Portion portion;
+        char grams[NUMBER_TEXT_SIZE];
         decimal(&table, WEIGHT_AMOUNT, true, amount, sizeof amount);
         const char *description = text(&table, WEIGHT_DESC);
-        decimal(&table, WEIGHT_GRAMS, false, portion.grams, sizeof portion.grams);
-        make_portion_text(amount, description, portion.grams, portion.text);
+        decimal(&table, WEIGHT_GRAMS, false, grams, sizeof grams);
         Food *f = &foods[food];
-        if (f->portion_count < 2)
-            f->portions[f->portion_count++] = portion;
+        if (f->portion_count < 2) {
+            Portion *portion = &f->portions[f->portion_count++];
+            memcpy(portion->grams, grams, strlen(grams) + 1);
+            make_portion_text(amount, description, portion->grams, portion->text);
+        }
     }
 }
