@@ -13,6 +13,12 @@
 // is left out of those, since its backtracking would not finish.
 #include "regex.h"
 
+// GCC 12 with the sanitizers reports std::regex's own std::function
+// members as maybe uninitialized, inside the library's headers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <benchmark/benchmark.h>
 #include <regex.h>
 

@@ -31,6 +31,7 @@
 #include "regex.h"
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr unsigned char RE_GROUP_START = 2;
 constexpr unsigned char RE_CHAR = 4;
@@ -110,9 +111,12 @@ struct RePlanItem {
                          // of the set in a row
     int offset;          // from the match start when fixed, else -1
     int guard;           // the run's rarest character, looked for first
+    bool common;         // found in most texts: not worth a look first
     int ranges;          // a set's members as 1 or 2 ranges of codes, or 0
     unsigned char range_low[2];
     unsigned char range_high[2];
+    uint64_t lanes_below[2];  // the ranges' ends, in every byte of a word
+    uint64_t lanes_above[2];
 };
 
 struct RePlan {
@@ -129,6 +133,8 @@ struct RePlan {
 const RePlan *re_plan_for(const unsigned char *program);
 
 // The first position from p on where the item stands, or nullptr.
-const char *re_find_item(const RePlanItem *item, const char *p);
+// *text_end is where the text's terminating zero stands, or nullptr until
+// a search needs it and sets it.
+const char *re_find_item(const RePlanItem *item, const char *p, const char **text_end);
 
 #endif

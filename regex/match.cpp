@@ -801,6 +801,7 @@ static int re_search_planned(const char *text, const unsigned char *program,
                              const RePlan *plan)
 {
     const char *scan_from = nullptr;
+    const char *text_end = nullptr;
     const char *p = text;
     int i = 0;
     if (re_anchored) {
@@ -816,7 +817,9 @@ static int re_search_planned(const char *text, const unsigned char *program,
     }
     for (; i < plan->count; i++) {
         const RePlanItem *item = &plan->items[i];
-        const char *at = re_find_item(item, p);
+        if (item->common && i != plan->scan)
+            continue;
+        const char *at = re_find_item(item, p, &text_end);
         if (at == nullptr)
             return 0;
         if (i == plan->scan)
@@ -827,7 +830,7 @@ static int re_search_planned(const char *text, const unsigned char *program,
         return re_search(text, program);
 
     const RePlanItem *item = &plan->items[plan->scan];
-    for (const char *f = scan_from; f != nullptr; f = re_find_item(item, f + 1)) {
+    for (const char *f = scan_from; f != nullptr; f = re_find_item(item, f + 1, &text_end)) {
         if (f - text < item->offset)
             continue;
         const char *start = f - item->offset;

@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 static RePlan re_plan;
 // What the plan describes: the program's address and bytes, and the
 // compile it came from (a program may also be written by hand).
@@ -27,6 +31,9 @@ static size_t re_plan_length;
 // The characters of the runs, each ended by a zero, and the sets' tables.
 static char re_plan_text[RE_PLAN_PROGRAM + RE_PLAN_ITEMS];
 static bool re_plan_tables[RE_PLAN_SETS][256];
+
+// One in every byte lane of a word.
+static const uint64_t RE_LANES = ~static_cast<uint64_t>(0) / 255;
 
 static bool re_plan_member(const unsigned char *map, int c)
 {
@@ -45,6 +52,9 @@ struct RePlanBuilder {
 };
 
 static int re_char_frequency(unsigned char c);
+// An item of characters this frequent is in nearly every name, and
+// looking for it would not pay.
+constexpr int RE_COMMON = 50;
 
 static void re_plan_close_run(RePlanBuilder *b)
 {
@@ -63,7 +73,9 @@ static void re_plan_close_run(RePlanBuilder *b)
             if (re_char_frequency(static_cast<unsigned char>(b->run[i])) <
                 re_char_frequency(static_cast<unsigned char>(b->run[item->guard])))
                 item->guard = i;
-
+        item->common = b->run_length <= 2 &&
+                       re_char_frequency(static_cast<unsigned char>(b->run[item->guard])) >=
+                           RE_COMMON;
     }
     b->run = nullptr;
 }
@@ -105,6 +117,7 @@ static void re_plan_add_set(RePlanBuilder *b, const unsigned char *map, int coun
     // map has no bit for code 0, which only a program written by hand can
     // hold: text code 128 would then be a member).
     item->ranges = 0;
+    item->range_low[0] = item->range_high[0] = 1;
     for (int c = 1; c < 128; c++) {
         if (!table[c] || (c > 1 && table[c - 1]))
             continue;
@@ -119,8 +132,22 @@ static void re_plan_add_set(RePlanBuilder *b, const unsigned char *map, int coun
     }
     if (item->ranges > 2 || (map[0] & 1) != 0)
         item->ranges = 0;
+    // The second range of a one-range set repeats the first.
+    if (item->ranges < 2) {
+        item->range_low[1] = item->range_low[0];
+        item->range_high[1] = item->range_high[0];
+    }
+    for (int r = 0; r < 2; r++) {
+        item->lanes_below[r] = RE_LANES * (128 + static_cast<uint64_t>(item->range_high[r]));
+        item->lanes_above[r] = RE_LANES * (128 - static_cast<uint64_t>(item->range_low[r]));
+    }
     item->offset = b->offset;
     item->guard = 0;
+    int frequency = 0;
+    for (int c = 1; c < 128; c++)
+        if (table[c])
+            frequency += re_char_frequency(static_cast<unsigned char>(c));
+    item->common = frequency >= RE_COMMON;
 }
 
 static void re_plan_advance(RePlanBuilder *b, int width)
@@ -246,11 +273,41 @@ static size_t re_build_plan(const unsigned char *program)
     return at;
 }
 
-const RePlan *re_plan_for(const unsigned char *program)
+// Whether the program's first re_plan_length bytes are the saved ones,
+// compared a word at a time (the call of memcmp would cost as much as a
+// short search).
+static bool re_plan_bytes_same(const unsigned char *program)
 {
-    if (re_plan_program == program && re_plan_serial == re_compile_serial &&
-        re_plan_length > 0 && memcmp(program, re_plan_bytes, re_plan_length) == 0)
-        return &re_plan;
+    size_t i = 0;
+    for (; i + 8 <= re_plan_length; i += 8) {
+        uint64_t a;
+        uint64_t b;
+        memcpy(&a, program + i, sizeof a);
+        memcpy(&b, re_plan_bytes + i, sizeof b);
+        if (a != b)
+            return false;
+    }
+    if (i == re_plan_length)
+        return true;
+    if (re_plan_length >= 8) {
+        // The last word, overlapping the one before.
+        uint64_t a;
+        uint64_t b;
+        memcpy(&a, program + re_plan_length - 8, sizeof a);
+        memcpy(&b, re_plan_bytes + re_plan_length - 8, sizeof b);
+        return a == b;
+    }
+    for (; i < re_plan_length; i++)
+        if (program[i] != re_plan_bytes[i])
+            return false;
+    return true;
+}
+
+// Builds the plan for a program met for the first time, and saves what
+// it describes.  Kept out of line: the test above is what every search
+// runs.
+__attribute__((noinline)) static void re_plan_again(const unsigned char *program)
+{
     size_t length = re_build_plan(program);
     if (length > RE_PLAN_PROGRAM)
         length = RE_PLAN_PROGRAM;
@@ -258,6 +315,14 @@ const RePlan *re_plan_for(const unsigned char *program)
     re_plan_serial = re_compile_serial;
     re_plan_length = length;
     memcpy(re_plan_bytes, program, length);
+}
+
+const RePlan *re_plan_for(const unsigned char *program)
+{
+    if (re_plan_program == program && re_plan_serial == re_compile_serial &&
+        re_plan_length > 0 && re_plan_bytes_same(program))
+        return &re_plan;
+    re_plan_again(program);
     return &re_plan;
 }
 
@@ -281,39 +346,89 @@ static int re_char_frequency(unsigned char c)
     return 3;
 }
 
-// Whether one of the eight bytes at u has its low seven bits in one of
-// the item's ranges of codes (each byte tested as a lane of one word).
-static bool re_word_may_hold(const RePlanItem *item, const unsigned char *u)
+static uint64_t re_load_word(const unsigned char *u)
 {
-    const uint64_t ones = ~static_cast<uint64_t>(0) / 255;
     uint64_t x;
     memcpy(&x, u, sizeof x);
-    x &= ones * 127;
-    uint64_t found = 0;
-    for (int r = 0; r < item->ranges; r++) {
-        // A lane's top bit is set in below when it is under high + 1, in
-        // above when it is over low - 1; no lane carries into the next.
-        uint64_t below = ones * (127 + static_cast<uint64_t>(item->range_high[r]) + 1) - x;
-        uint64_t above = x + ones * (127 - (static_cast<uint64_t>(item->range_low[r]) - 1));
-        found |= below & above;
-    }
-    return (found & ones * 128) != 0;
+    return x & RE_LANES * 127;
 }
 
-const char *re_find_item(const RePlanItem *item, const char *p)
+// The first of the eight-byte words from u on, inside the text, that
+// may hold a member of the set, tested lane by lane: a lane's top bit is
+// set in (below - x) when the lane is under the range's high end + 1,
+// in (x + above) when it is over its low end - 1, and no lane carries
+// into the next.  When no whole word may, the last eight bytes of the
+// text are tried (from p on, they overlap what was looked at); with none
+// there either, the text's end.
+static const unsigned char *re_skip_words(const RePlanItem *item, const unsigned char *p,
+                                          const unsigned char *u, const unsigned char *end)
+{
+    const uint64_t top = RE_LANES * 128;
+#ifdef __SSE2__
+    // Sixteen at a time where the processor has the instructions for it:
+    // the same test, with the ranges' ends as signed bytes.
+    const __m128i low7 = _mm_set1_epi8(127);
+    const __m128i over0 = _mm_set1_epi8(static_cast<char>(item->range_low[0] - 1));
+    const __m128i high0 = _mm_set1_epi8(static_cast<char>(item->range_high[0]));
+    const __m128i over1 = _mm_set1_epi8(static_cast<char>(item->range_low[1] - 1));
+    const __m128i high1 = _mm_set1_epi8(static_cast<char>(item->range_high[1]));
+    auto members = [&](const unsigned char *at) {
+        __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), low7);
+        __m128i in0 = _mm_andnot_si128(_mm_cmpgt_epi8(x, high0), _mm_cmpgt_epi8(x, over0));
+        __m128i in1 = _mm_andnot_si128(_mm_cmpgt_epi8(x, high1), _mm_cmpgt_epi8(x, over1));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(in0, in1)));
+    };
+    for (; end - u >= 16; u += 16) {
+        unsigned mask = members(u);
+        if (mask != 0)
+            return u + __builtin_ctz(mask);
+    }
+    if (u < end && end - p >= 16) {
+        // The text's last sixteen, less those before u.
+        const unsigned char *last = end - 16;
+        unsigned mask = members(last) >> (u - last);
+        return mask != 0 ? u + __builtin_ctz(mask) : end;
+    }
+#endif
+    uint64_t below0 = item->lanes_below[0];
+    uint64_t above0 = item->lanes_above[0];
+    uint64_t below1 = item->lanes_below[1];
+    uint64_t above1 = item->lanes_above[1];
+    if (item->ranges == 1) {
+        for (; end - u >= 8; u += 8) {
+            uint64_t x = re_load_word(u);
+            if (((below0 - x) & (x + above0) & top) != 0)
+                return u;
+        }
+    } else {
+        for (; end - u >= 8; u += 8) {
+            uint64_t x = re_load_word(u);
+            if ((((below0 - x) & (x + above0)) | ((below1 - x) & (x + above1))) & top)
+                return u;
+        }
+    }
+    if (u < end && end - p >= 8) {
+        uint64_t x = re_load_word(end - 8);
+        if (((((below0 - x) & (x + above0)) | ((below1 - x) & (x + above1))) & top) == 0)
+            return end;
+    }
+    return u;
+}
+
+const char *re_find_item(const RePlanItem *item, const char *p, const char **text_end)
 {
     if (item->run == nullptr) {
         // A member that begins enough members in a row; a short row is
         // passed over whole.
         const bool *stop = item->table;
-        const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
-        const unsigned char *end = u + strlen(p);
+        if (*text_end == nullptr)
+            *text_end = p + strlen(p);
+        const unsigned char *start = reinterpret_cast<const unsigned char *>(p);
+        const unsigned char *u = start;
+        const unsigned char *end = reinterpret_cast<const unsigned char *>(*text_end);
         for (;;) {
-            // Eight at a time, all inside the text, while none can be a
-            // member or the end.
             if (item->ranges > 0) {
-                while (end - u >= 8 && !re_word_may_hold(item, u))
-                    u += 8;
+                u = re_skip_words(item, start, u, end);
             } else {
                 while (end - u >= 4 && !(stop[u[0]] | stop[u[1]] | stop[u[2]] | stop[u[3]]))
                     u += 4;
