@@ -212,11 +212,13 @@ void write_data_files(const char *sr_dir)
         // Nearly every line has the usual shape and is taken at once; any
         // other goes through the general reading, whose checks give the
         // messages.  Of a line's 18 fields only the first three are read.
-        SrValueLine taken = {};
+        SrValueLine taken;
         bool took_line = sr_take_value_line(&table, 5, 3, NUMBER_TEXT_SIZE, &taken);
-        long ndb = taken.key;
-        long number = taken.number;
-        if (!took_line) {
+        long ndb, number;
+        if (took_line) {
+            ndb = taken.key;
+            number = taken.number;
+        } else {
             r = sr_next_fields(&table, NUT_DATA_VALUE + 1);
             if (r <= 0)
                 break;
@@ -248,9 +250,12 @@ void write_data_files(const char *sr_dir)
         if (kind == UNDEFINED_NUTRIENT)
             fail_line(&table, "Nutr_No %03ld is not in NUTR_DEF.txt", number);
         char text[NUMBER_TEXT_SIZE];
-        const char *value = taken.value;
-        size_t n = taken.value_length;
-        if (!took_line) {
+        const char *value;
+        size_t n;
+        if (took_line) {
+            value = taken.value;
+            n = taken.value_length;
+        } else {
             if (!sr_decimal(&table, NUT_DATA_VALUE, false, text, sizeof text))
                 fail_table(&table);
             value = text;
