@@ -446,16 +446,18 @@ const char *re_find_item(const RePlanItem *item, const char *p, const char **tex
             u += k;
         }
     }
+    const char *run = item->run;
+    int guard = item->guard;
+    const char *from = p;
     // The run's rarest character is looked for; each place it stands is
     // a candidate, the run checked around it (the check stops at the
     // text's end, since no run holds a zero).
-    const char *run = item->run;
-    int guard = item->guard;
-    for (const char *from = p;;) {
+    const char *lowest = from;
+    for (;;) {
         const char *hit = strchr(from, run[guard]);
         if (hit == nullptr)
             return nullptr;
-        if (hit - p >= guard) {
+        if (hit - lowest >= guard) {
             const char *at = hit - guard;
             int i = 0;
             while (i < item->length && at[i] == run[i])
