@@ -1,8 +1,8 @@
 #include "dbdir.h"
 
 #include <dirent.h>
-#include <pthread.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,11 +263,6 @@ void close_outputs(OutFile *files, int count)
         if (!ok)
             fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(saved));
     }
-}
-
-void close_output(OutFile *file)
-{
-    close_outputs(file, 1);
 }
 
 // The files of a batch being removed, and whether each one stays.

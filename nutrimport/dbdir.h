@@ -41,10 +41,8 @@ void put_bytes(OutFile *file, const char *text, size_t length);
 // For a file that takes no more writes: starts writing it out to the
 // disk, so that close_outputs mostly finds it done.
 void complete_output(OutFile *file);
-// Writes the file out to the disk and closes it.
-void close_output(OutFile *file);
-// The same for count files at once, which takes less time than one by one:
-// the system is asked to write them all before the first wait.
+// Writes count files out to the disk and closes them; the writing out of
+// every one has started before the first wait.
 void close_outputs(OutFile *files, int count);
 
 // Puts the finished database in the place of DBDIR.

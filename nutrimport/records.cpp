@@ -96,11 +96,13 @@ static OutFile database_files[DATABASE_FILE_COUNT];
 static int records_to_write[DATA_FILE_COUNT];
 
 // A line of the database put together piece by piece.  The longest line
-// is a record header, which fits with room to spare.
+// is a record header, which fits with room to spare: its number, name and
+// value count, two portions, the refuse and the line end, each with its
+// quotes and comma (a number of 20 digits at most).
 constexpr size_t LINE_ROOM = 512;
-static_assert(LINE_ROOM > 6 + FOOD_NAME_SIZE + 3 + 12 + 2 * (PORTION_TEXT_SIZE + 3 +
-                                                              NUMBER_TEXT_SIZE) +
-                              NUMBER_TEXT_SIZE + 2,
+static_assert(LINE_ROOM > 5 + (2 + FOOD_NAME_SIZE + 2) + (20 + 1) +
+                              2 * ((1 + PORTION_TEXT_SIZE + 2) + NUMBER_TEXT_SIZE) +
+                              (1 + NUMBER_TEXT_SIZE) + 1,
               "a header line fits its room");
 struct LineText {
     char text[LINE_ROOM];
