@@ -91,66 +91,22 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest)
     return false;
 }
 
-// Letters, digits, blanks and these marks stand for themselves in a
-// pattern, and match a name only where it holds them as they are.
-static bool is_plain(char c)
+// Letters, digits, blanks and these marks stand in an index line as they
+// stand in the name read from it.  Not a comma: a name holds its commas
+// one at a time, while the index line may hold two in the place of one.
+static bool is_plain(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
            (c != '\0' && strchr(" -'/&%()", c) != nullptr);
 }
 
-// Whether the pattern holds a back-reference: a backslash and a digit
-// from 1 to 9.
-static bool has_back_reference(const char *pattern)
+// The matcher finds the text in the compiled program, and gives none for
+// a program with a back-reference: the matcher's work limit for such a
+// pattern depends on every name it was tried on before, so every name
+// must still be tried.
+size_t needed_text(const unsigned char *program, char *text, size_t size)
 {
-    for (const char *p = pattern; *p != '\0' && *p != '\n'; p++) {
-        if (*p == '\\') {
-            if (p[1] >= '1' && p[1] <= '9')
-                return true;
-            if (p[1] != '\0')
-                p++;
-        }
-    }
-    return false;
-}
-
-// The runs end before the first backslash or set, whose characters need
-// not stand for themselves, and a run loses its last character when a '*'
-// or a backslash (which may open a count) follows, since that character
-// may then be missing.  A leading '^' is no part of a run.  No run holds a
-// comma: a name holds its commas one at a time, while the index line may
-// hold two in the place of one.  A pattern with a back-reference gives no
-// text: the matcher's work limit for such a pattern depends on every name
-// it was tried on before, so every name must still be tried.
-size_t needed_text(const char *pattern, char *text, size_t size)
-{
-    size_t longest = 0;
-    if (size > 0)
-        text[0] = '\0';
-    if (has_back_reference(pattern))
-        return 0;
-    const char *p = pattern;
-    if (*p == '^')
-        p++;
-    while (*p != '\0' && *p != '\n' && *p != '\\' && *p != '[') {
-        if (!is_plain(*p)) {
-            p++;
-            continue;
-        }
-        const char *start = p;
-        while (is_plain(*p))
-            p++;
-        size_t length = static_cast<size_t>(p - start);
-        if (*p == '*' || *p == '\\')
-            length--;
-        if (length > longest && length < size) {
-            memcpy(text, start, length);
-            longest = length;
-        }
-    }
-    if (size > 0)
-        text[longest] = '\0';
-    return longest;
+    return re_needed_text(program, is_plain, text, size);
 }
 
 // Reads the next index line into food_name and index_fields.  Returns -1
@@ -260,7 +216,7 @@ void search_foods()
 
     match_count = 0;
     re_compile(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE, 0);
-    needed_length = needed_text(run.food_pattern, needed, sizeof needed);
+    needed_length = needed_text(re_program, needed, sizeof needed);
 
     for (;;) {
         int found = read_index_entry();

@@ -23,12 +23,12 @@ extern FILE *index_file;
 // the line had.
 bool read_quoted_name(char *line, FieldReader &fields, char *dest);
 
-// The longest run of plain characters (letters, digits, blanks and the
-// marks -'/&%()) of the pattern that every name it matches holds as it
-// stands, copied into text (size bytes) and terminated; returns its
-// length, 0 when the pattern has no such run or holds a back-reference.
-// The search passes over the index lines that lack it.
-size_t needed_text(const char *pattern, char *text, size_t size);
+// The longest text of plain characters (letters, digits, blanks and the
+// marks -'/&%()) that every name the compiled program matches holds as it
+// stands, copied into text (size bytes, cut to fit) and terminated;
+// returns its length, 0 when the program has no such text or holds a
+// back-reference.  The search passes over the index lines that lack it.
+size_t needed_text(const unsigned char *program, char *text, size_t size);
 
 // Finds every food whose name matches run.food_pattern and shows it.
 void search_foods();

@@ -326,6 +326,43 @@ const RePlan *re_plan_for(const unsigned char *program)
     return &re_plan;
 }
 
+size_t re_needed_text(const unsigned char *program, bool (*allowed)(unsigned char), char *text,
+                      size_t size)
+{
+    const RePlan *plan = re_plan_for(program);
+    const char *best = nullptr;
+    size_t longest = 0;
+    if (plan->usable && !plan->backref) {
+        for (int i = 0; i < plan->count; i++) {
+            const char *run = plan->items[i].run;
+            if (run == nullptr)
+                continue;
+            // Each stretch of allowed characters in the run is needed too.
+            for (const char *p = run; *p != 0;) {
+                if (!allowed(static_cast<unsigned char>(*p))) {
+                    p++;
+                    continue;
+                }
+                const char *start = p;
+                while (*p != 0 && allowed(static_cast<unsigned char>(*p)))
+                    p++;
+                if (static_cast<size_t>(p - start) > longest) {
+                    best = start;
+                    longest = static_cast<size_t>(p - start);
+                }
+            }
+        }
+    }
+    if (size == 0)
+        return 0;
+    if (longest > size - 1)
+        longest = size - 1;
+    if (longest > 0)
+        memcpy(text, best, longest);
+    text[longest] = 0;
+    return longest;
+}
+
 // How often a character turns up in food names, in tenths of a percent,
 // as counted over the bundled database: blanks and commas separate the
 // words and fields; characters other than letters are rare.

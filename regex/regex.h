@@ -7,6 +7,8 @@
 #ifndef NUTR_REGEX_H
 #define NUTR_REGEX_H
 
+#include <cstddef>
+
 // Size of the program buffer the food search compiles into.
 constexpr int RE_PROGRAM_SIZE = 256;
 // Groups \( \) a pattern may open, and back-references \1 .. \9.
@@ -38,6 +40,13 @@ int re_step(const char *text, const unsigned char *program);
 // pattern with back-references that would need too much work); it then
 // returned 0.
 extern bool re_gave_up;
+
+// The longest text that every match of the program holds, made only of
+// characters that allowed accepts, cut to size - 1 characters; copied
+// into text and terminated when size is above 0.  Returns its length: 0
+// when there is none, and for a program with a back-reference.
+size_t re_needed_text(const unsigned char *program, bool (*allowed)(unsigned char), char *text,
+                      size_t size);
 
 // 1 when the program from element on matches text from position on.
 int re_advance(const char *position, const unsigned char *element);

@@ -1,8 +1,10 @@
 // The search passes over index lines that lack a text every match must
-// hold.  That text comes from the pattern's plain characters; it must
-// be held by every name the pattern matches, or foods would go missing.
+// hold.  That text comes from the compiled program's plain characters; it
+// must be held by every name the pattern matches, or foods would go
+// missing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -19,10 +21,16 @@ bool extra_line_due()
 
 namespace {
 
+unsigned char program[RE_PROGRAM_SIZE];
+
+// The text for a pattern compiled as the search compiles it.
 std::string needed(const std::string &pattern)
 {
+    memset(program, 0, sizeof program);
+    EXPECT_EQ(re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
+        << pattern;
     char text[64];
-    size_t n = needed_text(pattern.c_str(), text, sizeof text);
+    size_t n = needed_text(program, text, sizeof text);
     EXPECT_EQ(std::string(text).size(), n) << pattern;
     return text;
 }
@@ -44,35 +52,41 @@ TEST(NutrscanNeededText, FromThePlainCharacters)
         {"A*BC", "BC"},
         {"AB**", "A"},
         {"MILK\\{0,1\\}", "MIL"},                  // a count may let K go
-        {"MILK\\(Y\\)", "MIL"},                    // nothing after a backslash
-        {"SOUP\\.", "SOU"},
-        {"BEEF.*STEW", "BEEF"},
-        {"B[AEIOU]CON", "B"},                      // nothing in or after a set
-        {"[AB]CDEF", ""},
+        {"MILK\\{2\\}Y", "MILKKY"},                // a count that must be met
+        {"MILK\\{2,3\\}Y", "MILKK"},
+        {"MILK\\(Y\\)", "MILKY"},                  // group marks take nothing
+        {"SOUP\\.", "SOUP"},                       // a dot is no plain character
+        {"BEEF.*STEW", "BEEF"},                    // the first of the longest
+        {"B[AEIOU]CON", "CON"},                    // a set takes one character
+        {"[AB]CDEF", "CDEF"},
         {"^*BUTTER", "BUTTER"},
         {"CHEESE\nBUTTERMILK", "CHEESE"},          // the pattern ends at a newline
         {"butter", "butter"},                      // an alias's name, as it stands
         {"*", ""},
         {"^", ""},
-        {"", ""},
+        {"$", ""},
         {"\xc9" "CLAIR", "CLAIR"},                 // bytes above 127 are not plain
         // With a back-reference every name must go to the matcher, whose
         // work limit depends on the names tried before.
         {"BUTTER\\(A*\\)\\1", ""},
-        {"BUTTER.*\\(A\\)*\\9", ""},
-        {"BUTTER\\\\1", "BUTTE"},                  // an ordinary backslash, then 1
+        {"BUTTER.*\\(A\\)*\\1", ""},
+        {"BUTTER\\\\1", "BUTTER"},                 // an ordinary backslash, then 1
     };
     for (const auto &c : cases)
         EXPECT_EQ(needed(c.pattern), c.text) << c.pattern;
 }
 
-TEST(NutrscanNeededText, LongestRunThatFits)
+// A text longer than the room for it is cut: every part of it is needed.
+TEST(NutrscanNeededText, CutToFit)
 {
+    memset(program, 0, sizeof program);
+    ASSERT_EQ(re_try_compile("AB.CDEFGH.IJK", program, program + RE_PROGRAM_SIZE, 0), 0);
     char text[4];
-    EXPECT_EQ(needed_text("AB.CDEFGH.IJK", text, sizeof text), 3u);
-    EXPECT_STREQ(text, "IJK");
-    EXPECT_EQ(needed_text("ABCDEFGH", text, sizeof text), 0u);
-    EXPECT_STREQ(text, "");
+    EXPECT_EQ(needed_text(program, text, sizeof text), 3u);
+    EXPECT_STREQ(text, "CDE");
+    char none[1];
+    EXPECT_EQ(needed_text(program, none, sizeof none), 0u);
+    EXPECT_STREQ(none, "");
 }
 
 // Patterns and names of a few characters, drawn at random: whenever the
@@ -94,6 +108,7 @@ TEST(NutrscanNeededText, EveryMatchHoldsIt)
         if (re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
             continue;
         std::string text = needed(pattern);
+        EXPECT_TRUE(text.find(',') == std::string::npos) << pattern;
         for (int k = 0; k < 8; k++) {
             std::string name;
             int length = static_cast<int>(random() % 12);

@@ -259,4 +259,46 @@ TEST(RegexPlanCache, UnknownElement)
     EXPECT_EQ(re_step("XAA", good), 1);
 }
 
+bool any_character(unsigned char)
+{
+    return true;
+}
+
+bool no_comma(unsigned char c)
+{
+    return c != ',';
+}
+
+// The longest text every match holds, from the runs of the plan.
+TEST(RegexNeededText, FromTheRuns)
+{
+    struct {
+        const char *pattern;
+        bool (*allowed)(unsigned char);
+        const char *text;
+    } cases[] = {
+        {"BUTTER", any_character, "BUTTER"},
+        {"^B\\(UT\\)TER$", any_character, "BUTTER"},
+        {"BUTTER, SALTED", any_character, "BUTTER, SALTED"},
+        {"BUTTER, SALTED", no_comma, " SALTED"},
+        {"A*BC.DE", any_character, "BC"},
+        {"O\\{3\\}", any_character, "OOO"},
+        {"XO\\{1,2\\}Y", any_character, "XO"},
+        {"[AB]", any_character, ""},
+        {"\\(AB\\)\\1", any_character, ""},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(compiles(c.pattern)) << c.pattern;
+        char text[32];
+        EXPECT_EQ(re_needed_text(program, c.allowed, text, sizeof text), strlen(c.text))
+            << c.pattern;
+        EXPECT_STREQ(text, c.text) << c.pattern;
+    }
+    ASSERT_TRUE(compiles("BUTTER"));
+    char small[4];
+    EXPECT_EQ(re_needed_text(program, any_character, small, sizeof small), 3u);
+    EXPECT_STREQ(small, "BUT");
+    EXPECT_EQ(re_needed_text(program, any_character, small, 0), 0u);
+}
+
 }  // namespace
