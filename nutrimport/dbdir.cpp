@@ -222,17 +222,33 @@ static void *sync_file(void *arg)
     return nullptr;
 }
 
+// Every file given a thread of its own, so that a failed run can wait for
+// the threads before it removes the files.
+constexpr int MAX_FILES_SYNCED = 64;
+static OutFile *files_synced[MAX_FILES_SYNCED];
+static int files_synced_count;
+
+static void join_sync_thread(OutFile *file)
+{
+    if (file->syncing)
+        pthread_join(file->sync_thread, nullptr);
+    file->syncing = false;
+}
+
 void complete_output(OutFile *file)
 {
     if (file->syncing)
         return;
     // A file that cannot be flushed, or a thread that cannot be had,
     // leaves the work to close_outputs, which reports the failure.
-    if (fflush(file->stream) != 0 || ferror(file->stream))
+    if (files_synced_count == MAX_FILES_SYNCED || fflush(file->stream) != 0 ||
+        ferror(file->stream))
         return;
     file->sync_fd = fileno(file->stream);
     file->sync_errno = 0;
     file->syncing = start_thread(&file->sync_thread, sync_file, file);
+    if (file->syncing)
+        files_synced[files_synced_count++] = file;
 }
 
 void close_outputs(OutFile *files, int count)
@@ -248,8 +264,7 @@ void close_outputs(OutFile *files, int count)
         bool ok;
         int saved;
         if (file->syncing) {
-            pthread_join(file->sync_thread, nullptr);
-            file->syncing = false;
+            join_sync_thread(file);
             ok = file->sync_errno == 0;
             saved = file->sync_errno;
         } else {
@@ -343,6 +358,8 @@ void install_database()
 
 void discard_database()
 {
+    for (int i = 0; i < files_synced_count; i++)
+        join_sync_thread(files_synced[i]);
     if (!temp_made || installed)
         return;
     temp_made = false;

@@ -48,7 +48,8 @@ void close_outputs(OutFile *files, int count);
 // Puts the finished database in the place of DBDIR.
 void install_database();
 
-// Removes the temporary directory and what it holds; nothing once the
+// Waits for the threads still writing files out, then removes the
+// temporary directory and what it holds; removes nothing once the
 // database is installed.
 void discard_database();
 
