@@ -139,17 +139,6 @@ void open_output(OutFile *file, const char *name)
         stream_buffers_used++;
 }
 
-void put(OutFile *file, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    int n = vfprintf(file->stream, format, args);
-    va_end(args);
-    if (n < 0)
-        fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(errno));
-    file->position += n;
-}
-
 void put_bytes(OutFile *file, const char *text, size_t length)
 {
     if (fwrite(text, 1, length, file->stream) != length)

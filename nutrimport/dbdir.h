@@ -35,7 +35,6 @@ struct OutFile {
 };
 
 void open_output(OutFile *file, const char *name);
-void put(OutFile *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Writes length bytes of text as they stand.
 void put_bytes(OutFile *file, const char *text, size_t length);
 // For a file that takes no more writes: starts writing it out to the
