@@ -102,6 +102,7 @@ int re_same_text(const char *a, const char *text, ptrdiff_t n);
 constexpr int RE_PLAN_PROGRAM = 4 * RE_PROGRAM_SIZE;  // bytes of program looked at
 constexpr int RE_PLAN_ITEMS = 32;
 constexpr int RE_PLAN_SETS = 8;
+constexpr int RE_PLAN_TAKES = 16;  // tables of starred and ranged sets
 constexpr int RE_PLAN_RUN = 255;  // characters of one run at most
 
 struct RePlanItem {
@@ -131,6 +132,11 @@ struct RePlan {
 // The plan of the program, kept while the same bytes come again at the
 // same address with no compile in between.
 const RePlan *re_plan_for(const unsigned char *program);
+
+// The table by character code (false at 0) of the starred or ranged set
+// at e, when program is the one the plan was last worked out for; else
+// nullptr.  Valid while that program is searched.
+const bool *re_take_table(const unsigned char *program, const unsigned char *e);
 
 // The first position from p on where the item stands, or nullptr.
 // *text_end is where the text's terminating zero stands, or nullptr until

@@ -257,6 +257,7 @@ static bool re_spend_work()
 }
 
 // The current search.
+static bool re_planned;                 // its program has its plan (re_step)
 static const char *re_text;             // text position it began at
 static const unsigned char *re_first;   // element it began at
 static uint32_t re_search_tag;
@@ -525,6 +526,44 @@ static bool re_one_step(const unsigned char *e, const char *q, const char *copy,
     return re_matches_one(e, static_cast<unsigned char>(*q));
 }
 
+// As many characters from p on as the starred or ranged character, any
+// or set at e takes, up to extra: where the take ends, and in *taken how
+// many.  One loop for each kind of element, since this is where most of a
+// search's characters are looked at.
+static const char *re_take(const unsigned char *e, const char *p, ptrdiff_t extra,
+                           ptrdiff_t *taken)
+{
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+    const unsigned char *start = u;
+    switch (*e & ~RE_RANGE) {
+    case RE_CHAR: {
+        unsigned char c = e[1];
+        if (c != 0)
+            while (u - start < extra && *u == c)
+                u++;
+        break;
+    }
+    case RE_ANY:
+        while (u - start < extra && *u != 0)
+            u++;
+        break;
+    case RE_SET: {
+        const bool *table = re_planned ? re_take_table(re_first, e) : nullptr;
+        if (table != nullptr) {
+            while (u - start < extra && table[*u])
+                u++;
+            break;
+        }
+        const unsigned char *map = e + 1;
+        while (u - start < extra && *u != 0 && ((map[(*u & 127) >> 3] >> (*u & 7)) & 1) != 0)
+            u++;
+        break;
+    }
+    }
+    *taken = u - start;
+    return reinterpret_cast<const char *>(u);
+}
+
 // A starred or ranged element at p: the minimum first, then as many
 // steps as match, then the rest of the program from the longest take
 // down to the shortest.
@@ -573,7 +612,11 @@ static int re_repeat(const unsigned char *e, const char *p)
     ptrdiff_t taken = 0;
     bool met_failure = false;
     const char *q = p;
-    while (taken < extra && re_one_step(e, q, copy, step)) {
+    if (row == nullptr && copy == nullptr)
+        q = re_take(e, p, extra, &taken);
+    while (row != nullptr || copy != nullptr) {
+        if (taken >= extra || !re_one_step(e, q, copy, step))
+            break;
         q += step;
         taken++;
         ptrdiff_t at = q - re_text;
@@ -697,6 +740,7 @@ static int re_walk(const char *p, const unsigned char *e)
 int re_advance(const char *position, const unsigned char *element)
 {
     re_begin_search(position, element);
+    re_planned = false;
     return re_walk(position, element);
 }
 
@@ -734,6 +778,7 @@ int re_step(const char *text, const unsigned char *program)
 {
     re_begin_search(text, program);
     const RePlan *plan = re_plan_for(program);
+    re_planned = true;
     if (plan->backref)
         re_work_left = re_work_allowance;
     int found = plan->usable ? re_search_planned(text, program, plan) : re_search(text, program);

@@ -31,6 +31,10 @@ static size_t re_plan_length;
 // The characters of the runs, each ended by a zero, and the sets' tables.
 static char re_plan_text[RE_PLAN_PROGRAM + RE_PLAN_ITEMS];
 static bool re_plan_tables[RE_PLAN_SETS][256];
+// The tables of the program's starred and ranged sets, by the element's
+// offset (-1: none), for the loop that takes their characters.
+static bool re_take_tables[RE_PLAN_TAKES][256];
+static signed char re_take_index[RE_PLAN_PROGRAM];
 
 // One in every byte lane of a word.
 static const uint64_t RE_LANES = ~static_cast<uint64_t>(0) / 255;
@@ -172,6 +176,8 @@ static size_t re_build_plan(const unsigned char *program)
     re_plan.scan = -1;
     RePlanBuilder b = {0, 0, nullptr, 0, 0, 0};
     bool sound = true;
+    int takes = 0;
+    memset(re_take_index, -1, sizeof re_take_index);
     size_t at = 0;
     for (;;) {
         if (at >= RE_PLAN_PROGRAM)
@@ -184,6 +190,12 @@ static size_t re_build_plan(const unsigned char *program)
             return at + 1;
         if ((*e & ~RE_STAR) == RE_BACKREF && at < static_cast<size_t>(RE_PROGRAM_SIZE))
             re_plan.backref = true;
+        if ((*e == (RE_SET | RE_STAR) || *e == (RE_SET | RE_RANGE)) && takes < RE_PLAN_TAKES) {
+            bool *table = re_take_tables[takes];
+            for (int c = 0; c < 256; c++)
+                table[c] = re_plan_member(e + 1, c);
+            re_take_index[at] = static_cast<signed char>(takes++);
+        }
         at += static_cast<size_t>(size);
         if (*e == RE_END)
             break;
@@ -315,6 +327,16 @@ __attribute__((noinline)) static void re_plan_again(const unsigned char *program
     re_plan_serial = re_compile_serial;
     re_plan_length = length;
     memcpy(re_plan_bytes, program, length);
+}
+
+const bool *re_take_table(const unsigned char *program, const unsigned char *e)
+{
+    if (program != re_plan_program || e < program)
+        return nullptr;
+    size_t at = static_cast<size_t>(e - program);
+    if (at >= re_plan_length || re_take_index[at] < 0)
+        return nullptr;
+    return re_take_tables[re_take_index[at]];
 }
 
 const RePlan *re_plan_for(const unsigned char *program)

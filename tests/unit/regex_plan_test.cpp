@@ -211,6 +211,20 @@ TEST_P(RegexPlan, LongRuns)
     }
 }
 
+// Starred sets beyond the tables the plan keeps for them are taken by
+// their bit maps; the answers are the same either way.
+TEST_P(RegexPlan, ManyStarredSets)
+{
+    std::string pattern;
+    for (int i = 0; i < 20; i++)
+        pattern += i % 2 == 0 ? "[AB]*" : "[^C]*";
+    pattern += "C";
+    static unsigned char big[1024];
+    ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
+    for (const char *text : {"ABABC", "C", "AB", "XAC", "ABXC", "", "\xc1\xc3" "C"})
+        expect_agrees(big, text, "twenty starred sets");
+}
+
 // The plan is kept only while the program is the same: compiled again,
 // changed by hand in place, or another program at another address.
 TEST(RegexPlanCache, FollowsTheProgram)
