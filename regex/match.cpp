@@ -50,6 +50,10 @@
 //   program is searched again.
 //
 // Other shortcuts, none of which changes an answer:
+// - The search plan (plan.cpp): the runs of plain characters and the sets
+//   that every match holds, in order.  A text that lacks them is answered
+//   at once, and where one of them stands at a fixed distance from the
+//   match start, only the places it is found at start a match.
 // - Only positions that hold the character (or a member of the set) the
 //   program begins with start a match; with a plain character first this
 //   is the scan the food search relies on.
@@ -58,7 +62,8 @@
 //   search: where it is missing nothing can match, and after its last
 //   occurrence no element before it can.
 // - After a repeat gives back, ends whose character the rest of the
-//   program cannot begin with are passed over.
+//   program cannot begin with are passed over (with a plain character
+//   there, found from the top down by memrchr).
 // - A star right after a star that takes every character it would take
 //   (A*A*, .*[AB]*, [A-Z]*A*) only repeats tries already made, so it is
 //   passed over.
@@ -632,7 +637,19 @@ static int re_repeat(const unsigned char *e, const char *p)
     // passed over.
     const unsigned char *needed = re_first_needed(next);
     ptrdiff_t highest = top < most ? top : most;
-    if (needed != nullptr && (*needed & ~RE_RANGE) == RE_CHAR && needed[1] != 0 && step == 1) {
+    if (needed != nullptr && (*needed & ~RE_RANGE) == RE_CHAR && needed[1] != 0 &&
+        copy == nullptr && !re_matches_one(e, needed[1])) {
+        // The repeat does not take the character, so only the end of the
+        // whole take can hold it.
+        if (highest == taken && static_cast<unsigned char>(p[taken]) == needed[1]) {
+            if (re_try_rest(p + taken, next))
+                return 1;
+            if (re_gave_up)
+                return 0;
+        }
+        highest = -1;
+    } else if (needed != nullptr && (*needed & ~RE_RANGE) == RE_CHAR && needed[1] != 0 &&
+               step == 1) {
         // The ends that hold the character, found from the top down.
         for (ptrdiff_t k = highest; k >= 0;) {
             const void *hit = memrchr(p, needed[1], static_cast<size_t>(k) + 1);
