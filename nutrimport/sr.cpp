@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 static const char *const fd_group_fields[] = {"FdGrp_Cd", "FdGrp_Desc"};
 static const char *const nutr_def_fields[] = {"Nutr_No", "Units", "Tagname",
                                               "NutrDesc", "Num_Dec", "SR_Order"};
@@ -361,12 +365,41 @@ static const unsigned char *number_end(const unsigned char *p, const unsigned ch
     return digits > 0 && points <= 1 && end < limit ? end : nullptr;
 }
 
+#ifdef __SSE2__
+// The set bits of a mask of sixteen.
+static int count_bits(unsigned m)
+{
+    m = m - ((m >> 1) & 0x5555u);
+    m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+    m = (m + (m >> 4)) & 0x0f0fu;
+    return static_cast<int>((m + (m >> 8)) & 0x1fu);
+}
+#endif
+
 // Finds the newline that ends the line whose rest starts at q, counting
 // the carets before it; nullptr when there is none before limit.
 static const unsigned char *line_end_counting(const unsigned char *q,
                                               const unsigned char *limit, int *carets)
 {
     int count = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the processor has the instructions:
+    // a bit of a mask for each byte, the first byte in the lowest bit.
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i caret = _mm_set1_epi8('^');
+    while (limit - q >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, caret)));
+        unsigned newlines =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
+        if (newlines) {
+            *carets = count + count_bits(marks & ((newlines & (0u - newlines)) - 1));
+            return q + __builtin_ctz(newlines);
+        }
+        count += count_bits(marks);
+        q += 16;
+    }
+#endif
     while (limit - q >= 8) {
         uint64_t w = load_word(q);
         uint64_t marks = bytes_equal(w, '^');

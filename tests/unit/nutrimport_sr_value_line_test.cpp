@@ -103,11 +103,15 @@ std::vector<Outcome> read_all(const std::string &data, bool quick, size_t *taken
     return out;
 }
 
-// Both ways agree on data; the number of lines the quick take had.
-size_t expect_same(const std::string &what, const std::string &data)
+// Both ways agree on data; the number of lines the quick take had, and
+// in lines_read the number read either way.
+size_t expect_same(const std::string &what, const std::string &data,
+                   size_t *lines_read = nullptr)
 {
     size_t taken = 0;
     std::vector<Outcome> want = read_all(data, false);
+    if (lines_read)
+        *lines_read = want.size();
     std::vector<Outcome> got = read_all(data, true, &taken);
     EXPECT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < std::min(got.size(), want.size()); i++)
@@ -181,6 +185,10 @@ std::vector<Shape> shapes()
          false},
         {"19 fields", line("~01001~", "~203~", "1", usual_rest + "^"), false},
         {"three fields", line("~01001~", "~203~", "1", ""), false},
+        // Sixteen of them in a row, where a miscount by sixteen would
+        // leave the usual number.
+        {"34 fields, their carets side by side",
+         line("~01001~", "~203~", "1", std::string(31, '^')), false},
         {"CR in the rest", line("~01001~", "~203~", "1", inside(usual_rest, 7, "\r")), true},
         {"CR at the start of the rest", line("~01001~", "~203~", "1", inside(usual_rest, 1, "\r")),
          true},
@@ -301,8 +309,9 @@ TEST(SrValueLine, GeneratedTablesMatchTheGeneralReading)
         }
         if (round % 3 != 0)
             std::replace(data.begin(), data.end(), static_cast<char>(26), 'z');
-        lines_total += static_cast<size_t>(std::count(data.begin(), data.end(), '\n'));
-        taken_total += expect_same("round " + std::to_string(round), data);
+        size_t lines_read = 0;
+        taken_total += expect_same("round " + std::to_string(round), data, &lines_read);
+        lines_total += lines_read;
     }
     // Most lines are left unchanged, and those are taken.
     EXPECT_GT(taken_total, lines_total / 2);
