@@ -33,7 +33,9 @@ static char re_plan_text[RE_PLAN_PROGRAM + RE_PLAN_ITEMS];
 static bool re_plan_tables[RE_PLAN_SETS][256];
 // The tables of the program's starred and ranged sets, by the element's
 // offset (-1: none), for the loop that takes their characters.
+// Each is filled the first time a search takes characters with it.
 static bool re_take_tables[RE_PLAN_TAKES][256];
+static bool re_take_built[RE_PLAN_TAKES];
 static signed char re_take_index[RE_PLAN_PROGRAM];
 
 // One in every byte lane of a word.
@@ -191,9 +193,7 @@ static size_t re_build_plan(const unsigned char *program)
         if ((*e & ~RE_STAR) == RE_BACKREF && at < static_cast<size_t>(RE_PROGRAM_SIZE))
             re_plan.backref = true;
         if ((*e == (RE_SET | RE_STAR) || *e == (RE_SET | RE_RANGE)) && takes < RE_PLAN_TAKES) {
-            bool *table = re_take_tables[takes];
-            for (int c = 0; c < 256; c++)
-                table[c] = re_plan_member(e + 1, c);
+            re_take_built[takes] = false;
             re_take_index[at] = static_cast<signed char>(takes++);
         }
         at += static_cast<size_t>(size);
@@ -336,7 +336,13 @@ const bool *re_take_table(const unsigned char *program, const unsigned char *e)
     size_t at = static_cast<size_t>(e - program);
     if (at >= re_plan_length || re_take_index[at] < 0)
         return nullptr;
-    return re_take_tables[re_take_index[at]];
+    int k = re_take_index[at];
+    if (!re_take_built[k]) {
+        for (int c = 0; c < 256; c++)
+            re_take_tables[k][c] = re_plan_member(e + 1, c);
+        re_take_built[k] = true;
+    }
+    return re_take_tables[k];
 }
 
 const RePlan *re_plan_for(const unsigned char *program)
