@@ -123,6 +123,7 @@ struct RePlanItem {
 struct RePlan {
     bool usable;    // false: search without the plan
     bool backref;   // a back-reference in the first RE_PROGRAM_SIZE bytes
+    bool literal;   // the program is its one run: plain characters only
     int count;
     int leading;    // the first items, those with a fixed offset
     int scan;       // the leading item starts are found by, or -1

@@ -890,6 +890,12 @@ static int re_search_planned(const char *text, const unsigned char *program,
     }
     if (re_anchored || plan->scan < 0)
         return re_search(text, program);
+    if (plan->literal) {
+        // The run's first place is the leftmost match, and all of it.
+        re_match_start = scan_from;
+        re_match_end = scan_from + plan->items[0].length;
+        return 1;
+    }
 
     const RePlanItem *item = &plan->items[plan->scan];
     for (const char *f = scan_from; f != nullptr; f = re_find_item(item, f + 1, &text_end)) {

@@ -172,12 +172,14 @@ static void re_plan_advance(RePlanBuilder *b, int width)
 static size_t re_build_plan(const unsigned char *program)
 {
     re_plan.usable = false;
+    re_plan.literal = false;
     re_plan.backref = false;
     re_plan.count = 0;
     re_plan.leading = 0;
     re_plan.scan = -1;
     RePlanBuilder b = {0, 0, nullptr, 0, 0, 0};
     bool sound = true;
+    bool literal = true;
     int takes = 0;
     memset(re_take_index, -1, sizeof re_take_index);
     size_t at = 0;
@@ -199,6 +201,8 @@ static size_t re_build_plan(const unsigned char *program)
         at += static_cast<size_t>(size);
         if (*e == RE_END)
             break;
+        if (*e != RE_CHAR && !(*e == (RE_CHAR | RE_RANGE) && e[2] == e[3]))
+            literal = false;
         switch (*e) {
         case RE_GROUP_START: case RE_GROUP_END:
             if (e[1] >= RE_MAX_GROUPS)
@@ -282,6 +286,7 @@ static size_t re_build_plan(const unsigned char *program)
         }
     }
     re_plan.usable = sound;
+    re_plan.literal = sound && literal && re_plan.count == 1;
     return at;
 }
 
