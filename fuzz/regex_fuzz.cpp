@@ -18,6 +18,7 @@
 // which the fuzzer would only report as slow.
 #include "internal.h"
 #include "regex.h"
+#include "regex_oracle.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -68,119 +69,6 @@ bool well_formed(const unsigned char *p, const unsigned char *end)
     return false;
 }
 
-// Plain backtracking straight from the matching rules, with no memo and
-// no shortcut, that gives up after a number of steps (it is exponential
-// on the patterns the memo exists for).  Its answer, match start and end
-// and group marks are what the matcher must give.
-struct Reference {
-    const char *start[RE_MAX_GROUPS] = {};
-    const char *end[RE_MAX_GROUPS] = {};
-    const char *match_end = nullptr;
-    long steps_left = 200000;
-    bool out_of_steps = false;
-
-    static bool one(const unsigned char *e, unsigned char c)
-    {
-        switch (*e & ~RE_RANGE) {
-        case RE_CHAR: return c != 0 && c == e[1];
-        case RE_ANY: return c != 0;
-        case RE_SET: return c != 0 && ((e[1 + (c & 127) / 8] >> (c & 7)) & 1) != 0;
-        }
-        return false;
-    }
-    ptrdiff_t length(int g)
-    {
-        return start[g] != nullptr && end[g] != nullptr && end[g] > start[g] ? end[g] - start[g]
-                                                                               : 0;
-    }
-    bool same(int g, const char *p)
-    {
-        for (ptrdiff_t i = 0; i < length(g); i++)
-            if (p[i] == 0 || p[i] != start[g][i])
-                return false;
-        return true;
-    }
-    bool rest(const char *p, ptrdiff_t most, ptrdiff_t step, const unsigned char *next)
-    {
-        for (ptrdiff_t k = most; k >= 0; k--)
-            if (advance(p + k * step, next))
-                return true;
-        return false;
-    }
-    bool advance(const char *p, const unsigned char *e)
-    {
-        if (--steps_left < 0) {
-            out_of_steps = true;
-            return false;
-        }
-        for (;;) {
-            int size = re_element_size(*e);
-            switch (*e) {
-            case RE_CHAR: case RE_ANY: case RE_SET:
-                if (!one(e, static_cast<unsigned char>(*p)))
-                    return false;
-                p++;
-                break;
-            case RE_EOL:
-                if (*p != 0)
-                    return false;
-                break;
-            case RE_GROUP_START: start[e[1]] = p; break;
-            case RE_GROUP_END: end[e[1]] = p; break;
-            case RE_BACKREF:
-                if (!same(e[1], p))
-                    return false;
-                p += length(e[1]);
-                break;
-            case RE_END:
-                match_end = p;
-                return true;
-            case RE_BACKREF | RE_STAR: {
-                ptrdiff_t n = length(e[1]);
-                if (n == 0)
-                    break;
-                ptrdiff_t k = 0;
-                while (same(e[1], p + k * n))
-                    k++;
-                return rest(p, k, n, e + size);
-            }
-            case RE_CHAR | RE_STAR: case RE_ANY | RE_STAR: case RE_SET | RE_STAR: {
-                ptrdiff_t k = 0;
-                while (one(e, static_cast<unsigned char>(p[k])))
-                    k++;
-                return rest(p, k, 1, e + size);
-            }
-            default: {
-                int m = e[size - 2];
-                int x = e[size - 1] == RE_NO_UPPER_BOUND ? RE_OPEN_RANGE_EXTRA : e[size - 1] - m;
-                for (int i = 0; i < m; i++, p++)
-                    if (!one(e, static_cast<unsigned char>(*p)))
-                        return false;
-                ptrdiff_t k = 0;
-                while (k < x && one(e, static_cast<unsigned char>(p[k])))
-                    k++;
-                return rest(p, k, 1, e + size);
-            }
-            }
-            e += size;
-        }
-    }
-    // The search: 1 or 0, or -1 when it ran out of steps.
-    int step(const char *text, const unsigned char *program, const char **at)
-    {
-        for (const char *p = text;; p++) {
-            if (advance(p, program)) {
-                *at = p;
-                return 1;
-            }
-            if (out_of_steps)
-                return -1;
-            if (re_anchored || *p == 0)
-                return 0;
-        }
-    }
-};
-
 // Whether the search just made agrees with the reference: the answer, and
 // for a match its start, end and group marks.  A search the matcher gave
 // up on (back-references, out of work) is not compared.
@@ -188,10 +76,13 @@ bool agrees_with_reference(const char *text, const unsigned char *prog, int foun
 {
     if (re_gave_up)
         return true;
-    Reference reference;
+    // Plain backtracking is exponential on the patterns the memo exists
+    // for: it gets a number of steps, and is not asked beyond them.
+    Oracle reference;
+    reference.steps_left = 200000;
     const char *at = nullptr;
-    int expected = reference.step(text, prog, &at);
-    if (expected < 0)
+    int expected = reference.step(text, prog, re_anchored, &at) ? 1 : 0;
+    if (reference.out_of_steps)
         return true;
     if (expected != found)
         return false;

@@ -1,11 +1,14 @@
 // Plain backtracking straight from the matching rules, for the matcher's
-// tests to compare it with: no memo, no shortcut.
+// tests and its fuzz target to compare it with: no memo, no shortcut.
+// It is exponential on the patterns the memo exists for, so a caller may
+// give it a number of steps, after which it gives up (out_of_steps).
 #ifndef NUTR_REGEX_ORACLE_H
 #define NUTR_REGEX_ORACLE_H
 
 #include "internal.h"
 #include "regex.h"
 
+#include <climits>
 #include <cstddef>
 
 // The answers, match positions and group marks the matcher must
@@ -14,6 +17,8 @@ struct Oracle {
     const char *start[RE_MAX_GROUPS] = {};
     const char *end[RE_MAX_GROUPS] = {};
     const char *match_end = nullptr;
+    long steps_left = LONG_MAX;
+    bool out_of_steps = false;
 
     static bool one(const unsigned char *e, unsigned char c)
     {
@@ -31,7 +36,12 @@ struct Oracle {
                 return false;
         return true;
     }
-    ptrdiff_t length(int g) { return end[g] - start[g]; }
+    // A group not yet closed in this try holds nothing.
+    ptrdiff_t length(int g)
+    {
+        return start[g] != nullptr && end[g] != nullptr && end[g] > start[g] ? end[g] - start[g]
+                                                                               : 0;
+    }
     // The rest at p + k * step for k from most down to 0.
     bool give_back(const char *p, ptrdiff_t most, ptrdiff_t step, const unsigned char *next)
     {
@@ -42,6 +52,10 @@ struct Oracle {
     }
     bool advance(const char *p, const unsigned char *e)
     {
+        if (--steps_left < 0) {
+            out_of_steps = true;
+            return false;
+        }
         for (;;) {
             unsigned char code = *e;
             int size = re_element_size(code);
@@ -107,7 +121,7 @@ struct Oracle {
                 *at = p;
                 return true;
             }
-            if (*p == 0)
+            if (out_of_steps || *p == 0)
                 return false;
         }
     }
