@@ -112,12 +112,18 @@ struct RePlanItem {
                          // of the set in a row
     int offset;          // from the match start when fixed, else -1
     int guard;           // the run's rarest character, looked for first
+    int second;          // the next rarest (a run of two or more), checked with it
+    bool pair;           // looked for by both (else by the rarest alone)
     bool common;         // found in most texts: not worth a look first
     int ranges;          // a set's members as 1 or 2 ranges of codes, or 0
     unsigned char range_low[2];
     unsigned char range_high[2];
     uint64_t lanes_below[2];  // the ranges' ends, in every byte of a word
     uint64_t lanes_above[2];
+    // For the 16-byte test: a code c (its low seven bits) is in range r
+    // when (c + shift[r]) as a signed byte is below bound[r].
+    alignas(16) unsigned char shift[2][16];
+    alignas(16) unsigned char bound[2][16];
 };
 
 struct RePlan {

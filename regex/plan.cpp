@@ -79,6 +79,16 @@ static void re_plan_close_run(RePlanBuilder *b)
             if (re_char_frequency(static_cast<unsigned char>(b->run[i])) <
                 re_char_frequency(static_cast<unsigned char>(b->run[item->guard])))
                 item->guard = i;
+        item->second = item->guard == 0 ? 1 : 0;
+        for (int i = 0; i < b->run_length; i++)
+            if (i != item->guard &&
+                re_char_frequency(static_cast<unsigned char>(b->run[i])) <
+                    re_char_frequency(static_cast<unsigned char>(b->run[item->second])))
+                item->second = i;
+        // A character rarer than this is mostly found once or not at all,
+        // and strchr finds it in one pass.
+        item->pair = b->run_length >= 2 &&
+                     re_char_frequency(static_cast<unsigned char>(b->run[item->guard])) > 4;
         item->common = b->run_length <= 2 &&
                        re_char_frequency(static_cast<unsigned char>(b->run[item->guard])) >=
                            RE_COMMON;
@@ -146,6 +156,11 @@ static void re_plan_add_set(RePlanBuilder *b, const unsigned char *map, int coun
     for (int r = 0; r < 2; r++) {
         item->lanes_below[r] = RE_LANES * (128 + static_cast<uint64_t>(item->range_high[r]));
         item->lanes_above[r] = RE_LANES * (128 - static_cast<uint64_t>(item->range_low[r]));
+        // Moves the range's low end to -128, so the range's codes are the
+        // signed bytes below -128 + its width.
+        unsigned width = 1u + item->range_high[r] - item->range_low[r];
+        memset(item->shift[r], (128 - item->range_low[r]) & 255, 16);
+        memset(item->bound[r], (128 + width) & 255, 16);
     }
     item->offset = b->offset;
     item->guard = 0;
@@ -291,11 +306,25 @@ static size_t re_build_plan(const unsigned char *program)
 }
 
 // Whether the program's first re_plan_length bytes are the saved ones,
-// compared a word at a time (the call of memcmp would cost as much as a
-// short search).
+// compared a block or a word at a time (the call of memcmp would cost as
+// much as a short search).
 static bool re_plan_bytes_same(const unsigned char *program)
 {
     size_t i = 0;
+#ifdef __SSE2__
+    if (re_plan_length >= 16) {
+        // Sixteen at a time, the last sixteen overlapping those before.
+        auto same = [&](size_t at) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(program + at));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(re_plan_bytes + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xffff;
+        };
+        for (; i + 16 <= re_plan_length; i += 16)
+            if (!same(i))
+                return false;
+        return i == re_plan_length || same(re_plan_length - 16);
+    }
+#endif
     for (; i + 8 <= re_plan_length; i += 8) {
         uint64_t a;
         uint64_t b;
@@ -423,6 +452,40 @@ static uint64_t re_load_word(const unsigned char *u)
     return x & RE_LANES * 127;
 }
 
+#ifdef __SSE2__
+// The first member of the set (one or two ranges) from u on in a text of
+// 16 bytes or more that ends at end, or end.  Past the last whole block
+// the text's last sixteen are tried, less those before u.
+template <bool two>
+static const unsigned char *re_skip16(const RePlanItem *item, const unsigned char *u,
+                                      const unsigned char *end)
+{
+    const __m128i low7 = _mm_set1_epi8(127);
+    const __m128i shift0 = _mm_load_si128(reinterpret_cast<const __m128i *>(item->shift[0]));
+    const __m128i bound0 = _mm_load_si128(reinterpret_cast<const __m128i *>(item->bound[0]));
+    const __m128i shift1 = _mm_load_si128(reinterpret_cast<const __m128i *>(item->shift[1]));
+    const __m128i bound1 = _mm_load_si128(reinterpret_cast<const __m128i *>(item->bound[1]));
+    auto members = [&](const unsigned char *at) {
+        __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), low7);
+        __m128i in = _mm_cmplt_epi8(_mm_add_epi8(x, shift0), bound0);
+        if (two)
+            in = _mm_or_si128(in, _mm_cmplt_epi8(_mm_add_epi8(x, shift1), bound1));
+        return static_cast<unsigned>(_mm_movemask_epi8(in));
+    };
+    for (; end - u >= 16; u += 16) {
+        unsigned mask = members(u);
+        if (mask != 0)
+            return u + __builtin_ctz(mask);
+    }
+    if (u < end) {
+        const unsigned char *last = end - 16;
+        unsigned mask = members(last) >> (u - last);
+        return mask != 0 ? u + __builtin_ctz(mask) : end;
+    }
+    return end;
+}
+#endif
+
 // The first of the eight-byte words from u on, inside the text, that
 // may hold a member of the set, tested lane by lane: a lane's top bit is
 // set in (below - x) when the lane is under the range's high end + 1,
@@ -435,30 +498,9 @@ static const unsigned char *re_skip_words(const RePlanItem *item, const unsigned
 {
     const uint64_t top = RE_LANES * 128;
 #ifdef __SSE2__
-    // Sixteen at a time where the processor has the instructions for it:
-    // the same test, with the ranges' ends as signed bytes.
-    const __m128i low7 = _mm_set1_epi8(127);
-    const __m128i over0 = _mm_set1_epi8(static_cast<char>(item->range_low[0] - 1));
-    const __m128i high0 = _mm_set1_epi8(static_cast<char>(item->range_high[0]));
-    const __m128i over1 = _mm_set1_epi8(static_cast<char>(item->range_low[1] - 1));
-    const __m128i high1 = _mm_set1_epi8(static_cast<char>(item->range_high[1]));
-    auto members = [&](const unsigned char *at) {
-        __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), low7);
-        __m128i in0 = _mm_andnot_si128(_mm_cmpgt_epi8(x, high0), _mm_cmpgt_epi8(x, over0));
-        __m128i in1 = _mm_andnot_si128(_mm_cmpgt_epi8(x, high1), _mm_cmpgt_epi8(x, over1));
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(in0, in1)));
-    };
-    for (; end - u >= 16; u += 16) {
-        unsigned mask = members(u);
-        if (mask != 0)
-            return u + __builtin_ctz(mask);
-    }
-    if (u < end && end - p >= 16) {
-        // The text's last sixteen, less those before u.
-        const unsigned char *last = end - 16;
-        unsigned mask = members(last) >> (u - last);
-        return mask != 0 ? u + __builtin_ctz(mask) : end;
-    }
+    // Sixteen at a time where the processor has the instructions for it.
+    if (end - p >= 16)
+        return item->ranges == 1 ? re_skip16<false>(item, u, end) : re_skip16<true>(item, u, end);
 #endif
     uint64_t below0 = item->lanes_below[0];
     uint64_t above0 = item->lanes_above[0];
@@ -484,6 +526,55 @@ static const unsigned char *re_skip_words(const RePlanItem *item, const unsigned
     }
     return u;
 }
+
+#ifdef __SSE2__
+// The first place from p on where the run of two or more characters
+// stands, in a text that ends at end, has room for the run and 15
+// characters more, and holds no zero before end.  Sixteen places are
+// tried at once by the run's two rarest characters, each where it stands
+// in the run; a place with both is compared whole.  Every load stays
+// inside the text: the last one is of the last sixteen places.
+static const char *re_find_run16(const RePlanItem *item, const char *p, const char *end)
+{
+    const char *run = item->run;
+    const int length = item->length;
+    const int g = item->guard;
+    const int h = item->second;
+    const __m128i first = _mm_set1_epi8(run[g]);
+    const __m128i other = _mm_set1_epi8(run[h]);
+    const char *last = end - length - 15;  // the last block's first place
+    auto load = [](const char *at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    };
+    auto places = [&](const char *at) {
+        __m128i a = _mm_cmpeq_epi8(load(at + g), first);
+        __m128i b = _mm_cmpeq_epi8(load(at + h), other);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a, b)));
+    };
+    auto whole = [&](const char *at) {
+        int i = 0;
+        while (i < length && at[i] == run[i])
+            i++;
+        return i == length;
+    };
+    const char *s = p;
+    for (; s <= last; s += 16) {
+        for (unsigned mask = places(s); mask != 0; mask &= mask - 1) {
+            const char *at = s + __builtin_ctz(mask);
+            if (whole(at))
+                return at;
+        }
+    }
+    if (s < last + 16) {
+        for (unsigned mask = places(last) >> (s - last); mask != 0; mask &= mask - 1) {
+            const char *at = s + __builtin_ctz(mask);
+            if (whole(at))
+                return at;
+        }
+    }
+    return nullptr;
+}
+#endif
 
 const char *re_find_item(const RePlanItem *item, const char *p, const char **text_end)
 {
@@ -518,6 +609,14 @@ const char *re_find_item(const RePlanItem *item, const char *p, const char **tex
     }
     const char *run = item->run;
     int guard = item->guard;
+#ifdef __SSE2__
+    if (item->pair) {
+        if (*text_end == nullptr)
+            *text_end = p + strlen(p);
+        if (*text_end - p >= item->length + 15)
+            return re_find_run16(item, p, *text_end);
+    }
+#endif
     const char *from = p;
     // The run's rarest character is looked for; each place it stands is
     // a candidate, the run checked around it (the check stops at the

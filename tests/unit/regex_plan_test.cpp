@@ -186,6 +186,48 @@ TEST_P(RegexPlan, SetsFoundAtEveryPosition)
     }
 }
 
+// A run is looked for sixteen places at a time by two of its characters
+// when the text has room for it and fifteen more.  Each run is placed at
+// every position of texts around that size and of a few blocks, alone,
+// among copies that hold those two characters but differ elsewhere, and
+// among copies with the high bit set; and left out.
+TEST_P(RegexPlan, RunsFoundAtEveryPosition)
+{
+    struct Case {
+        const char *pattern;
+        const char *run;
+        const char *decoy;
+    };
+    const Case cases[] = {
+        {"BUTTER", "BUTTER", "BUXTER"},   {"RAW", "RAW", "RAX"},
+        {", RAW", ", RAW", ",XRAW"},      {"EE", "EE", "E"},
+        {"TEA.*RAW", "RAW", "RAT"},       {"^[A-Z ]*, RAW", ", RAW", ", RAT"},
+        {"A[0-9]RAW\\(S\\)", "A5RAWS", "A5RAWX"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(compiles(c.pattern)) << c.pattern;
+        const std::string run = c.run;
+        std::string high = run;
+        for (char &ch : high)
+            ch = static_cast<char>(static_cast<unsigned char>(ch) | 128);
+        const int length = static_cast<int>(run.size());
+        const std::string prefix = std::strchr(c.pattern, '*') != nullptr ? "TEA " : "";
+        for (int n : {length + 14, length + 15, length + 16, 31, 32, 33, 47, 48, 63}) {
+            std::string fillers[] = {repeat(" ", n), repeat(std::string(c.decoy) + " ", n),
+                                     repeat(high, n)};
+            for (std::string &filler : fillers) {
+                filler.resize(static_cast<size_t>(n));
+                expect_agrees(program, prefix + filler, c.pattern);
+                for (int at = 0; at + length <= n; at++) {
+                    std::string text = filler;
+                    text.replace(static_cast<size_t>(at), run.size(), run);
+                    expect_agrees(program, prefix + text, c.pattern);
+                }
+            }
+        }
+    }
+}
+
 // Runs longer than the plan keeps, or than its room for characters, are
 // cut into pieces; the answers stay those of plain backtracking.
 TEST_P(RegexPlan, LongRuns)
