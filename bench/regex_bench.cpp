@@ -7,7 +7,8 @@
 // (data/db/ahindex.dat beside this file's directory); only when that
 // cannot be read, a built-in list of about 8,000 generated upper-case
 // names stands in, with a note on the standard error stream.
-// Each pattern runs over every name per iteration; the counter x_regexec
+// Patterns of one's own can be added, one per line of the file named by
+// NUTR_BENCH_PATTERNS.  Each pattern runs over every name per iteration; the counter x_regexec
 // is regexec's time divided by this one's (above 1: faster than regexec).
 // Pathological patterns run over a few 119-byte texts instead; std::regex
 // is left out of those, since its backtracking would not finish.
@@ -157,6 +158,28 @@ struct Case {
 
 std::vector<Case> cases;
 
+// Patterns of one's own, one per line of the file NUTR_BENCH_PATTERNS
+// names, run over the names after the table's, as own1, own2, ...
+void add_own_patterns()
+{
+    const char *path = getenv("NUTR_BENCH_PATTERNS");
+    if (path == nullptr || *path == 0)
+        return;
+    std::ifstream in(path);
+    if (!in) {
+        fprintf(stderr, "regex_bench: cannot read %s\n", path);
+        exit(1);
+    }
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            cases.push_back({"own" + std::to_string(++n), line, {}});
+    }
+}
+
 void add_cases()
 {
     const std::string a119 = repeat("A", 119);
@@ -186,6 +209,7 @@ void add_cases()
     };
     for (const auto &t : typical)
         cases.push_back({t[0], t[1], {}});
+    add_own_patterns();
 
     // Exponential for plain backtracking, against 119-byte texts.
     cases.push_back({"path_stars_needed_char", repeat("A*", 12) + "B", runs});
@@ -251,6 +275,10 @@ void bm_ours(benchmark::State &state, Case *c)
     long matches = 0;
     long passes = 0;
     Clock::time_point start = Clock::now();
+    if (re_try_compile(c->pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0) {
+        state.SkipWithError("the pattern does not compile");
+        return;
+    }
     for (auto _ : state) {
         re_compile(c->pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0);
         matches = 0;
@@ -282,6 +310,12 @@ void bm_std_regex(benchmark::State &state, Case *c)
     auto flags = std::regex::basic;
     if (!backref)
         flags |= std::regex::nosubs;
+    try {
+        std::regex check(c->pattern, flags);
+    } catch (const std::regex_error &) {
+        state.SkipWithError("std::regex does not take the pattern");
+        return;
+    }
     for (auto _ : state) {
         std::regex re(c->pattern, flags);
         matches = 0;

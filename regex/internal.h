@@ -115,6 +115,8 @@ struct RePlanItem {
     int second;          // the next rarest (a run of two or more), checked with it
     bool pair;           // looked for by both (else by the rarest alone)
     bool common;         // found in most texts: not worth a look first
+    int frequency;       // how often its rarest character (a set: any member)
+                         // is met, as re_char_frequency counts
     int ranges;          // a set's members as 1 or 2 ranges of codes, or 0
     unsigned char range_low[2];
     unsigned char range_high[2];
@@ -133,6 +135,8 @@ struct RePlan {
     int count;
     int leading;    // the first items, those with a fixed offset
     int scan;       // the leading item starts are found by, or -1
+    int rare;       // an item far rarer than the first looked for, looked
+                    // for in the whole text before the others, or -1
     RePlanItem items[RE_PLAN_ITEMS];
 };
 

@@ -855,8 +855,9 @@ static int re_search(const char *text, const unsigned char *program)
     }
 }
 
-// A search with the plan: the items first, each after the one before, so
-// a text without them is answered at once; then the starts, from the
+// A search with the plan: its rare item anywhere in the text, then the
+// items, each after the one before, so a text without them is answered
+// at once; then the starts, from the
 // positions where the scan item stands.  An anchored program is walked
 // from the text's start, which tests its leading items there.
 static int re_search_planned(const char *text, const unsigned char *program,
@@ -866,6 +867,11 @@ static int re_search_planned(const char *text, const unsigned char *program,
     const char *text_end = nullptr;
     const char *p = text;
     int i = 0;
+    if (plan->rare >= 0 && re_find_item(&plan->items[plan->rare], text, &text_end) == nullptr) {
+        if (re_anchored)
+            re_match_start = text;
+        return 0;
+    }
     if (re_anchored) {
         i = plan->leading;
         re_match_start = text;

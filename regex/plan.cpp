@@ -89,9 +89,8 @@ static void re_plan_close_run(RePlanBuilder *b)
         // and strchr finds it in one pass.
         item->pair = b->run_length >= 2 &&
                      re_char_frequency(static_cast<unsigned char>(b->run[item->guard])) > 4;
-        item->common = b->run_length <= 2 &&
-                       re_char_frequency(static_cast<unsigned char>(b->run[item->guard])) >=
-                           RE_COMMON;
+        item->frequency = re_char_frequency(static_cast<unsigned char>(b->run[item->guard]));
+        item->common = b->run_length <= 2 && item->frequency >= RE_COMMON;
     }
     b->run = nullptr;
 }
@@ -168,6 +167,7 @@ static void re_plan_add_set(RePlanBuilder *b, const unsigned char *map, int coun
     for (int c = 1; c < 128; c++)
         if (table[c])
             frequency += re_char_frequency(static_cast<unsigned char>(c));
+    item->frequency = frequency;
     item->common = frequency >= RE_COMMON;
 }
 
@@ -192,6 +192,7 @@ static size_t re_build_plan(const unsigned char *program)
     re_plan.count = 0;
     re_plan.leading = 0;
     re_plan.scan = -1;
+    re_plan.rare = -1;
     RePlanBuilder b = {0, 0, nullptr, 0, 0, 0};
     bool sound = true;
     bool literal = true;
@@ -299,6 +300,20 @@ static size_t re_build_plan(const unsigned char *program)
             best = score;
             re_plan.scan = i;
         }
+    }
+    // Every item stands somewhere in a text that matches, so an item much
+    // rarer than the first one looked for is looked for first, anywhere:
+    // most texts are answered by that one look.
+    int first = 0;
+    while (first < re_plan.count && re_plan.items[first].common && first != re_plan.scan)
+        first++;
+    if (first < re_plan.count) {
+        int rarest = first;
+        for (int i = first + 1; i < re_plan.count; i++)
+            if (re_plan.items[i].frequency < re_plan.items[rarest].frequency)
+                rarest = i;
+        if (re_plan.items[rarest].frequency * 4 <= re_plan.items[first].frequency)
+            re_plan.rare = rarest;
     }
     re_plan.usable = sound;
     re_plan.literal = sound && literal && re_plan.count == 1;

@@ -228,6 +228,30 @@ TEST_P(RegexPlan, RunsFoundAtEveryPosition)
     }
 }
 
+// An item far rarer than the first one a search looks for is looked for
+// first, in the whole text; texts of the patterns' characters in every
+// order, with and without it, get the answers of plain backtracking.
+TEST_P(RegexPlan, RareItemLookedForFirst)
+{
+    const char *const patterns[] = {
+        "[0-9]%", "E.*Z", "E*Z", "^E.*Z", "^A[0-9]*%", "^[A-Z ]*, .*Q",
+        "[A-Z][0-9]\\{2\\}%", "\\(E\\)[0-9]*Q",
+    };
+    const char alphabet[] = "2%EZQ ,A";
+    std::mt19937 rng(1222);
+    int matched = 0;
+    for (const char *pattern : patterns) {
+        ASSERT_TRUE(compiles(pattern)) << pattern;
+        for (int round = 0; round < 3000; round++) {
+            std::string text;
+            for (int n = static_cast<int>(rng() % 14); n > 0; n--)
+                text += alphabet[rng() % (sizeof alphabet - 1)];
+            matched += expect_agrees(program, text, pattern);
+        }
+    }
+    EXPECT_GT(matched, 1000);
+}
+
 // Runs longer than the plan keeps, or than its room for characters, are
 // cut into pieces; the answers stay those of plain backtracking.
 TEST_P(RegexPlan, LongRuns)
