@@ -104,6 +104,7 @@ constexpr int RE_PLAN_ITEMS = 32;
 constexpr int RE_PLAN_SETS = 8;
 constexpr int RE_PLAN_TAKES = 16;  // tables of starred and ranged sets
 constexpr int RE_PLAN_RUN = 255;  // characters of one run at most
+constexpr int RE_PLAN_WIDTH = 64;  // characters of a fixed-width program at most
 
 struct RePlanItem {
     const char *run;     // zero-terminated characters in a row, or nullptr
@@ -132,6 +133,13 @@ struct RePlan {
     bool usable;    // false: search without the plan
     bool backref;   // a back-reference in the first RE_PROGRAM_SIZE bytes
     bool literal;   // the program is its one run: plain characters only
+    bool fixed;     // every element takes one character (or a set number of
+                    // them): a match is width characters, each taken by the
+                    // table of its place, and the text's end after them
+                    // when at_end
+    bool at_end;
+    int width;
+    const bool (*places)[256];
     int count;
     int leading;    // the first items, those with a fixed offset
     int scan;       // the leading item starts are found by, or -1

@@ -549,8 +549,8 @@ static const char *re_take(const unsigned char *e, const char *p, ptrdiff_t extr
         break;
     }
     case RE_ANY:
-        while (u - start < extra && *u != 0)
-            u++;
+        // To the text's end, or extra characters if that comes first.
+        u += extra == PTRDIFF_MAX ? strlen(p) : strnlen(p, static_cast<size_t>(extra));
         break;
     case RE_SET: {
         const bool *table = re_planned ? re_take_table(re_first, e) : nullptr;
@@ -855,6 +855,22 @@ static int re_search(const char *text, const unsigned char *program)
     }
 }
 
+// Whether the fixed-width program matches at start; the match is set
+// when it does.  Each place's table is false for the text's terminating
+// zero, so nothing past it is read.
+static int re_fixed_at(const RePlan *plan, const char *start)
+{
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(start);
+    for (int i = 0; i < plan->width; i++)
+        if (!plan->places[i][u[i]])
+            return 0;
+    if (plan->at_end && u[plan->width] != 0)
+        return 0;
+    re_match_start = start;
+    re_match_end = start + plan->width;
+    return 1;
+}
+
 // A search with the plan: its rare item anywhere in the text, then the
 // items, each after the one before, so a text without them is answered
 // at once; then the starts, from the
@@ -894,6 +910,23 @@ static int re_search_planned(const char *text, const unsigned char *program,
             scan_from = at;
         p = at + item->length;
     }
+    if (plan->fixed) {
+        // Only the text's start, or only the place width characters
+        // before its end, or every place when no item tells the starts.
+        if (re_anchored)
+            return re_fixed_at(plan, text);
+        if (plan->at_end) {
+            if (text_end == nullptr)
+                text_end = text + strlen(text);
+            return text_end - text >= plan->width ? re_fixed_at(plan, text_end - plan->width) : 0;
+        }
+        if (plan->scan < 0) {
+            for (const char *s = text; *s != 0; s++)
+                if (re_fixed_at(plan, s))
+                    return 1;
+            return 0;
+        }
+    }
     if (re_anchored || plan->scan < 0)
         return re_search(text, program);
     if (plan->literal) {
@@ -910,7 +943,7 @@ static int re_search_planned(const char *text, const unsigned char *program,
         const char *start = f - item->offset;
         if (start - text > re_need_limit)
             return 0;
-        if (re_walk(start, program)) {
+        if (plan->fixed ? re_fixed_at(plan, start) : re_walk(start, program)) {
             re_match_start = start;
             return 1;
         }

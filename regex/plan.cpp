@@ -36,6 +36,8 @@ static bool re_plan_tables[RE_PLAN_SETS][256];
 // Each is filled the first time a search takes characters with it.
 static bool re_take_tables[RE_PLAN_TAKES][256];
 static bool re_take_built[RE_PLAN_TAKES];
+// The tables of a fixed-width program's places, by character code.
+static bool re_place_tables[RE_PLAN_WIDTH][256];
 static signed char re_take_index[RE_PLAN_PROGRAM];
 
 // One in every byte lane of a word.
@@ -171,6 +173,34 @@ static void re_plan_add_set(RePlanBuilder *b, const unsigned char *map, int coun
     item->common = frequency >= RE_COMMON;
 }
 
+// Adds count places taking what the element at e takes (one character,
+// any character, or a member of a set) to the fixed-width program, or
+// tells that the program is not one when there is no room.
+static void re_add_places(const unsigned char *e, int count, bool *fixed)
+{
+    for (int i = 0; i < count && *fixed; i++) {
+        if (re_plan.width >= RE_PLAN_WIDTH) {
+            *fixed = false;
+            return;
+        }
+        bool *table = re_place_tables[re_plan.width++];
+        switch (*e & ~RE_RANGE) {
+        case RE_CHAR:
+            memset(table, 0, 256);
+            table[e[1]] = e[1] != 0;
+            break;
+        case RE_ANY:
+            memset(table, 1, 256);
+            table[0] = false;
+            break;
+        default:
+            for (int c = 0; c < 256; c++)
+                table[c] = re_plan_member(e + 1, c);
+            break;
+        }
+    }
+}
+
 static void re_plan_advance(RePlanBuilder *b, int width)
 {
     if (b->offset >= 0)
@@ -196,6 +226,11 @@ static size_t re_build_plan(const unsigned char *program)
     RePlanBuilder b = {0, 0, nullptr, 0, 0, 0};
     bool sound = true;
     bool literal = true;
+    bool fixed = true;
+    re_plan.fixed = false;
+    re_plan.at_end = false;
+    re_plan.width = 0;
+    re_plan.places = re_place_tables;
     int takes = 0;
     memset(re_take_index, -1, sizeof re_take_index);
     size_t at = 0;
@@ -219,6 +254,24 @@ static size_t re_build_plan(const unsigned char *program)
             break;
         if (*e != RE_CHAR && !(*e == (RE_CHAR | RE_RANGE) && e[2] == e[3]))
             literal = false;
+        // The fixed width: single elements, counts of one number, and the
+        // text's end only as the last element.
+        if (fixed) {
+            if (re_plan.at_end)
+                fixed = false;
+            else if (*e == RE_CHAR || *e == RE_ANY || *e == RE_SET)
+                re_add_places(e, 1, &fixed);
+            else if (*e == (RE_CHAR | RE_RANGE) && e[2] == e[3])
+                re_add_places(e, e[2], &fixed);
+            else if (*e == (RE_ANY | RE_RANGE) && e[1] == e[2])
+                re_add_places(e, e[1], &fixed);
+            else if (*e == (RE_SET | RE_RANGE) && e[1 + RE_SET_BYTES] == e[2 + RE_SET_BYTES])
+                re_add_places(e, e[1 + RE_SET_BYTES], &fixed);
+            else if (*e == RE_EOL)
+                re_plan.at_end = true;
+            else
+                fixed = false;
+        }
         switch (*e) {
         case RE_GROUP_START: case RE_GROUP_END:
             if (e[1] >= RE_MAX_GROUPS)
@@ -317,6 +370,7 @@ static size_t re_build_plan(const unsigned char *program)
     }
     re_plan.usable = sound;
     re_plan.literal = sound && literal && re_plan.count == 1;
+    re_plan.fixed = sound && fixed && re_plan.width > 0;
     return at;
 }
 

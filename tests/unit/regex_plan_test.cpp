@@ -252,6 +252,38 @@ TEST_P(RegexPlan, RareItemLookedForFirst)
     EXPECT_GT(matched, 1000);
 }
 
+// A program whose elements each take one character, or a set number of
+// them, is matched place by place, without a walk: at the text's start
+// when anchored, width characters before the end when it ends with $,
+// else wherever its items allow (every place when it has none).  Widths
+// up to the limit and one past it, sets of many ranges, high codes.
+TEST_P(RegexPlan, FixedWidthPrograms)
+{
+    const char *const patterns[] = {
+        "[AEIOU][AEIOU]", "[^A-Z ,]", ".", "..", ".\\{3\\}$", "A.C", "[0-9]\\{2\\}%$",
+        "^[A-Z][0-9]", "^..$", "X\\{0\\}Y", "E\\{2\\}[^E]", "[AB]\\{64\\}", "[AB]\\{65\\}",
+        ".\\{63\\}[AB]", "[A-C][A-C][A-C][A-C][A-C][A-C][A-C][A-C][A-C][A-C]", ",.*", "Z$",
+    };
+    const char alphabet[] = "ABECZ ,09%\x80\xc1\xc5";
+    std::mt19937 rng(2212);
+    int matched = 0;
+    for (const char *pattern : patterns) {
+        ASSERT_TRUE(compiles(pattern)) << pattern;
+        for (int round = 0; round < 2000; round++) {
+            std::string text;
+            int n = static_cast<int>(rng() % 16);
+            if (round % 10 == 0)
+                n = 60 + static_cast<int>(rng() % 10);
+            // Often few letters, so long runs of sets' members turn up.
+            size_t letters = round % 10 == 0 ? 2 : round % 3 == 0 ? 3 : sizeof alphabet - 1;
+            for (; n > 0; n--)
+                text += alphabet[rng() % letters];
+            matched += expect_agrees(program, text, pattern);
+        }
+    }
+    EXPECT_GT(matched, 5000);
+}
+
 // Runs longer than the plan keeps, or than its room for characters, are
 // cut into pieces; the answers stay those of plain backtracking.
 TEST_P(RegexPlan, LongRuns)
