@@ -112,3 +112,10 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bash bench/whole_run.sh $(BENCH_BUILD) $(BENCH_RUNS)
+
+# The matcher beside regexec and std::regex (needs libbenchmark-dev).
+.PHONY: bench-regex
+bench-regex:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target regex_bench
+	$(BENCH_BUILD)/bench/regex_bench --benchmark_min_time=0.2
