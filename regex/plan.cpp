@@ -201,6 +201,14 @@ static void re_add_places(const unsigned char *e, int count, bool *fixed)
     }
 }
 
+// Whether a range's counts take one number of characters: the same two,
+// and not the mark of no upper bound (which a program written by hand
+// may also hold as its minimum).
+static bool re_count_fixed(int minimum, int maximum)
+{
+    return minimum == maximum && maximum != RE_NO_UPPER_BOUND;
+}
+
 static void re_plan_advance(RePlanBuilder *b, int width)
 {
     if (b->offset >= 0)
@@ -252,7 +260,7 @@ static size_t re_build_plan(const unsigned char *program)
         at += static_cast<size_t>(size);
         if (*e == RE_END)
             break;
-        if (*e != RE_CHAR && !(*e == (RE_CHAR | RE_RANGE) && e[2] == e[3]))
+        if (*e != RE_CHAR && !(*e == (RE_CHAR | RE_RANGE) && re_count_fixed(e[2], e[3])))
             literal = false;
         // The fixed width: single elements, counts of one number, and the
         // text's end only as the last element.
@@ -261,11 +269,12 @@ static size_t re_build_plan(const unsigned char *program)
                 fixed = false;
             else if (*e == RE_CHAR || *e == RE_ANY || *e == RE_SET)
                 re_add_places(e, 1, &fixed);
-            else if (*e == (RE_CHAR | RE_RANGE) && e[2] == e[3])
+            else if (*e == (RE_CHAR | RE_RANGE) && re_count_fixed(e[2], e[3]))
                 re_add_places(e, e[2], &fixed);
-            else if (*e == (RE_ANY | RE_RANGE) && e[1] == e[2])
+            else if (*e == (RE_ANY | RE_RANGE) && re_count_fixed(e[1], e[2]))
                 re_add_places(e, e[1], &fixed);
-            else if (*e == (RE_SET | RE_RANGE) && e[1 + RE_SET_BYTES] == e[2 + RE_SET_BYTES])
+            else if (*e == (RE_SET | RE_RANGE) &&
+                     re_count_fixed(e[1 + RE_SET_BYTES], e[2 + RE_SET_BYTES]))
                 re_add_places(e, e[1 + RE_SET_BYTES], &fixed);
             else if (*e == RE_EOL)
                 re_plan.at_end = true;
@@ -298,7 +307,7 @@ static size_t re_build_plan(const unsigned char *program)
                 re_plan_add_char(&b, static_cast<char>(e[1]));
                 re_plan_advance(&b, 1);
             }
-            if (e[3] != e[2]) {
+            if (!re_count_fixed(e[2], e[3])) {
                 re_plan_close_run(&b);
                 b.offset = -1;
             }
@@ -315,7 +324,7 @@ static size_t re_build_plan(const unsigned char *program)
             int maximum = e[2 + RE_SET_BYTES];
             if (minimum > 0)
                 re_plan_add_set(&b, e + 1, minimum);
-            if (maximum == minimum)
+            if (re_count_fixed(minimum, maximum))
                 re_plan_advance(&b, minimum);
             else
                 b.offset = -1;
@@ -327,7 +336,7 @@ static size_t re_build_plan(const unsigned char *program)
             break;
         case RE_ANY | RE_RANGE:
             re_plan_close_run(&b);
-            if (e[2] == e[1])
+            if (re_count_fixed(e[1], e[2]))
                 re_plan_advance(&b, e[1]);
             else
                 b.offset = -1;

@@ -371,6 +371,27 @@ TEST(RegexPlanCache, UnknownElement)
     EXPECT_EQ(re_step("XAA", good), 1);
 }
 
+// A program written by hand may hold the mark of no upper bound as a
+// minimum too: 255 and 255 is 255 or more, as the matcher has always
+// read it, for a character, any character and a set.
+TEST(RegexPlanCache, OpenRangeOf255)
+{
+    ASSERT_TRUE(compiles("X"));  // not anchored
+    unsigned char chars[] = {RE_CHAR | RE_RANGE, 'A', 255, 255, RE_END};
+    unsigned char any[] = {RE_ANY | RE_RANGE, 255, 255, RE_CHAR, 'B', RE_END};
+    unsigned char set[2 + RE_SET_BYTES + 2] = {RE_SET | RE_RANGE};
+    set[1 + ('A' >> 3)] = static_cast<unsigned char>(1 << ('A' & 7));
+    set[1 + RE_SET_BYTES] = 255;
+    set[2 + RE_SET_BYTES] = 255;
+    set[3 + RE_SET_BYTES] = RE_END;
+    for (int n : {254, 255, 256, 300}) {
+        std::string text = "C" + repeat("A", n) + "B";
+        expect_agrees(chars, text, "A{255,}");
+        expect_agrees(any, text, ".{255,}B");
+        expect_agrees(set, text, "[A]{255,}");
+    }
+}
+
 bool any_character(unsigned char)
 {
     return true;
