@@ -86,6 +86,29 @@ inline const std::string snack =
     "Food energy             KCal:    0.000  Protein                 Gms :   -1.000\n"
     "Carbohydrate, by diff.  Gms :   60.000  Total lipid (fat)       Gms :   -1.000\n";
 
+// One food, A, of energy 0 and no other value: its data file, its index,
+// and its short report under a name of the index.
+inline const std::string a_data = "01001,\"A\",1,\"1 pat\",5,\"1 cup\",227,0\n208,0\n";
+inline const std::string a_index = "\"A\", 0, 1001\n";
+inline std::string a_shown(const std::string &name)
+{
+    return "\n" + name + "\n"
+           "Mean value per 100.00 grams edible part;  0.0% refuse \n"
+           "Portions:  1 pat =  5.00 gm, 1 cup = 227.00 gm\n"
+           "Food energy             KCal:    0.000  Protein                 Gms :   -1.000\n"
+           "Carbohydrate, by diff.  Gms :   -1.000  Total lipid (fat)       Gms :   -1.000\n";
+}
+inline const std::string a_out = a_shown("A");
+
+// The nutrient numbers in the order of a meal file's lines.
+inline const int meal_numbers[] = {
+    203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306, 307,
+    309, 312, 315, 318, 323, 340, 392, 401, 404, 405, 406, 410, 415, 417, 418, 501, 502,
+    503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 601,
+    606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 617, 618, 619, 620, 621, 624, 625,
+    626, 627, 628, 629, 630, 631, 636, 645, 646, 652, 653, 654, 900, 998, 999,
+};
+
 }  // namespace fixture
 
 #endif

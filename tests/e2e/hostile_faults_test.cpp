@@ -11,19 +11,15 @@
 #include <string>
 
 #include "e2e.h"
+#include "fixture_db.h"
 
 namespace {
 
+using fixture::a_data;
+using fixture::a_index;
+using fixture::a_out;
 using e2e::SmallFileSystem;
 
-const std::string DATA = "01001,\"A\",1,\"1 pat\",5,\"1 cup\",227,0\n208,0\n";
-const std::string INDEX = "\"A\", 0, 1001\n";
-const std::string A_OUT =
-    "\nA\n"
-    "Mean value per 100.00 grams edible part;  0.0% refuse \n"
-    "Portions:  1 pat =  5.00 gm, 1 cup = 227.00 gm\n"
-    "Food energy             KCal:    0.000  Protein                 Gms :   -1.000\n"
-    "Carbohydrate, by diff.  Gms :   -1.000  Total lipid (fat)       Gms :   -1.000\n";
 
 // A meal file as add_to_meal writes it: every amount missing but the
 // weight.
@@ -50,7 +46,7 @@ TEST(HostileFaults, MealOnAFullFileSystem)
         SmallFileSystem fs(dir.path());
         if (!fs.mounted())
             GTEST_SKIP() << "needs root to mount a small file system";
-        dir.write({{"ah8-01.dat", DATA}, {"ahindex.dat", INDEX}});
+        dir.write({{"ah8-01.dat", a_data}, {"ahindex.dat", a_index}});
         if (existing)
             dir.write("meal", meal_file());
         ASSERT_TRUE(fs.fill(dir.file("filler")));
@@ -58,7 +54,7 @@ TEST(HostileFaults, MealOnAFullFileSystem)
 
         e2e::Run r = e2e::run(e2e::nutrscan(), {"-m", "A"}, dir.path());
         EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.out, A_OUT) << existing;
+        EXPECT_EQ(r.out, a_out) << existing;
         EXPECT_EQ(r.err, err) << existing;
         EXPECT_EQ(r.code, 1) << existing;
         // The old totals as they were, and no temporary file beside them.
@@ -76,7 +72,7 @@ TEST(HostileFaults, AliasOnAFullFileSystem)
     SmallFileSystem fs(dir.path());
     if (!fs.mounted())
         GTEST_SKIP() << "needs root to mount a small file system";
-    dir.write({{"ah8-01.dat", DATA}, {"ahindex.dat", INDEX}, {"ah8-abbr.dat", ALIASES}});
+    dir.write({{"ah8-01.dat", a_data}, {"ahindex.dat", a_index}, {"ah8-abbr.dat", ALIASES}});
     ASSERT_TRUE(fs.fill(dir.file("filler")));
     e2e::Files before = dir.files();
 
@@ -103,7 +99,7 @@ TEST(HostileFaults, AliasOnAReadOnlyFileSystem)
     if (!fs.mounted())
         GTEST_SKIP() << "needs root to mount a read-only file system";
     for (bool existing : {true, false}) {
-        dir.write({{"ah8-01.dat", DATA}, {"ahindex.dat", INDEX}});
+        dir.write({{"ah8-01.dat", a_data}, {"ahindex.dat", a_index}});
         if (existing)
             dir.write("ah8-abbr.dat", "\"B\", \"A\"\n");
         else

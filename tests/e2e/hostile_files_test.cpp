@@ -13,8 +13,13 @@
 #include <vector>
 
 #include "e2e.h"
+#include "fixture_db.h"
 
 namespace {
+
+using fixture::a_data;
+using fixture::a_index;
+using fixture::meal_numbers;
 
 using namespace std::string_literals;
 
@@ -96,8 +101,6 @@ std::string padded(const std::string &text, size_t n)
 
 // The food the nutrscan rows show: its record, its index line and what is
 // printed for it.
-const std::string DATA = "01001,\"A\",1,\"1 pat\",5,\"1 cup\",227,0\n208,0\n";
-const std::string INDEX = "\"A\", 0, 1001\n";
 const std::string HEADER_LINES =
     "Mean value per 100.00 grams edible part;  0.0% refuse \n"
     "Portions:  1 pat =  5.00 gm, 1 cup = 227.00 gm\n";
@@ -117,7 +120,7 @@ std::string food(const std::string &name)
 
 const std::string A_OUT = food("A");
 
-e2e::Files with_index(const std::string &index, const std::string &data = DATA)
+e2e::Files with_index(const std::string &index, const std::string &data = a_data)
 {
     return {{"ah8-01.dat", data}, {"ahindex.dat", index}};
 }
@@ -145,21 +148,21 @@ TEST(HostileFiles, Index)
          cant_open("ah8-00.dat"), 1},
         {"no line end at the end", NUTRSCAN, with_index("\"A\", 0, 1001"), {"A"}, A_OUT, "", 0},
         {"zero byte in a name: the name never closes", NUTRSCAN,
-         with_index("\"A\0B\", 0, 1001\n"s + INDEX), {"A"}, A_OUT, "", 0},
-        {"Ctrl-Z ends the index", NUTRSCAN, with_index(INDEX + "\x1a" + INDEX), {"A"}, A_OUT, "",
-         0},
+         with_index("\"A\0B\", 0, 1001\n"s + a_index), {"A"}, A_OUT, "", 0},
+        {"Ctrl-Z ends the index", NUTRSCAN, with_index(a_index + "\x1a" + a_index), {"A"}, A_OUT,
+         "", 0},
         {"lone CRs are dropped, so two lines are one", NUTRSCAN,
          with_index("\"A\", 0, 1001\r\"A\", 0, 1001\r"), {"A"}, A_OUT, "", 0},
-        {"line of 510 characters", NUTRSCAN, with_index(padded("\"A\", 0, 1001", 510) + "\n" + INDEX),
-         {"A"}, A_OUT + A_OUT, "", 0},
-        {"line of 511 characters", NUTRSCAN, with_index(padded("\"A\", 0, 1001", 511) + "\n" + INDEX),
-         {"A"}, A_OUT + A_OUT, "", 0},
-        {"line of 512 characters", NUTRSCAN, with_index(padded("\"A\", 0, 1001", 512) + "\n" + INDEX),
-         {"A"}, A_OUT + A_OUT, "", 0},
+        {"line of 510 characters", NUTRSCAN,
+         with_index(padded("\"A\", 0, 1001", 510) + "\n" + a_index), {"A"}, A_OUT + A_OUT, "", 0},
+        {"line of 511 characters", NUTRSCAN,
+         with_index(padded("\"A\", 0, 1001", 511) + "\n" + a_index), {"A"}, A_OUT + A_OUT, "", 0},
+        {"line of 512 characters", NUTRSCAN,
+         with_index(padded("\"A\", 0, 1001", 512) + "\n" + a_index), {"A"}, A_OUT + A_OUT, "", 0},
         {"line of 10,000 characters: its name closes past the cut", NUTRSCAN,
-         with_index(name_10000 + "\n" + INDEX), {"A"}, A_OUT, "", 0},
+         with_index(name_10000 + "\n" + a_index), {"A"}, A_OUT, "", 0},
         {"name without closing quote matches nothing", NUTRSCAN,
-         with_index("\"A, 0, 1001\n" + INDEX), {"A"}, A_OUT, "", 0},
+         with_index("\"A, 0, 1001\n" + a_index), {"A"}, A_OUT, "", 0},
         {"empty name", NUTRSCAN, with_index("\"\", 0, 1001\n"), {"^$"}, "\n\n" + HEADER_LINES + summary(),
          "", 0},
         {"empty position and record fields", NUTRSCAN, with_index("\"A\", , \n"), {"A"}, "",
@@ -217,10 +220,10 @@ TEST(HostileFiles, Index)
     expect_rows(rows);
 }
 
-// The record of DATA with its header line replaced.
+// The record of a_data with its header line replaced.
 e2e::Files with_header(const std::string &header, const std::string &rest = "208,0\n")
 {
-    return with_index(INDEX, header + rest);
+    return with_index(a_index, header + rest);
 }
 
 TEST(HostileFiles, DataFiles)
@@ -228,8 +231,8 @@ TEST(HostileFiles, DataFiles)
     const std::string header = "01001,\"A\",1,\"1 pat\",5,\"1 cup\",227,0";
     const std::string protein_21 = "\nA\n" + HEADER_LINES + summary("  21.400");
     const std::vector<Row> rows = {
-        {"empty", NUTRSCAN, with_index(INDEX, ""), {"A"}, "", READ_ERROR, 1},
-        {"cut inside the header", NUTRSCAN, with_index(INDEX, "01001,\"A\",1,\"1 pat\",5,\"1 c"),
+        {"empty", NUTRSCAN, with_index(a_index, ""), {"A"}, "", READ_ERROR, 1},
+        {"cut inside the header", NUTRSCAN, with_index(a_index, "01001,\"A\",1,\"1 pat\",5,\"1 c"),
          {"A"}, "", database_error("01001,\"A\",1,\"1 pat\",5,\"1 c"), 2},
         {"no line end at the end", NUTRSCAN, with_header(header + "\n", "208,0"), {"A"}, A_OUT, "",
          0},
@@ -292,7 +295,7 @@ TEST(HostileFiles, DataFiles)
 
 e2e::Files with_aliases(const std::string &aliases)
 {
-    e2e::Files files = with_index(INDEX);
+    e2e::Files files = with_index(a_index);
     files["ah8-abbr.dat"] = aliases;
     return files;
 }
@@ -337,7 +340,7 @@ TEST(HostileFiles, AliasFile)
 e2e::Files with_rda(const std::string &rda)
 {
     return {{"ah8-01.dat", "01001,\"A\",3,\"1 pat\",5,\"1 cup\",227,0\n208,0\n204,10\n203,2\n"},
-            {"ahindex.dat", INDEX},
+            {"ahindex.dat", a_index},
             {"r.rda", rda}};
 }
 
@@ -403,15 +406,6 @@ TEST(HostileFiles, RdaFile)
     expect_rows(rows);
 }
 
-// The nutrient numbers in the order of the meal file's lines.
-const int meal_numbers[] = {
-    203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306, 307,
-    309, 312, 315, 318, 323, 340, 392, 401, 404, 405, 406, 410, 415, 417, 418, 501, 502,
-    503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 601,
-    606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 617, 618, 619, 620, 621, 624, 625,
-    626, 627, 628, 629, 630, 631, 636, 645, 646, 652, 653, 654, 900, 998, 999,
-};
-
 // The lines of a meal file, every amount 0 but the weight of 50 grams; the
 // line of row i is lines[i] with its line end.
 std::vector<std::string> meal_lines()
@@ -432,7 +426,7 @@ std::string join(const std::vector<std::string> &lines, const std::string &end =
 
 e2e::Files with_meal(const std::string &meal)
 {
-    e2e::Files files = with_index(INDEX);
+    e2e::Files files = with_index(a_index);
     files["meal"] = meal;
     return files;
 }
@@ -647,12 +641,12 @@ struct OddRow {
 
 TEST(HostileFiles, FileOutOfReach)
 {
-    e2e::Files database = with_index(INDEX);
+    e2e::Files database = with_index(a_index);
     e2e::Files tabulix_files = with_data(FOOD_A);
     const std::vector<OddRow> rows = {
-        {"index", NUTRSCAN, {{"ah8-01.dat", DATA}}, "ahindex.dat", {"A"}, "",
+        {"index", NUTRSCAN, {{"ah8-01.dat", a_data}}, "ahindex.dat", {"A"}, "",
          "Can't open ahindex.dat, run tabulix!\n", 1},
-        {"data file", NUTRSCAN, {{"ahindex.dat", INDEX}}, "ah8-01.dat", {"A"}, "",
+        {"data file", NUTRSCAN, {{"ahindex.dat", a_index}}, "ah8-01.dat", {"A"}, "",
          cant_open("ah8-01.dat"), 1},
         {"alias file, looked up", NUTRSCAN, database, "ah8-abbr.dat", {"A"}, A_OUT, "", 0},
         {"alias file, listed", NUTRSCAN, database, "ah8-abbr.dat", {"-a"}, "",
@@ -694,11 +688,11 @@ TEST(HostileFiles, FileOutOfReach)
 TEST(HostileFiles, ReadErrors)
 {
     // Reading the start of a process's own memory fails with an I/O error.
-    e2e::Files database = with_index(INDEX);
+    e2e::Files database = with_index(a_index);
     const std::vector<OddRow> rows = {
-        {"index", NUTRSCAN, {{"ah8-01.dat", DATA}}, "ahindex.dat", {"A"}, "",
+        {"index", NUTRSCAN, {{"ah8-01.dat", a_data}}, "ahindex.dat", {"A"}, "",
          "File read error on file ahindex.dat\n", 1},
-        {"data file", NUTRSCAN, {{"ahindex.dat", INDEX}}, "ah8-01.dat", {"A"}, "", READ_ERROR, 1},
+        {"data file", NUTRSCAN, {{"ahindex.dat", a_index}}, "ah8-01.dat", {"A"}, "", READ_ERROR, 1},
         {"alias file, looked up", NUTRSCAN, database, "ah8-abbr.dat", {"A"}, A_OUT, "", 0},
         {"alias file, listed", NUTRSCAN, database, "ah8-abbr.dat", {"-a"},
          "Your currently defined aliases are:\n", "File read error on file ah8-abbr.dat\n", 1},

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "e2e.h"
+#include "fixture_db.h"
 
 namespace {
+
+using fixture::a_data;
+using fixture::a_shown;
 
 std::string repeat(const std::string &s, int n)
 {
@@ -29,17 +33,6 @@ const std::vector<std::string> names = {
     "BUTTER, SALTED",                                              // 5
     "CHEESE, 2% MILKFAT",                                          // 6
 };
-
-const std::string DATA = "01001,\"A\",1,\"1 pat\",5,\"1 cup\",227,0\n208,0\n";
-
-std::string shown(const std::string &name)
-{
-    return "\n" + name + "\n"
-           "Mean value per 100.00 grams edible part;  0.0% refuse \n"
-           "Portions:  1 pat =  5.00 gm, 1 cup = 227.00 gm\n"
-           "Food energy             KCal:    0.000  Protein                 Gms :   -1.000\n"
-           "Carbohydrate, by diff.  Gms :   -1.000  Total lipid (fat)       Gms :   -1.000\n";
-}
 
 struct PatternCase {
     std::string family;
@@ -65,7 +58,7 @@ void expect_answers(const std::vector<PatternCase> &cases, bool may_give_up = fa
     std::string index;
     for (const std::string &name : names)
         index += "\"" + name + "\", 0, 1001\n";
-    dir.write({{"ah8-01.dat", DATA}, {"ahindex.dat", index}});
+    dir.write({{"ah8-01.dat", a_data}, {"ahindex.dat", index}});
     e2e::Options options;
     options.timeout_ms = BOUND_MS;
     for (const PatternCase &c : cases) {
@@ -76,7 +69,7 @@ void expect_answers(const std::vector<PatternCase> &cases, bool may_give_up = fa
         size_t at = 0;
         size_t found = 0;
         for (int i : c.matches) {
-            const std::string food = shown(names[static_cast<size_t>(i)]);
+            const std::string food = a_shown(names[static_cast<size_t>(i)]);
             if (r.out.compare(at, food.size(), food) == 0) {
                 at += food.size();
                 found++;

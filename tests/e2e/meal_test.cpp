@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "e2e.h"
+#include "fixture_db.h"
 
 namespace {
+
+using fixture::meal_numbers;
 
 const std::string data01 =
     "01001,\"BUTTER, SALTED\",5,\"1 pat\",5,\"1 cup\",227,0\n"
@@ -43,15 +46,6 @@ const std::string salt_3000 =
     "Portions:  1 tsp =  6.00 gm, 1 cup = 292.00 gm\n"
     "Food energy             KCal:    0.000  Protein                 Gms :    0.000\n"
     "Carbohydrate, by diff.  Gms :   -1.000  Total lipid (fat)       Gms :   -1.000\n";
-
-// The nutrient numbers in the order of the meal file's lines.
-const int meal_numbers[] = {
-    203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306, 307,
-    309, 312, 315, 318, 323, 340, 392, 401, 404, 405, 406, 410, 415, 417, 418, 501, 502,
-    503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 601,
-    606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 617, 618, 619, 620, 621, 624, 625,
-    626, 627, 628, 629, 630, 631, 636, 645, 646, 652, 653, 654, 900, 998, 999,
-};
 
 // A meal file: each line the number, a comma, a blank and the amount in
 // 12 characters with 5 decimals; the rows not given with others.

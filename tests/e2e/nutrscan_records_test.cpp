@@ -7,6 +7,8 @@
 
 namespace {
 
+using fixture::a_data;
+using fixture::a_out;
 using fixture::beans;
 using fixture::cheese;
 using fixture::salted;
@@ -41,38 +43,31 @@ struct RecordCase {
     int code;
 };
 
-const std::string GOOD = "01001,\"A\",1,\"1 pat\",5,\"1 cup\",227,0\n208,0\n";
-const std::string A_OUT =
-    "\nA\n"
-    "Mean value per 100.00 grams edible part;  0.0% refuse \n"
-    "Portions:  1 pat =  5.00 gm, 1 cup = 227.00 gm\n"
-    "Food energy             KCal:    0.000  Protein                 Gms :   -1.000\n"
-    "Carbohydrate, by diff.  Gms :   -1.000  Total lipid (fat)       Gms :   -1.000\n";
 
 TEST(Records, ErrorsAndOddRecords)
 {
     const std::vector<RecordCase> cases = {
-        {"record number differs", GOOD, "\"A\", 0, 1002\n", "",
+        {"record number differs", a_data, "\"A\", 0, 1002\n", "",
          "Record number match error in file ah8-01.dat! Line contains:\n'" +
-             GOOD.substr(0, GOOD.find('\n') + 1) + "'\n",
+             a_data.substr(0, a_data.find('\n') + 1) + "'\n",
          2},
         {"four-character number field", "1001,\"A\",0,\"a\",1,\"b\",2\n", "\"A\", 0, 1001\n", "",
          "Database error in file ah8-01.dat! Offending line contains:\n"
          "'1001,\"A\",0,\"a\",1,\"b\",2\n'\n",
          2},
-        {"position past the end", GOOD, "\"A\", 9999, 1001\n", "",
+        {"position past the end", a_data, "\"A\", 9999, 1001\n", "",
          "File read error on file ah8-01.dat\n", 1},
-        {"negative position", GOOD, "\"A\", -5, 1001\n", "",
+        {"negative position", a_data, "\"A\", -5, 1001\n", "",
          "File read error on file ah8-01.dat\n", 1},
-        {"position beyond 32 bits", GOOD, "\"A\", 4294967296, 1001\n", "",
+        {"position beyond 32 bits", a_data, "\"A\", 4294967296, 1001\n", "",
          "File read error on file ah8-01.dat\n", 1},
-        {"missing data file", GOOD, "\"A\", 0, 2001\n", "",
+        {"missing data file", a_data, "\"A\", 0, 2001\n", "",
          "Can't open required file ah8-02.dat\n", 1},
-        {"file number without a data file", GOOD, "\"A\", 0, 22001\n", "",
+        {"file number without a data file", a_data, "\"A\", 0, 22001\n", "",
          "Can't open required file ah8-22.dat\n", 1},
-        {"file number 0", GOOD, "\"A\", 0, 999\n", "", "Can't open required file ah8-00.dat\n",
+        {"file number 0", a_data, "\"A\", 0, 999\n", "", "Can't open required file ah8-00.dat\n",
          1},
-        {"file number above 99", GOOD, "\"A\", 0, 100000\n", "",
+        {"file number above 99", a_data, "\"A\", 0, 100000\n", "",
          "Can't open required file ah8-100.dat\n", 1},
         {"unknown nutrient goes on",
          "01001,\"A\",3,\"1 pat\",5,\"1 cup\",227,0\n208,0\n700,5\n203,2\n",
@@ -92,10 +87,10 @@ TEST(Records, ErrorsAndOddRecords)
          "Carbohydrate, by diff.  Gms :   -1.000  Total lipid (fat)       Gms :   -1.000\n",
          "", 0},
         {"nutrient number beyond 16 bits is unknown",
-         "01001,\"A\",2,\"1 pat\",5,\"1 cup\",227,0\n208,0\n65739,1\n", "\"A\", 0, 1001\n", A_OUT,
+         "01001,\"A\",2,\"1 pat\",5,\"1 cup\",227,0\n208,0\n65739,1\n", "\"A\", 0, 1001\n", a_out,
          "Unknown Nutrient in file ah8-01.dat! Offending line contains:\n'65739,1\n'\n", 0},
         {"nutrient line without a value",
-         "01001,\"A\",2,\"1 pat\",5,\"1 cup\",227,0\n208,0\n203\n", "\"A\", 0, 1001\n", A_OUT, "",
+         "01001,\"A\",2,\"1 pat\",5,\"1 cup\",227,0\n208,0\n203\n", "\"A\", 0, 1001\n", a_out, "",
          0},
         {"file ends before the nutrient lines", "01001,\"A\",3,\"1 pat\",5,\"1 cup\",227,0\n208,0\n",
          "\"A\", 0, 1001\n",
@@ -138,7 +133,7 @@ TEST(Records, ErrorsAndOddRecords)
          "Food energy             KCal:    0.000  Protein                 Gms :    1.000\n"
          "Carbohydrate, by diff.  Gms :   -1.000  Total lipid (fat)       Gms :   -1.000\n",
          "", 0},
-        {"index name without closing quote matches nothing", GOOD, "\"A, 0, 1001\n", "", "", 0},
+        {"index name without closing quote matches nothing", a_data, "\"A, 0, 1001\n", "", "", 0},
     };
     for (const RecordCase &c : cases) {
         e2e::TempDir dir;
