@@ -18,22 +18,15 @@ namespace {
 using fixture::a_data;
 using fixture::a_index;
 using fixture::a_out;
+using fixture::meal_numbers;
 using e2e::SmallFileSystem;
-
 
 // A meal file as add_to_meal writes it: every amount missing but the
 // weight.
 std::string meal_file()
 {
-    static const int numbers[] = {
-        203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306, 307,
-        309, 312, 315, 318, 323, 340, 392, 401, 404, 405, 406, 410, 415, 417, 418, 501, 502,
-        503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516, 517, 518, 601,
-        606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 617, 618, 619, 620, 621, 624, 625,
-        626, 627, 628, 629, 630, 631, 636, 645, 646, 652, 653, 654, 900, 998, 999,
-    };
     std::string text;
-    for (int n : numbers)
+    for (int n : meal_numbers)
         text += std::to_string(n) + (n == 900 ? ",     50.00000\n" : ",     -1.00000\n");
     return text;
 }

@@ -43,7 +43,6 @@ struct RecordCase {
     int code;
 };
 
-
 TEST(Records, ErrorsAndOddRecords)
 {
     const std::vector<RecordCase> cases = {
