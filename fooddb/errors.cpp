@@ -1,0 +1,182 @@
+#include "errors.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+static const char *message_prefix = "";
+
+constexpr int MAX_CLEANUPS = 8;
+static Cleanup cleanups[MAX_CLEANUPS];
+static volatile sig_atomic_t cleanup_count;
+
+void add_cleanup(Cleanup cleanup)
+{
+    if (cleanup_count < MAX_CLEANUPS) {
+        cleanups[cleanup_count] = cleanup;
+        cleanup_count = cleanup_count + 1;
+    }
+}
+
+void remove_cleanup(Cleanup cleanup)
+{
+    int n = cleanup_count;
+    for (int i = n - 1; i >= 0; i--) {
+        if (cleanups[i] == cleanup) {
+            for (int j = i; j + 1 < n; j++)
+                cleanups[j] = cleanups[j + 1];
+            cleanup_count = n - 1;
+            return;
+        }
+    }
+}
+
+static void run_cleanups()
+{
+    while (cleanup_count > 0) {
+        cleanup_count = cleanup_count - 1;
+        cleanups[cleanup_count]();
+    }
+}
+
+static void on_fatal_signal(int sig)
+{
+    run_cleanups();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Writes all of n bytes to fd; false when the descriptor takes no more.
+static bool write_all(int fd, const char *bytes, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = write(fd, bytes, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// A stream to a terminal that shows a control byte as a caret and the
+// letter it stands for (^[ for escape, ^? for 127), so that no text from
+// a file can move the cursor, set a title or reach the clipboard.
+static ssize_t write_for_terminal(void *cookie, const char *bytes, size_t size)
+{
+    int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+    char shown[2 * 256];
+    size_t done = 0;
+    while (done < size) {
+        size_t n = 0;
+        for (; done < size && n + 2 <= sizeof shown; done++) {
+            unsigned char c = static_cast<unsigned char>(bytes[done]);
+            if ((c < 32 && c != '\t' && c != '\n') || c == 127) {
+                shown[n++] = '^';
+                shown[n++] = static_cast<char>(c ^ 0x40);
+            } else {
+                shown[n++] = static_cast<char>(c);
+            }
+        }
+        if (!write_all(fd, shown, n))
+            return -1;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+static FILE *terminal_stream(int fd)
+{
+    cookie_io_functions_t io = {};
+    io.write = write_for_terminal;
+    return fopencookie(reinterpret_cast<void *>(static_cast<intptr_t>(fd)), "w", io);
+}
+
+static void guard_standard_streams()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            // Read-only on purpose: output to a closed stream must fail,
+            // not vanish.
+            int null_fd = open("/dev/null", O_RDONLY);
+            if (null_fd >= 0 && null_fd != fd) {
+                dup2(null_fd, fd);
+                close(null_fd);
+            }
+        }
+    }
+}
+
+void start_program(const char *prefix)
+{
+    guard_standard_streams();
+    message_prefix = prefix;
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action = {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    static const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    for (int sig : fatal_signals) {
+        struct sigaction old;
+        // A signal that the caller of the program ignores stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(sig, &action, nullptr);
+    }
+    if (isatty(STDOUT_FILENO)) {
+        FILE *shown = terminal_stream(STDOUT_FILENO);
+        if (shown)
+            stdout = shown;
+    }
+    if (isatty(STDERR_FILENO)) {
+        FILE *shown = terminal_stream(STDERR_FILENO);
+        if (shown) {
+            setvbuf(shown, nullptr, _IONBF, 0);
+            stderr = shown;
+        }
+    }
+}
+
+static void say(const char *format, va_list args)
+{
+    fputs(message_prefix, stderr);
+    vfprintf(stderr, format, args);
+}
+
+void fail(int code, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    say(format, args);
+    va_end(args);
+    end_program(code);
+}
+
+void warn(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    say(format, args);
+    va_end(args);
+}
+
+void end_program(int code)
+{
+    run_cleanups();
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fputs(message_prefix, stderr);
+        fputs("Can't write to standard output!\n", stderr);
+        if (code == 0)
+            code = 1;
+    }
+    fflush(stderr);
+    exit(code);
+}

@@ -1,0 +1,36 @@
+// How every program of the database starts, reports and ends: one family
+// of messages, the work that must be undone however a run ends (a
+// temporary file, the terminal's settings), and the standard streams made
+// safe to use.
+#ifndef FOODDB_ERRORS_H
+#define FOODDB_ERRORS_H
+
+// First thing in main.  Takes descriptors 0 to 2 on /dev/null where they
+// are closed, so that no file the run opens stands in for a standard
+// stream; ignores SIGPIPE and SIGXFSZ, so that a closed pipe or a file
+// size limit is a failed write that the run reports; makes SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT run the cleanups before they end the
+// program; and, where standard output or standard error is a terminal,
+// shows the control bytes written to it (tab and newline aside) as ^X.
+// prefix comes before every message of fail and warn ("" for none).
+void start_program(const char *prefix);
+
+// The message on the standard error stream, and the run ends with code.
+[[noreturn]] void fail(int code, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// The message on the standard error stream; the run goes on.
+void warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the run with code after the cleanups, once the standard output is
+// written out; when it cannot be, "Can't write to standard output!" is
+// the message and the code at least 1.
+[[noreturn]] void end_program(int code);
+
+// Work that every end of the run does, in the reverse order of its
+// registration: at end_program, at fail and at a signal that ends the
+// program, so it must be safe in a signal handler.  Up to 8 at a time.
+using Cleanup = void (*)();
+void add_cleanup(Cleanup cleanup);
+void remove_cleanup(Cleanup cleanup);
+
+#endif

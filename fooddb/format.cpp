@@ -1,0 +1,116 @@
+#include "format.h"
+
+#include <cstring>
+
+const int data_file_numbers[DATA_FILE_COUNT] = {
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 99,
+};
+
+const int index_file_order[DATA_FILE_COUNT] = {
+    20, 11, 9, 16, 12, 4, 8, 2, 1, 5, 10, 13, 15, 17, 7, 18, 19, 21, 6, 3, 14, 99,
+};
+
+static const char *const file_names[DATA_FILE_COUNT] = {
+    "ah8-01.dat", "ah8-02.dat", "ah8-03.dat", "ah8-04.dat", "ah8-05.dat", "ah8-06.dat",
+    "ah8-07.dat", "ah8-08.dat", "ah8-09.dat", "ah8-10.dat", "ah8-11.dat", "ah8-12.dat",
+    "ah8-13.dat", "ah8-14.dat", "ah8-15.dat", "ah8-16.dat", "ah8-17.dat", "ah8-18.dat",
+    "ah8-19.dat", "ah8-20.dat", "ah8-21.dat", "ah8-99.dat",
+};
+
+int data_file_slot(int file_number)
+{
+    if (file_number >= 1 && file_number <= 21)
+        return file_number - 1;
+    if (file_number == LAST_FILE_NUMBER)
+        return DATA_FILE_COUNT - 1;
+    return -1;
+}
+
+const char *data_file_name(int file_number)
+{
+    int slot = data_file_slot(file_number);
+    return slot < 0 ? nullptr : file_names[slot];
+}
+
+void start_fields(FieldReader &reader, char *line)
+{
+    reader.rest = line;
+    reader.field_end = line;
+}
+
+static bool is_separator(char c, const char *separators)
+{
+    return c != '\0' && strchr(separators, c) != nullptr;
+}
+
+char *next_field(FieldReader &reader, const char *separators)
+{
+    char *p = reader.rest;
+    if (p == nullptr)
+        return nullptr;
+    while (is_separator(*p, separators))
+        p++;
+    if (*p == '\0') {
+        reader.rest = p;
+        reader.field_end = p;
+        return nullptr;
+    }
+    char *end = p + strcspn(p, separators);
+    reader.field_end = end;
+    if (*end != '\0') {
+        *end = '\0';
+        reader.rest = end + 1;
+    } else {
+        reader.rest = end;
+    }
+    return p;
+}
+
+bool read_quoted_name(char *line, FieldReader &fields, char *dest)
+{
+    // The opening double quote is passed over without a test.
+    char *start = line[0] != '\0' ? line + 1 : line;
+    // The name is the pieces joined by single commas, cut to the size of
+    // dest; the whole of each piece counts for finding the closing quote.
+    int length = 0;
+    bool first = true;
+    start_fields(fields, start);
+    for (char *piece = next_field(fields, ",\n"); piece; piece = next_field(fields, ",\n")) {
+        int n = static_cast<int>(fields.field_end - piece);
+        bool closing = piece[n - 1] == '"';
+        if (closing)
+            n--;
+        if (!first && length < FOOD_NAME_SIZE - 1)
+            dest[length++] = ',';
+        first = false;
+        if (n > FOOD_NAME_SIZE - 1 - length)
+            n = FOOD_NAME_SIZE - 1 - length;
+        memcpy(dest + length, piece, static_cast<size_t>(n));
+        length += n;
+        if (closing) {
+            dest[length] = '\0';
+            return true;
+        }
+    }
+    dest[length] = '\0';
+    return false;
+}
+
+bool index_name_is_readable(const char *name, size_t length)
+{
+    for (size_t i = 0; i < length; i++) {
+        char c = name[i];
+        if (c == '\0' || c == '\n' || c == '\r' || c == 26)
+            return false;
+        if (c == '"' && i + 1 < length && name[i + 1] == ',')
+            return false;
+    }
+    return true;
+}
+
+bool write_index_line(FILE *index, const char *name, size_t length, long position,
+                      long record_number)
+{
+    return fputc('"', index) != EOF && fwrite(name, 1, length, index) == length &&
+           fprintf(index, "\", %ld, %ld\n", position, record_number) > 0;
+}

@@ -1,0 +1,74 @@
+// The food database as files: the names of its files, the order in which
+// the index lists their foods, the sizes its lines and fields are read
+// into, and the index line, written and read here and nowhere else.
+#ifndef FOODDB_FORMAT_H
+#define FOODDB_FORMAT_H
+
+#include <cstddef>
+#include <cstdio>
+
+// A line of a text file: at most LINE_MAX_CHARS characters with its
+// newline, and the terminating zero.
+constexpr int LINE_BUFFER_SIZE = 512;
+constexpr int LINE_MAX_CHARS = LINE_BUFFER_SIZE - 1;
+// A food name of at most 119 characters and its terminator.
+constexpr int FOOD_NAME_SIZE = 120;
+// A common portion's description of at most 49 characters.
+constexpr int PORTION_TEXT_SIZE = 50;
+// Serials 0 to 999 of a data file: record number = file number * 1000 +
+// serial.
+constexpr int SERIALS_PER_FILE = 1000;
+// Data files "ah8-01.dat" to "ah8-21.dat" and "ah8-99.dat".
+constexpr int DATA_FILE_COUNT = 22;
+// The highest file number; file numbers 22 to 98 name no file.
+constexpr int LAST_FILE_NUMBER = 99;
+
+constexpr const char *INDEX_FILE_NAME = "ahindex.dat";
+constexpr const char *OVERRIDE_FILE_NAME = "ah8-man.dat";
+constexpr const char *ALIAS_FILE_NAME = "ah8-abbr.dat";
+
+// The file numbers of the data files in ascending order, 1 to 21 and 99.
+extern const int data_file_numbers[DATA_FILE_COUNT];
+// The file numbers in the order in which the index lists their foods.
+extern const int index_file_order[DATA_FILE_COUNT];
+
+// The name of the data file with this file number, or nullptr for a
+// number that names none.
+const char *data_file_name(int file_number);
+// The position of a file number in data_file_numbers, or -1.
+int data_file_slot(int file_number);
+
+// Takes the fields of a line apart at separator characters.  Separators
+// at the start of a field are passed over, so a run of them counts as
+// one; each field found is cut off with a zero byte in place of its
+// separator.
+struct FieldReader {
+    char *rest;
+    // The zero byte that ends the field last returned.
+    char *field_end;
+};
+void start_fields(FieldReader &reader, char *line);
+// The next field, or nullptr when only separators (or nothing) remain.
+char *next_field(FieldReader &reader, const char *separators);
+
+// Reads the double-quoted name at the start of line (an index line or an
+// alias line) into dest, cut to FOOD_NAME_SIZE - 1 characters: the first
+// character is passed over, the rest is cut into pieces at commas and
+// newlines, and the name is the pieces joined by single commas up to the
+// first piece that ends with a double quote, which is dropped.  fields is
+// left just behind that piece.  Returns false when no piece closes the
+// name; dest then holds what the line had.
+bool read_quoted_name(char *line, FieldReader &fields, char *dest);
+
+// True when an index line written for this name gives the same name back
+// to read_quoted_name (up to the cut at FOOD_NAME_SIZE - 1): it holds no
+// double quote before a comma, which would end it early, and no byte
+// that ends a line or the file.
+bool index_name_is_readable(const char *name, size_t length);
+
+// Writes the index line "\"%s\", %ld, %ld\n" of a food to the stream;
+// false when the write fails.  The name is written as it stands.
+bool write_index_line(FILE *index, const char *name, size_t length, long position,
+                      long record_number);
+
+#endif

@@ -1,0 +1,204 @@
+// The text reader against the reading rules, line by line: carriage
+// returns dropped, Ctrl-Z ends the file, a long line is reported as such,
+// positions count every byte, and only regular files open.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "temp_file.h"
+#include "text.h"
+
+namespace {
+
+struct Read {
+    LineRead kind;
+    std::string text;
+    long long position_after;
+};
+
+std::vector<Read> read_all(const std::string &contents, int block_size, int line_size)
+{
+    TempFile file(contents);
+    std::vector<char> block(static_cast<size_t>(block_size));
+    TextReader text;
+    EXPECT_TRUE(open_text(text, file.path(), block.data(), block_size));
+    std::vector<Read> lines;
+    std::vector<char> buf(static_cast<size_t>(line_size));
+    for (;;) {
+        LineRead kind = read_line(text, buf.data(), line_size);
+        if (kind == LINE_END)
+            break;
+        lines.push_back({kind, buf.data(), text_position(text)});
+    }
+    EXPECT_FALSE(text.failed);
+    close_text(text);
+    return lines;
+}
+
+TEST(TextReader, LinesAsTheRulesGiveThem)
+{
+    struct Case {
+        std::string contents;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a\nb\n", {"a\n", "b\n"}},
+        {"no newline", {"no newline"}},
+        {"cr\r\nlf\n", {"cr\n", "lf\n"}},
+        {"in\rside\r\r\n", {"inside\n"}},
+        {"a\nb\x1a" "c\nd\n", {"a\n", "b"}},
+        {"\x1a" "all gone\n", {}},
+        {"\n\n", {"\n", "\n"}},
+        {std::string("nul\0byte\n", 9), {std::string("nul\0byte\n", 9)}},
+    };
+    for (const Case &c : cases) {
+        for (int block : {1, 3, 64, 4096}) {
+            std::vector<Read> got = read_all(c.contents, block, LINE_BUFFER_SIZE);
+            std::vector<std::string> texts;
+            for (const Read &r : got) {
+                EXPECT_EQ(r.kind, LINE_WHOLE);
+                texts.push_back(r.text);
+            }
+            // A zero byte ends the text as a C string shows it.
+            std::vector<std::string> want;
+            for (const std::string &l : c.lines)
+                want.push_back(l.c_str());
+            EXPECT_EQ(texts, want) << "block " << block << " contents " << c.contents;
+        }
+    }
+}
+
+TEST(TextReader, LongLinesAndTheirLimit)
+{
+    std::string fits(510, 'x');
+    std::string full(511, 'y');
+    std::string longer(600, 'z');
+    struct Case {
+        std::string contents;
+        std::vector<LineRead> kinds;
+    } cases[] = {
+        {fits + "\n", {LINE_WHOLE}},
+        {full, {LINE_WHOLE}},                        // ends the file
+        {full + "\r\r", {LINE_WHOLE}},               // only carriage returns follow
+        {full + "\n", {LINE_LONG, LINE_WHOLE}},      // its newline is the 512th byte
+        {longer + "\nnext\n", {LINE_LONG, LINE_WHOLE, LINE_WHOLE}},
+        {std::string(300, 'c') + std::string(300, '\r') + "\n", {LINE_WHOLE}},
+    };
+    for (const Case &c : cases) {
+        for (int block : {7, 512, 65536}) {
+            std::vector<Read> got = read_all(c.contents, block, LINE_BUFFER_SIZE);
+            ASSERT_EQ(got.size(), c.kinds.size()) << c.contents.size();
+            for (size_t i = 0; i < got.size(); i++)
+                EXPECT_EQ(got[i].kind, c.kinds[i]) << c.contents.size() << " line " << i;
+        }
+    }
+}
+
+TEST(TextReader, PositionsCountEveryByteAndSeeksGoBack)
+{
+    std::string contents = "one\r\ntwo\n\rthree\n";
+    TempFile file(contents);
+    char block[4];
+    TextReader text;
+    ASSERT_TRUE(open_text(text, file.path(), block, sizeof block));
+    char line[LINE_BUFFER_SIZE];
+    ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
+    EXPECT_EQ(text_position(text), 5);
+    ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
+    EXPECT_EQ(text_position(text), 9);
+    ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
+    EXPECT_STREQ(line, "three\n");
+    EXPECT_EQ(text_position(text), static_cast<long long>(contents.size()));
+    for (long long at : {5LL, 0LL, 9LL, 5LL}) {
+        ASSERT_TRUE(seek_text(text, at));
+        ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
+        std::string want = at == 0 ? "one\n" : at == 5 ? "two\n" : "three\n";
+        EXPECT_EQ(line, want) << at;
+    }
+    close_text(text);
+}
+
+TEST(TextReader, SkipsPassOverWhatReadingWouldRead)
+{
+    std::string contents = "a\nbb\r\nccc\n" + std::string(600, 'l') + "\nlast\n";
+    TempFile file(contents);
+    char block[64];
+    TextReader text;
+    ASSERT_TRUE(open_text(text, file.path(), block, sizeof block));
+    EXPECT_EQ(skip_lines(text, 2), 2);
+    char line[LINE_BUFFER_SIZE];
+    ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
+    EXPECT_STREQ(line, "ccc\n");
+    // The long line is never passed over by a skip.
+    long passed = skip_lines(text, 5);
+    EXPECT_EQ(passed, 0);
+    ASSERT_EQ(read_line(text, line, sizeof line), LINE_LONG);
+    skip_rest_of_line(text);
+    ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
+    EXPECT_STREQ(line, "last\n");
+    close_text(text);
+
+    TempFile names("\"APPLE\"\n\"PEAR\"\n\"PLUM\"\n");
+    ASSERT_TRUE(open_text(text, names.path(), block, sizeof block));
+    skip_lines_without(text, "UM", 2);
+    ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
+    EXPECT_STREQ(line, "\"PLUM\"\n");
+    close_text(text);
+}
+
+TEST(OpenRegular, RefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    char dir[] = "/tmp/fooddb_open_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string fifo = std::string(dir) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        int err;
+    } cases[] = {
+        {fifo, E_NOT_REGULAR},
+        {dir, EISDIR},
+        {"/dev/null", E_NOT_REGULAR},
+        {std::string(dir) + "/missing", ENOENT},
+    };
+    for (const Case &c : cases) {
+        errno = 0;
+        EXPECT_EQ(open_regular(c.path.c_str(), O_RDONLY), -1) << c.path;
+        EXPECT_EQ(errno, c.err) << c.path;
+    }
+    EXPECT_STREQ(error_text(E_NOT_REGULAR), "Not a regular file");
+    TempFile plain("x");
+    int fd = open_regular(plain.path(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    close(fd);
+    unlink(fifo.c_str());
+    rmdir(dir);
+}
+
+TEST(Conversions, AsTheCLibraryReads)
+{
+    EXPECT_EQ(to_long("  42abc"), 42);
+    EXPECT_EQ(to_long("none"), 0);
+    EXPECT_EQ(to_int("99999999999"), INT32_MAX);
+    EXPECT_EQ(to_int("-99999999999"), INT32_MIN);
+    EXPECT_DOUBLE_EQ(to_double(" 1.5e2x"), 150.0);
+    struct {
+        double value;
+        int16_t want;
+    } cases[] = {{-1.7, -1}, {-2.9, -2}, {-0.5, 0}, {32767.9, 32767}, {32768.0, 0},
+                 {-32768.5, -32768}, {-32769.0, 0}, {1e300, 0}};
+    for (auto c : cases)
+        EXPECT_EQ(to_int16(c.value), c.want) << c.value;
+    EXPECT_EQ(to_int16(std::nan("")), 0);
+    char small[4];
+    copy_text(small, "abcdef", sizeof small);
+    EXPECT_STREQ(small, "abc");
+}
+
+}  // namespace
