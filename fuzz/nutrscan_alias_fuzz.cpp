@@ -50,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         memset(program, 0, sizeof program);
         re_try_compile(run.food_pattern, program, program + RE_PROGRAM_SIZE, 0);
     }
-    if (fuzz::open_files() != 0)
+    if (fuzz::nutrscan_files_open() != 0)
         fuzz::fault("find_alias left the alias file open");
 
     FUZZ_GUARDED(ok, list_aliases());
     if (ok || fuzz::exit_code != 0)
         fuzz::fault("the listing did not end the run with exit code 0");
-    fuzz::close_open_files();
+    fuzz::close_nutrscan_files();
 
     // An alias that the option accepts is appended as one line, and
     // nothing that stood in the file before changes.

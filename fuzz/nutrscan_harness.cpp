@@ -1,23 +1,56 @@
 #include "nutrscan_harness.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-// The run state and extra_line_due live with the run flow; the program's
-// main() is renamed so that the fuzzer's own can start.
-#define main nutrscan_main
-#include "../nutrscan/main.cpp"
-#undef main
-
 #include "errors.h"
+#include "nutrients.h"
+#include "records.h"
 #include "regex.h"
+#include "run.h"
 #include "search.h"
+#include "text.h"
 
-// The error helpers of errors.cpp, which the fuzz build leaves out: the
-// same messages and codes, but the run jumps back to the target instead
-// of ending the process.
+// The library's errors.cpp, which the fuzz build leaves out: the same
+// messages, codes and cleanups, but the run jumps back to the target
+// instead of ending the process.
+
+constexpr int MAX_CLEANUPS = 8;
+static Cleanup cleanups[MAX_CLEANUPS];
+static int cleanup_count;
+
+void start_program(const char *)
+{
+}
+
+void add_cleanup(Cleanup cleanup)
+{
+    if (cleanup_count < MAX_CLEANUPS)
+        cleanups[cleanup_count++] = cleanup;
+}
+
+void remove_cleanup(Cleanup cleanup)
+{
+    for (int i = cleanup_count - 1; i >= 0; i--) {
+        if (cleanups[i] == cleanup) {
+            memmove(cleanups + i, cleanups + i + 1,
+                    static_cast<size_t>(cleanup_count - i - 1) * sizeof cleanups[0]);
+            cleanup_count--;
+            return;
+        }
+    }
+}
+
+static void run_cleanups()
+{
+    while (cleanup_count > 0)
+        cleanups[--cleanup_count]();
+}
 
 void fail(int code, const char *format, ...)
 {
@@ -25,20 +58,22 @@ void fail(int code, const char *format, ...)
     va_start(args, format);
     fuzz::record_message(format, args);
     va_end(args);
+    run_cleanups();
     fuzz::end_of_run(code, true);
 }
 
-void end_run(int code)
+void warn(const char *format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    fuzz::record_message(format, args);
+    va_end(args);
+}
+
+void end_program(int code)
+{
+    run_cleanups();
     fuzz::end_of_run(code, false);
-}
-
-void check_output()
-{
-}
-
-void guard_standard_streams()
-{
 }
 
 namespace fuzz {
@@ -47,6 +82,29 @@ static RunState pristine_run;
 static NutrientEntry pristine_nutrients[NUTRIENT_COUNT];
 static AminoReferenceRow pristine_amino[AMINO_REFERENCE_COUNT];
 static bool saved;
+
+// The descriptors open when the input began; every other one was opened
+// by the code under test.
+constexpr int WATCHED_DESCRIPTORS = 1024;
+static bool open_before[WATCHED_DESCRIPTORS];
+
+static int descriptors_opened()
+{
+    int n = 0;
+    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++) {
+        if (!open_before[fd] && fcntl(fd, F_GETFD) != -1)
+            n++;
+    }
+    return n;
+}
+
+static void close_descriptors_opened()
+{
+    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++) {
+        if (!open_before[fd] && fcntl(fd, F_GETFD) != -1)
+            close(fd);
+    }
+}
 
 // The pattern buffer: the search upper-cases it in place.
 static char pattern[2 * LINE_BUFFER_SIZE];
@@ -62,19 +120,32 @@ void begin_nutrscan()
     run = pristine_run;
     memcpy(nutrient_table, pristine_nutrients, sizeof pristine_nutrients);
     memcpy(amino_reference, pristine_amino, sizeof pristine_amino);
+    food_shown = false;
+    name_matched = false;
     enter();
+    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++)
+        open_before[fd] = fcntl(fd, F_GETFD) != -1;
 }
 
 void end_nutrscan(bool ok)
 {
     close_data_file();
-    if (index_file)
-        fclose(index_file);
-    index_file = nullptr;
-    if (ok && open_files() != 0)
+    close_index();
+    if (ok && nutrscan_files_open() != 0)
         fault("a call that returned left a file open");
-    close_open_files();
+    close_nutrscan_files();
     leave();
+}
+
+int nutrscan_files_open()
+{
+    return open_files() + descriptors_opened();
+}
+
+void close_nutrscan_files()
+{
+    close_open_files();
+    close_descriptors_opened();
 }
 
 void set_pattern(const char *text, size_t length)

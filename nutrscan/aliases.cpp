@@ -1,18 +1,22 @@
 #include "aliases.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "errors.h"
+#include "replace.h"
 #include "run.h"
 #include "search.h"
 #include "text.h"
 
-static const char ALIAS_FILE[] = "ah8-abbr.dat";
-
+static char alias_block[1 << 12];
+static TextReader alias_file = {-1, ALIAS_FILE_NAME, alias_block, sizeof alias_block,
+                                0, 0, 0, 0, 0, false, false};
 static char alias_line[LINE_BUFFER_SIZE];
 static char alias_name[FOOD_NAME_SIZE];
 // The food name an alias stands for; the pattern for the rest of the run.
@@ -42,34 +46,28 @@ void set_alias_text(const char *text)
 
 void list_aliases()
 {
-    FILE *f = fopen(ALIAS_FILE, "r");
-    // A directory opens, but holds no aliases to list.
-    struct stat st;
-    if (f && (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode))) {
-        fclose(f);
-        f = nullptr;
-    }
-    if (!f)
+    // Anything but a regular file holds no aliases to list.
+    if (!open_text(alias_file, ALIAS_FILE_NAME, alias_block, sizeof alias_block))
         return;
     fputs("Your currently defined aliases are:\n", stdout);
-    while (read_line(f, alias_line, LINE_BUFFER_SIZE) >= 0)
+    // A long line comes in pieces, which together print it whole.
+    while (read_line(alias_file, alias_line, LINE_BUFFER_SIZE) != LINE_END)
         fputs(alias_line, stdout);
-    if (ferror(f))
-        fail(1, "File read error on file %s\n", ALIAS_FILE);
-    fclose(f);
-    end_run(0);
+    if (alias_file.failed)
+        fail(1, "File read error on file %s\n", ALIAS_FILE_NAME);
+    close_text(alias_file);
+    end_program(0);
 }
 
 void find_alias()
 {
-    FILE *f = fopen(ALIAS_FILE, "r");
-    if (!f)
+    if (!open_text(alias_file, ALIAS_FILE_NAME, alias_block, sizeof alias_block))
         return;
     int n;
-    while ((n = read_line(f, alias_line, LINE_BUFFER_SIZE)) >= 0) {
-        bool cut = alias_line[n - 1] != '\n';
-        if (cut)
-            skip_rest_of_line(f);
+    for (LineRead line; (line = read_line(alias_file, alias_line, LINE_BUFFER_SIZE, &n)) != LINE_END;) {
+        // A line too long for the buffer is cut.
+        if (line == LINE_LONG)
+            skip_rest_of_line(alias_file);
         if (n == 1 || alias_line[0] == ';' || alias_line[0] == '#')
             continue;
         FieldReader fields;
@@ -88,24 +86,67 @@ void find_alias()
         run.food_pattern = aliased_food;
         break;
     }
-    fclose(f);
+    close_text(alias_file);
 }
+
+// Writes all of n bytes; false when the file takes no more.
+static bool write_all(int fd, const char *bytes, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = write(fd, bytes, n);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// The last byte of the file open for appending on fd, read through a
+// descriptor of its own, since one for appending cannot read; a newline
+// when it cannot be read.
+static char last_byte(int fd, off_t size)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    int reading = open_regular(path, O_RDONLY);
+    char c = '\n';
+    if (reading >= 0) {
+        if (pread(reading, &c, 1, size - 1) != 1)
+            c = '\n';
+        close(reading);
+    }
+    return c;
+}
+
+// The line appended, and the line end that may come before it.
+static char appended[1 + LINE_BUFFER_SIZE];
 
 void append_alias(const char *alias, const char *food)
 {
-    FILE *f = fopen(ALIAS_FILE, "a");
-    bool ok = f != nullptr;
-    if (ok) {
-        // A line that does not reach the file whole (a full disk) is
-        // taken back, so that no half line is left for the next one to
-        // join.
-        struct stat st;
-        bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-        ok = fprintf(f, "%s, \"%s\"\n", alias, food) > 0 && fflush(f) == 0;
-        if (!ok && sized && ftruncate(fileno(f), st.st_size) != 0)
-            ok = false;
-        ok = fclose(f) == 0 && ok;
+    int fd = open_for_append(ALIAS_FILE_NAME);
+    if (fd < 0)
+        fail(1, "Can't update alias file ah8-abbr.dat\n");
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    // A last line without its line end gets one, so that the new line is
+    // not joined to it.
+    size_t n = 0;
+    if (ok && st.st_size > 0 && last_byte(fd, st.st_size) != '\n')
+        appended[n++] = '\n';
+    int length = snprintf(appended + n, sizeof appended - n, "%s, \"%s\"\n", alias, food);
+    ok = ok && length > 0 && static_cast<size_t>(length) < sizeof appended - n;
+    // A line that does not reach the file whole (a full disk, a file size
+    // limit) is taken back, so that no half line is left for the next one
+    // to join.
+    if (ok && !write_all(fd, appended, n + static_cast<size_t>(length))) {
+        ok = false;
+        int cut = ftruncate(fd, st.st_size);
+        (void)cut;
     }
+    ok = close(fd) == 0 && ok;
     if (!ok)
         fail(1, "Can't update alias file ah8-abbr.dat\n");
     fputs("Alias file updated.\n", stderr);

@@ -1,7 +1,5 @@
 #include "rda.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 // are cut out of.
 static char rda_line[LINE_BUFFER_SIZE];
 static char rda_fields[LINE_BUFFER_SIZE];
+static char rda_block[1 << 12];
 
 [[noreturn]] static void rda_file_error()
 {
@@ -70,13 +69,8 @@ void load_rda_file(const char *name)
 {
     if (name[0] == '\0')
         return;
-    FILE *file = fopen(name, "r");
-    struct stat st;
-    if (file && (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode))) {
-        fclose(file);
-        file = nullptr;
-    }
-    if (!file)
+    TextReader file;
+    if (!open_text(file, name, rda_block, sizeof rda_block))
         fail(1, "Can't open RDA file \"%s\"\n", name);
 
     // Only the nutrients this file names are listed.
@@ -84,12 +78,12 @@ void load_rda_file(const char *name)
         nutrient_table[i].list_order = 0;
 
     // A line too long for the buffer comes in pieces, each read as a line.
-    while (read_line(file, rda_line, LINE_BUFFER_SIZE) >= 0) {
+    while (read_line(file, rda_line, LINE_BUFFER_SIZE) != LINE_END) {
         if (rda_line[0] == '\n' || rda_line[0] == ';' || rda_line[0] == '#')
             continue;
         read_rda_line();
     }
-    if (ferror(file))
+    if (file.failed)
         fail(1, "Can't open RDA file \"%s\"\n", name);
-    fclose(file);
+    close_text(file);
 }

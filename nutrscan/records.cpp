@@ -1,7 +1,5 @@
 #include "records.h"
 
-#include <sys/stat.h>
-
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -14,35 +12,17 @@
 #include "search.h"
 #include "text.h"
 
-// Data file names by file number - 1; file numbers 22 to 98 have none.
-static const char *const file_table[99] = {
-    "ah8-01.dat", "ah8-02.dat", "ah8-03.dat", "ah8-04.dat", "ah8-05.dat", "ah8-06.dat",
-    "ah8-07.dat", "ah8-08.dat", "ah8-09.dat", "ah8-10.dat", "ah8-11.dat", "ah8-12.dat",
-    "ah8-13.dat", "ah8-14.dat", "ah8-15.dat", "ah8-16.dat", "ah8-17.dat", "ah8-18.dat",
-    "ah8-19.dat", "ah8-20.dat", "ah8-21.dat", nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, "ah8-99.dat",
-};
-
-// A data file's stream buffer: most foods shown one after the other lie
-// close together in their file, so that one read serves several.
-constexpr int DATA_BUFFER_SIZE = 1 << 14;
-static FILE *data_file;
+// A data file's block: most foods shown one after the other lie close
+// together in their file, so that one read serves several.  One data file
+// is open at a time, so they all read through the same block.
+static char data_block[1 << 14];
+static TextReader data_text = {-1, "", data_block, sizeof data_block, 0, 0, 0, 0, 0, false, false};
+// The slot of the open data file in data_file_numbers, -1 while none is.
 static int16_t open_slot = -1;
-static const char *data_file_name;
 // The name a record without a data file is reported under.
 static char missing_file_name[32];
+
+bool food_shown;
 
 static char header_line[LINE_BUFFER_SIZE];
 static char header_copy[LINE_BUFFER_SIZE];
@@ -53,9 +33,7 @@ static float portion_weight[2];
 
 void close_data_file()
 {
-    if (data_file)
-        fclose(data_file);
-    data_file = nullptr;
+    close_text(data_text);
     open_slot = -1;
 }
 
@@ -63,11 +41,12 @@ void close_data_file()
 // Returns the number of bytes stored, or -1 at the end of the file.
 static int read_data_line(char *buf)
 {
-    int n = read_line(data_file, buf, LINE_BUFFER_SIZE);
-    if (n < 0)
+    int n;
+    LineRead line = read_line(data_text, buf, LINE_BUFFER_SIZE, &n);
+    if (line == LINE_END)
         return -1;
-    if (buf[n - 1] != '\n')
-        skip_rest_of_line(data_file);
+    if (line == LINE_LONG)
+        skip_rest_of_line(data_text);
     return n;
 }
 
@@ -75,35 +54,24 @@ static int read_data_line(char *buf)
 static void open_data_file(int record)
 {
     int file_number = record / 1000;
-    int slot = file_number - 1;
-    if (slot >= 0 && slot < 99 && slot == open_slot)
+    int slot = data_file_slot(file_number);
+    if (slot >= 0 && slot == open_slot)
         return;
     close_data_file();
-    const char *name = slot >= 0 && slot < 99 ? file_table[slot] : nullptr;
+    const char *name = data_file_name(file_number);
     if (!name) {
         // No file can hold this record; name it as a data file would be.
         snprintf(missing_file_name, sizeof missing_file_name, "ah8-%02d.dat", file_number);
         fail(1, "Can't open required file %s\n", missing_file_name);
     }
-    data_file = fopen(name, "r");
-    struct stat st;
-    if (data_file && (fstat(fileno(data_file), &st) != 0 || S_ISDIR(st.st_mode))) {
-        fclose(data_file);
-        data_file = nullptr;
-    }
-    if (!data_file)
+    if (!open_text(data_text, name, data_block, sizeof data_block))
         fail(1, "Can't open required file %s\n", name);
-    // One data file is open at a time, so they can all read through the
-    // same buffer, which is no allocation.
-    static char data_buffer[DATA_BUFFER_SIZE];
-    setvbuf(data_file, data_buffer, _IOFBF, sizeof data_buffer);
     open_slot = static_cast<int16_t>(slot);
-    data_file_name = name;
 }
 
 [[noreturn]] static void database_error()
 {
-    fail(2, "Database error in file %s! Offending line contains:\n'%s'\n", data_file_name,
+    fail(2, "Database error in file %s! Offending line contains:\n'%s'\n", data_text.name,
          header_line);
 }
 
@@ -145,7 +113,7 @@ static void read_header(int record, int length)
 
     char *number = next_field(fields, ",");
     if (!number || to_int(number) != record)
-        fail(2, "Record number match error in file %s! Line contains:\n'%s'\n", data_file_name,
+        fail(2, "Record number match error in file %s! Line contains:\n'%s'\n", data_text.name,
              header_line);
     if (strlen(header_line) < 7 || header_line[6] != '"')
         database_error();
@@ -195,15 +163,15 @@ static void read_header(int record, int length)
         // The record promised more nutrient lines than the file holds.
         int length = read_data_line(nutrient_line);
         if (length < 0)
-            fail(1, "File read error on file %s\n", data_file_name);
+            fail(1, "File read error on file %s\n", data_text.name);
         memcpy(nutrient_copy, nutrient_line, static_cast<size_t>(length) + 1);
         FieldReader line_fields;
         start_fields(line_fields, nutrient_copy);
         char *field = next_field(line_fields, ",");
         int row = find_nutrient(field ? to_int(field) : 0);
         if (row == NUTRIENT_COUNT) {
-            fprintf(stderr, "Unknown Nutrient in file %s! Offending line contains:\n'%s'\n",
-                    data_file_name, nutrient_line);
+            warn("Unknown Nutrient in file %s! Offending line contains:\n'%s'\n",
+                 data_text.name, nutrient_line);
             continue;
         }
         char *value = next_field(line_fields, ",");
@@ -222,10 +190,11 @@ void load_food_record()
 
     open_data_file(record);
     int length = -1;
-    if (position >= 0 && position <= 2147483647L && fseek(data_file, position, SEEK_SET) == 0)
+    if (position >= 0 && position <= 2147483647L && seek_text(data_text, position))
         length = read_data_line(header_line);
     if (length < 0)
-        fail(1, "File read error on file %s\n", data_file_name);
+        fail(1, "File read error on file %s\n", data_text.name);
     read_header(record, length);
     print_nutrient_report(run.full_report, run.column_count, run.wide_layout);
+    food_shown = true;
 }

@@ -1,6 +1,5 @@
 #include "report.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -24,15 +23,14 @@ static NutrientEntry &row_of(int number)
     return nutrient_table[find_nutrient(number)];
 }
 
-// Every division of the report goes through here.  A figure that cannot be
-// computed - a division by zero, or a result beyond the range of a double -
-// would print as "inf" or "nan"; it counts as 0 instead.
+// Every division of the report goes through here.  A division by zero
+// counts as 0; every other quotient is the arithmetic's, infinities and
+// NaN included, and prints as printf prints it.
 static double quotient(double numerator, double denominator)
 {
     if (denominator == 0.0)
         return 0.0;
-    double q = numerator / denominator;
-    return std::isfinite(q) ? q : 0.0;
+    return numerator / denominator;
 }
 
 // Advances the two-column cell counter and returns the value it had; the

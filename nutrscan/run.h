@@ -1,5 +1,6 @@
-// The run state of nutrscan: what the command line and the environment
-// asked for, read by the search, the record loading and the report.
+// The run of nutrscan and its state: what the command line and the
+// environment asked for, read by the search, the record loading and the
+// report.
 #ifndef NUTRSCAN_RUN_H
 #define NUTRSCAN_RUN_H
 
@@ -32,5 +33,13 @@ extern RunState run;
 // A food header or the end of the run owes the listing a line end: the
 // two-column listing left a cell open, or a short report is under way.
 bool extra_line_due();
+
+// The whole run, from the arguments to the end of the program.
+[[noreturn]] void run_nutrscan(int argc, char **argv);
+
+// At the end of a search run, and at q: with -m, the last food shown goes
+// to the meal.  A run that showed none leaves the meal as it was, and
+// fails when no name matched at all.
+void add_last_food_to_meal();
 
 #endif

@@ -1,95 +1,32 @@
 #include "search.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "aliases.h"
 #include "errors.h"
-#include "meal.h"
 #include "records.h"
 #include "regex.h"
 #include "run.h"
 #include "terminal.h"
+#include "text.h"
 
 char food_name[FOOD_NAME_SIZE];
 FieldReader index_fields;
-FILE *index_file;
+bool name_matched;
 
 static char index_line[LINE_BUFFER_SIZE];
 static unsigned char re_program[RE_PROGRAM_SIZE];
 static short match_count;
-static BlockReader index_reader;
+// The index is read from end to end in large blocks.
+static char index_block[1 << 16];
+static TextReader index_text = {-1, INDEX_FILE_NAME, index_block, sizeof index_block,
+                                0, 0, 0, 0, 0, false, false};
+// The pattern, upper-cased: the argument itself stays as it was given.
+static char pattern[PATTERN_SIZE];
 // A text that every name the pattern matches holds, and its length (0
 // when the pattern gives none).
 static char needed[LINE_BUFFER_SIZE];
 static size_t needed_length;
-
-// Most names are the text up to the first double quote that ends a piece,
-// with single commas between their pieces.  Returns that quote when the
-// name that starts at start is one of them, else nullptr.
-static char *plain_name_end(char *start)
-{
-    if (*start == ',' || *start == '\n')
-        return nullptr;
-    for (char *q = strchr(start, '"'); q; q = strchr(q + 1, '"')) {
-        if (q[1] != ',' && q[1] != '\n' && q[1] != '\0')
-            continue;
-        // A newline ends the line, so a run of separators is two commas.
-        for (char *c = static_cast<char *>(memchr(start, ',', static_cast<size_t>(q - start)));
-             c; c = static_cast<char *>(memchr(c + 1, ',', static_cast<size_t>(q - c - 1)))) {
-            if (c[1] == ',')
-                return nullptr;
-        }
-        return q;
-    }
-    return nullptr;
-}
-
-bool read_quoted_name(char *line, FieldReader &fields, char *dest)
-{
-    // The opening double quote is passed over without a test.
-    char *start = line[0] != '\0' ? line + 1 : line;
-
-    char *quote = plain_name_end(start);
-    if (quote) {
-        // The name is the text as it stands; the fields go on behind the
-        // closing quote and its separator, as though it had been cut up.
-        int n = static_cast<int>(quote - start);
-        if (n > FOOD_NAME_SIZE - 1)
-            n = FOOD_NAME_SIZE - 1;
-        memcpy(dest, start, static_cast<size_t>(n));
-        dest[n] = '\0';
-        start_fields(fields, quote[1] != '\0' ? quote + 2 : quote + 1);
-        quote[1] = '\0';
-        return true;
-    }
-
-    // The name is the pieces joined by single commas, cut to the size of
-    // dest; the whole of each piece counts for finding the closing quote.
-    int length = 0;
-    bool first = true;
-    start_fields(fields, start);
-    for (char *piece = next_field(fields, ",\n"); piece; piece = next_field(fields, ",\n")) {
-        int n = static_cast<int>(fields.field_end - piece);
-        bool closing = piece[n - 1] == '"';
-        if (closing)
-            n--;
-        if (!first && length < FOOD_NAME_SIZE - 1)
-            dest[length++] = ',';
-        first = false;
-        if (n > FOOD_NAME_SIZE - 1 - length)
-            n = FOOD_NAME_SIZE - 1 - length;
-        memcpy(dest + length, piece, static_cast<size_t>(n));
-        length += n;
-        if (closing) {
-            dest[length] = '\0';
-            return true;
-        }
-    }
-    dest[length] = '\0';
-    return false;
-}
 
 // Letters, digits, blanks and these marks stand in an index line as they
 // stand in the name read from it.  Not a comma: a name holds its commas
@@ -116,14 +53,17 @@ static int read_index_entry()
 {
     // The lines passed over here are lines whose names the pattern cannot
     // match.
-    skip_lines_without(index_reader, needed, needed_length);
-    int n = read_block_line(index_reader, index_line, LINE_BUFFER_SIZE);
-    if (n < 0) {
+    skip_lines_without(index_text, needed, needed_length);
+    // A line too long for the buffer is cut.
+    LineRead line = read_line(index_text, index_line, LINE_BUFFER_SIZE);
+    if (line == LINE_END) {
         // An index that cannot be read to its end is no index to search.
-        if (ferror(index_file))
+        if (index_text.failed)
             fail(1, "File read error on file ahindex.dat\n");
         return -1;
     }
+    if (line == LINE_LONG)
+        skip_rest_of_line(index_text);
     if (!read_quoted_name(index_line, index_fields, food_name))
         return 0;
     if (re_step(food_name, re_program))
@@ -143,12 +83,8 @@ enum Answer { SHOW, SKIP, BACK };
 
 static void quit_search()
 {
-    // The meal only grows when what was shown of it reached the output.
-    if (run.meal_requested) {
-        check_output();
-        add_to_meal(run.meal_file_name);
-    }
-    end_run(0);
+    add_last_food_to_meal();
+    end_program(0);
 }
 
 static Answer ask_about_food()
@@ -179,7 +115,8 @@ static Answer ask_about_food()
 static void step_back()
 {
     match_count--;
-    rewind_block_reader(index_reader);
+    if (!seek_text(index_text, 0))
+        fail(1, "File read error on file ahindex.dat\n");
     if (match_count <= 0) {
         match_count = 0;
         return;
@@ -193,24 +130,22 @@ static void step_back()
     }
 }
 
+void close_index()
+{
+    close_text(index_text);
+}
+
 void search_foods()
 {
-    for (char *p = run.food_pattern; *p; p++) {
+    copy_text(pattern, run.food_pattern, sizeof pattern);
+    for (char *p = pattern; *p; p++) {
         if (*p >= 'a' && *p <= 'z')
             *p = static_cast<char>(*p - 'a' + 'A');
     }
+    run.food_pattern = pattern;
 
-    index_file = fopen("ahindex.dat", "r");
-    // A directory opens, but holds no index.
-    struct stat st;
-    if (index_file && (fstat(fileno(index_file), &st) != 0 || S_ISDIR(st.st_mode))) {
-        fclose(index_file);
-        index_file = nullptr;
-    }
-    if (!index_file)
+    if (!open_text(index_text, INDEX_FILE_NAME, index_block, sizeof index_block))
         fail(1, "Can't open ahindex.dat, run tabulix!\n");
-    // The index is read from end to end in large blocks.
-    start_block_reader(index_reader, index_file);
 
     find_alias();
 
@@ -224,6 +159,7 @@ void search_foods()
             break;
         if (found == 0)
             continue;
+        name_matched = true;
         if (match_count < 32767)
             match_count++;
         if (run.interactive_mode) {

@@ -3,25 +3,19 @@
 #define NUTRSCAN_SEARCH_H
 
 #include <cstddef>
-#include <cstdio>
 
-#include "text.h"
+#include "format.h"
 
-// A food name of at most 119 characters and its terminator.
-constexpr int FOOD_NAME_SIZE = 120;
+// The longest argument the system passes to a program (its terminator
+// included), so that the pattern's upper-cased copy holds any of them.
+constexpr int PATTERN_SIZE = 128 * 1024;
 
 // The name of the index line being looked at.
 extern char food_name[FOOD_NAME_SIZE];
 // The fields of that line after its name.
 extern FieldReader index_fields;
-// The index file, open from the start of the search to the end of the run.
-extern FILE *index_file;
-
-// Reads a double-quoted name from the start of line into dest (cut to
-// FOOD_NAME_SIZE - 1 characters), leaving fields just behind it.  Returns
-// false when the name has no closing double quote; dest then holds what
-// the line had.
-bool read_quoted_name(char *line, FieldReader &fields, char *dest);
+// Some name of the index matched the pattern.
+extern bool name_matched;
 
 // The longest text of plain characters (letters, digits, blanks and the
 // marks -'/&%()) that every name the compiled program matches holds as it
@@ -30,7 +24,11 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest);
 // back-reference.  The search passes over the index lines that lack it.
 size_t needed_text(const unsigned char *program, char *text, size_t size);
 
-// Finds every food whose name matches run.food_pattern and shows it.
+// Finds every food whose name matches run.food_pattern and shows it.  The
+// index stays open from the start of the search to the end of the run.
 void search_foods();
+
+// Closes the index, if it is open.
+void close_index();
 
 #endif

@@ -4,10 +4,8 @@
 
 // Reads one key from the standard input: from a terminal at once, without
 // waiting for Enter and with echo; otherwise one byte.  Returns the byte,
-// or -1 when no key can be read.
+// or -1 when no key can be read.  The terminal is put back as it was
+// before, however the run ends meanwhile.
 int read_key();
-
-// Puts the terminal back as it was before read_key, if it was changed.
-void restore_terminal();
 
 #endif

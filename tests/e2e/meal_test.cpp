@@ -154,20 +154,49 @@ TEST(Meal, NamedFileAndNoFoodShown)
     EXPECT_EQ(dir.read("lunch"), butter_meal);
     EXPECT_FALSE(dir.exists("meal"));
 
-    // A search that shows nothing adds the starting amounts, all 0: what
-    // was missing becomes 0, the rest stays.
-    r = e2e::run(e2e::nutrscan(), {"-mlunch", "^NOTHING"}, dir.path());
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(dir.read("lunch"), meal_text({{203, "     0.42500"},
-                                            {204, "    40.55500"},
-                                            {205, "     0.03000"},
-                                            {208, "   358.50000"},
-                                            {255, "     7.93500"},
-                                            {900, "    50.00000"}},
-                                           "     0.00000"));
     // Nothing but the database and the meal, no temporary file.
     EXPECT_EQ(dir.files().size(), 4u);
+}
+
+// A run that shows no food leaves the meal as it was, and does not make
+// one: a name that matches nothing is an error, names matched but none
+// shown (every answer n, q first, no answer to be had) are not.
+TEST(Meal, NoFoodShownLeavesTheMealAlone)
+{
+    struct Case {
+        std::string what;
+        std::vector<std::string> args;
+        std::string input;
+        std::string err;
+        int code;
+    } cases[] = {
+        {"no name matches", {"-mlunch", "^nothing"}, "",
+         "No food matches \"^nothing\"; the meal is unchanged.\n", 1},
+        {"no name matches, full report", {"-R", "-mlunch", "nOtHiNg", "50"}, "",
+         "No food matches \"nOtHiNg\"; the meal is unchanged.\n", 1},
+        {"no name matches, asked", {"-i", "-mlunch", "^NOTHING"}, "",
+         "No food matches \"^NOTHING\"; the meal is unchanged.\n", 1},
+        {"every answer n", {"-i", "-mlunch", "a"}, "nn", "List BUTTER, SALTED? \nList SALT, TABLE? \n",
+         0},
+        {"q first", {"-i", "-mlunch", "a"}, "q", "List BUTTER, SALTED? \n", 0},
+        {"no answer to be had", {"-i", "-mlunch", "a"}, "", "List BUTTER, SALTED? \n", 0},
+    };
+    for (const Case &c : cases) {
+        for (bool existing : {true, false}) {
+            e2e::TempDir dir;
+            write_database(dir);
+            if (existing)
+                dir.write("lunch", butter_meal);
+            e2e::Files before = dir.files();
+            e2e::Options o;
+            o.input = c.input;
+            e2e::Run r = e2e::run(e2e::nutrscan(), c.args, dir.path(), o);
+            EXPECT_EQ(r.out, "") << c.what;
+            EXPECT_EQ(r.err, c.err) << c.what;
+            EXPECT_EQ(r.code, c.code) << c.what;
+            EXPECT_EQ(dir.files(), before) << c.what << (existing ? ", existing meal" : ", no meal");
+        }
+    }
 }
 
 TEST(Meal, CorruptedFileIsLeftUntouched)

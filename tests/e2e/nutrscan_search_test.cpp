@@ -154,15 +154,13 @@ TEST(Interactive, QuitAddsTheLastFoodToTheMeal)
     e2e::Run r = ask(dir, "q", {"-mlunch"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, Q_BEANS);
-    // Nothing shown: the meal gets the start amounts, all zero.
-    std::string meal = dir.read("lunch");
-    EXPECT_EQ(std::count(meal.begin(), meal.end(), '\n'), 83);
-    EXPECT_EQ(meal.substr(0, 18), "203,      0.00000\n");
-    EXPECT_EQ(meal.find("-1.0"), std::string::npos);
+    // Nothing shown: no meal is made.
+    EXPECT_FALSE(dir.exists("lunch"));
 
     r = ask(dir, "nyq", {"-mlunch"});
     EXPECT_EQ(r.code, 0);
-    meal = dir.read("lunch");
+    std::string meal = dir.read("lunch");
+    EXPECT_EQ(std::count(meal.begin(), meal.end(), '\n'), 83);
     EXPECT_EQ(meal.substr(0, 18), "203,      0.85000\n");
 }
 

@@ -9,15 +9,7 @@
 #include <string>
 
 #include "regex.h"
-#include "run.h"
 #include "search.h"
-
-// The search's object file refers to the run state of the driver.
-RunState run = {0, 0, 0, "meal", 0, 0.0, 0, "", 0, 0, nullptr, 100.0, 0};
-bool extra_line_due()
-{
-    return false;
-}
 
 namespace {
 
