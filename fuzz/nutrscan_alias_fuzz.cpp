@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz::fault("the listing did not end the run with exit code 0");
     fuzz::close_nutrscan_files();
 
-    // An alias that the option accepts is appended as one line, and
-    // nothing that stood in the file before changes.
+    // An alias that the option accepts is appended as one line (after the
+    // line end that a last line lacked), and nothing that stood in the
+    // file before changes.
     long old_size = fuzz::read_file("ah8-abbr.dat", before, sizeof before / 2);
     FUZZ_GUARDED(ok, set_alias_text(pattern));
     if (ok) {
@@ -67,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!ok || old_size < 0)
             fuzz::fault("an accepted alias could not be appended");
         size_t expected = static_cast<size_t>(old_size);
+        // A last line without its line end gets one first.
+        if (expected > 0 && before[expected - 1] != '\n')
+            before[expected++] = '\n';
         expected += static_cast<size_t>(snprintf(before + expected, sizeof before - expected,
                                                  "%s, \"SOME FOOD\"\n", run.alias_text));
         long new_size = fuzz::read_file("ah8-abbr.dat", after, sizeof after);

@@ -213,6 +213,12 @@ Run run(const std::string &binary, const std::vector<std::string> &args,
     int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
     if (pipe(out_pipe) || pipe(err_pipe))
         throw std::runtime_error("pipe failed");
+    int gone_pipe[2] = {-1, -1};
+    if (o.stdout_reader_gone) {
+        if (pipe(gone_pipe))
+            throw std::runtime_error("pipe failed");
+        close(gone_pipe[0]);
+    }
     int master = -1, slave = -1;
     struct termios before {};
     if (o.pty) {
@@ -251,7 +257,12 @@ Run run(const std::string &binary, const std::vector<std::string> &args,
             close(in_pipe[0]);
             close(in_pipe[1]);
         }
-        if (o.close_stdout) {
+        if (o.pty && o.output_to_pty) {
+            dup2(0, 1);
+        } else if (o.stdout_reader_gone) {
+            dup2(gone_pipe[1], 1);
+            close(gone_pipe[1]);
+        } else if (o.close_stdout) {
             close(1);
         } else if (!o.stdout_path.empty()) {
             int fd = open(o.stdout_path.c_str(), O_WRONLY);
@@ -262,7 +273,7 @@ Run run(const std::string &binary, const std::vector<std::string> &args,
         } else {
             dup2(out_pipe[1], 1);
         }
-        dup2(err_pipe[1], 2);
+        dup2(o.pty && o.output_to_pty ? 0 : err_pipe[1], 2);
         close(out_pipe[0]);
         close(out_pipe[1]);
         close(err_pipe[0]);
@@ -276,6 +287,8 @@ Run run(const std::string &binary, const std::vector<std::string> &args,
 
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (gone_pipe[1] >= 0)
+        close(gone_pipe[1]);
     if (!o.pty) {
         close(in_pipe[0]);
         // Small inputs fit the pipe; larger ones are written as the program reads.

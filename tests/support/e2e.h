@@ -60,6 +60,11 @@ struct Options {
     // Standard output closed, or redirected to this path (e.g. /dev/full).
     bool close_stdout = false;
     std::string stdout_path;
+    // Standard output a pipe that nobody reads any more.
+    bool stdout_reader_gone = false;
+    // With pty: standard output and standard error are the terminal too,
+    // so that everything written lands in Run::tty.
+    bool output_to_pty = false;
     // argv[0]; the binary path when empty.
     std::string argv0;
     int timeout_ms = 30000;

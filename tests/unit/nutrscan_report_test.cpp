@@ -428,3 +428,49 @@ TEST_F(Report, BuiltInTableListsEveryPresentNutrient)
 }
 
 }  // namespace
+
+namespace {
+
+// The sign of a NaN is the processor's; the tests compare without it.
+std::string unsigned_nan(std::string text)
+{
+    for (size_t at = text.find("-nan"); at != std::string::npos; at = text.find("-nan", at))
+        text.erase(at, 1);
+    return text;
+}
+
+// A figure beyond the range of a double is the arithmetic's, printed as
+// printf prints it; only a division by zero gives 0.
+TEST_F(Report, FiguresBeyondTheRangeOfADouble)
+{
+    // Fat energy overflows: fat's share is inf / inf.
+    food({{203, 0}, {204, 1e308}, {208, 100}, {205, 0}, {221, 0}});
+    std::string out = unsigned_nan(report(0, 0));
+    EXPECT_EQ(out.substr(0, out.find("Food energy ")),
+              "nan% Cals from fat, 0.0% Cals from protein, 0.0% Cals from carbs.\n");
+
+    // Alcohol energy overflows: every share is over an infinite sum, and
+    // alcohol's, inf / inf, is not above 0.
+    food({{203, 0}, {204, 0}, {208, 100}, {205, 10}, {221, 1e308}});
+    out = unsigned_nan(report(0, 0));
+    EXPECT_EQ(out.substr(0, out.find("Food energy ")),
+              "0.0% Cals from fat, 0.0% Cals from protein, 0.0% Cals from carbs.\n");
+
+    // A daily amount far below the amount: the percentage is infinite.
+    food({{301, 1.0}});
+    list_only({301});
+    row(301).rda = 1e-320;
+    EXPECT_EQ(report(1, 0), narrow_heading + "Calcium                 Mg  :    1.000     inf%\n");
+}
+
+TEST_F(ProteinScore, InfiniteAminoAcidIsNotTheLimitingOne)
+{
+    // Its ratio is infinite, not the lowest; the amino acid total it
+    // makes infinite turns the ideal share to 0.
+    amino_acids(8, {1e308, 1, 1, 0.1875, 1, 1, 1, 1, 1});
+    EXPECT_EQ(report(1, 0), narrow_heading +
+                                "Protein Score:  75,  0% ideal. EAA score: 0.75. \n"
+                                "Limiting Amino Acid: Lysine                \n");
+}
+
+}  // namespace
