@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -89,21 +88,6 @@ void find_alias()
     close_text(alias_file);
 }
 
-// Writes all of n bytes; false when the file takes no more.
-static bool write_all(int fd, const char *bytes, size_t n)
-{
-    while (n > 0) {
-        ssize_t done = write(fd, bytes, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 // The last byte of the file open for appending on fd, read through a
 // descriptor of its own, since one for appending cannot read; a newline
 // when it cannot be read.
@@ -138,10 +122,11 @@ void append_alias(const char *alias, const char *food)
         appended[n++] = '\n';
     int length = snprintf(appended + n, sizeof appended - n, "%s, \"%s\"\n", alias, food);
     ok = ok && length > 0 && static_cast<size_t>(length) < sizeof appended - n;
-    // A line that does not reach the file whole (a full disk, a file size
-    // limit) is taken back, so that no half line is left for the next one
-    // to join.
-    if (ok && !write_all(fd, appended, n + static_cast<size_t>(length))) {
+    // A line that does not reach the file whole in its one write (a full
+    // disk, a file size limit) is taken back, so that no half line is left
+    // for the next one to join.
+    ssize_t total = static_cast<ssize_t>(n) + length;
+    if (ok && write(fd, appended, static_cast<size_t>(total)) != total) {
         ok = false;
         int cut = ftruncate(fd, st.st_size);
         (void)cut;
