@@ -66,10 +66,47 @@ char *next_field(FieldReader &reader, const char *separators)
     return p;
 }
 
+// Most names are the text up to the first double quote that ends a piece,
+// with single commas between their pieces: cut into pieces and joined
+// again they come out as they stand.  Returns that quote when the name
+// that starts at start is one of them, else nullptr.
+static char *plain_name_end(char *start)
+{
+    if (*start == ',' || *start == '\n')
+        return nullptr;
+    for (char *q = strchr(start, '"'); q; q = strchr(q + 1, '"')) {
+        if (q[1] != ',' && q[1] != '\n' && q[1] != '\0')
+            continue;
+        // A newline ends the line, so a run of separators is two commas.
+        for (char *c = static_cast<char *>(memchr(start, ',', static_cast<size_t>(q - start)));
+             c; c = static_cast<char *>(memchr(c + 1, ',', static_cast<size_t>(q - c - 1)))) {
+            if (c[1] == ',')
+                return nullptr;
+        }
+        return q;
+    }
+    return nullptr;
+}
+
 bool read_quoted_name(char *line, FieldReader &fields, char *dest)
 {
     // The opening double quote is passed over without a test.
     char *start = line[0] != '\0' ? line + 1 : line;
+
+    // A search reads every index line a pattern cannot pass over, so the
+    // common name is copied as it stands; the fields go on behind the
+    // closing quote and its separator, as though it had been cut up.
+    char *quote = plain_name_end(start);
+    if (quote) {
+        int n = static_cast<int>(quote - start);
+        if (n > FOOD_NAME_SIZE - 1)
+            n = FOOD_NAME_SIZE - 1;
+        memcpy(dest, start, static_cast<size_t>(n));
+        dest[n] = '\0';
+        start_fields(fields, quote[1] != '\0' ? quote + 2 : quote + 1);
+        quote[1] = '\0';
+        return true;
+    }
     // The name is the pieces joined by single commas, cut to the size of
     // dest; the whole of each piece counts for finding the closing quote.
     int length = 0;
