@@ -136,7 +136,10 @@ static void search_and_end(int argc, char **argv, int first)
         fputs("\n", stdout);
     close_data_file();
     fclose(index_file);
-    // The meal only grows when what was shown of it reached the output.
+    // The meal only grows when what was shown of it reached the output, and
+    // every name was looked at.
+    if (names_passed_over() > 0 && run.meal_requested)
+        end_run(1);
     if (run.meal_requested) {
         check_output();
         add_to_meal(run.meal_file_name);

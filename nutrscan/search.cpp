@@ -18,12 +18,18 @@ FILE *index_file;
 
 static char index_line[LINE_BUFFER_SIZE];
 static unsigned char re_program[RE_PROGRAM_SIZE];
+static RePlan re_program_plan;
 static short match_count;
 static BlockReader index_reader;
 // A text that every name the pattern matches holds, and its length (0
 // when the pattern gives none).
 static char needed[LINE_BUFFER_SIZE];
 static size_t needed_length;
+// Index lines read since the scan began, the most read at any time, and
+// the names the matcher gave up on.
+static int lines_read;
+static int furthest_line_read;
+static int passed_over;
 
 // Most names are the text up to the first double quote that ends a piece,
 // with single commas between their pieces.  Returns that quote when the
@@ -100,10 +106,7 @@ static bool is_plain(unsigned char c)
            (c != '\0' && strchr(" -'/&%()", c) != nullptr);
 }
 
-// The matcher finds the text in the compiled program, and gives none for
-// a program with a back-reference: the matcher's work limit for such a
-// pattern depends on every name it was tried on before, so every name
-// must still be tried.
+// The matcher finds the text in the compiled program.
 size_t needed_text(const unsigned char *program, char *text, size_t size)
 {
     return re_needed_text(program, is_plain, text, size);
@@ -126,24 +129,34 @@ static int read_index_entry()
     }
     if (!read_quoted_name(index_line, index_fields, food_name))
         return 0;
-    if (re_step(food_name, re_program))
+    lines_read++;
+    if (re_matches(food_name, &re_program_plan))
         return 1;
-    // A pattern that is too much work for a name is taken as no match for
-    // it; the user is told once.
-    static bool warned;
-    if (re_gave_up && !warned) {
-        warned = true;
-        fputs("Warning: the pattern is too complex for some names; they were passed over.\n",
-              stderr);
+    // A name the matcher gave up on is counted once, however often a step
+    // back reads it again.
+    if (re_gave_up && lines_read > furthest_line_read) {
+        passed_over++;
+        furthest_line_read = lines_read;
     }
     return 0;
+}
+
+int names_passed_over()
+{
+    if (passed_over > 0)
+        fprintf(stderr, "Warning: the pattern is too complex for %d names; they were passed over.\n",
+                passed_over);
+    return passed_over;
 }
 
 enum Answer { SHOW, SKIP, BACK };
 
 static void quit_search()
 {
-    // The meal only grows when what was shown of it reached the output.
+    // The meal only grows when what was shown of it reached the output, and
+    // every name was looked at.
+    if (names_passed_over() > 0 && run.meal_requested)
+        end_run(1);
     if (run.meal_requested) {
         check_output();
         add_to_meal(run.meal_file_name);
@@ -180,6 +193,7 @@ static void step_back()
 {
     match_count--;
     rewind_block_reader(index_reader);
+    lines_read = 0;
     if (match_count <= 0) {
         match_count = 0;
         return;
@@ -216,6 +230,7 @@ void search_foods()
 
     match_count = 0;
     re_compile(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE, 0);
+    re_plan(re_program, &re_program_plan);
     needed_length = needed_text(re_program, needed, sizeof needed);
 
     for (;;) {

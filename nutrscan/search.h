@@ -26,11 +26,15 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest);
 // The longest text of plain characters (letters, digits, blanks and the
 // marks -'/&%()) that every name the compiled program matches holds as it
 // stands, copied into text (size bytes, cut to fit) and terminated;
-// returns its length, 0 when the program has no such text or holds a
-// back-reference.  The search passes over the index lines that lack it.
+// returns its length, 0 when the program has no such text.  The search
+// passes over the index lines that lack it.
 size_t needed_text(const unsigned char *program, char *text, size_t size);
 
 // Finds every food whose name matches run.food_pattern and shows it.
 void search_foods();
+
+// The names the matcher gave up on so far, after a warning on the
+// standard error stream that tells how many when there are any.
+int names_passed_over();
 
 #endif
