@@ -114,8 +114,8 @@ for db in bundled synthetic; do
     # match hundreds of names or more, whose time goes to the reports):
     # sets, anchored stars, long chains of .*, counts, back-references,
     # and patterns that match nearly every name.
-    for entry in '1.0 [0-9][0-9][0-9]' '1.0 Q[A-Z]' '1.0 ^[A-Z]*QQ' \
-        '1.0 .*.*.*.*.*.*.*.*Q' '1.0 [A-Z]\{14,\}' '1.0 \([A-Z]\)\1\1' \
+    for entry in '1.0 [0-9][0-9][0-9]' '- Q[A-Z]' '1.0 ^[A-Z]*QQ' \
+        '- .*.*.*.*.*.*.*.*Q' '1.0 [A-Z]\{14,\}' '1.0 \([A-Z]\)\1\1' \
         '1.0 ^\([A-Z][A-Z]*\).*, \1' \
         '- \(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4X' \
         '- \(.*\)\(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4\5$' \

@@ -161,7 +161,8 @@ static int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
         return 0;
     }
     ptrdiff_t row = e - s->program;
-    if (row >= s->program_length || p - s->text >= RE_FAILURE_TEXT)
+    if (++s->tries <= RE_REMEMBER_AFTER || row >= s->program_length ||
+        p - s->text >= RE_FAILURE_TEXT)
         return re_backref_walk(s, p, e);
     ReFailure key;
     re_key(s, row, p, &key);
@@ -259,6 +260,7 @@ static int re_backref_walk(ReSearch *s, const char *p, const unsigned char *e)
 static void re_backref_prepare(ReSearch *s)
 {
     re_find_reads(s);
+    s->tries = 0;
     if (++s->serial == 0) {
         memset(s->failures, 0, sizeof s->failures);
         s->serial = 1;

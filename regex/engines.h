@@ -56,6 +56,10 @@ constexpr ptrdiff_t RE_FAILURE_TEXT = 32767;
 // one text before it gives up.  Some 20 ns each: a search gives up well
 // within a second.
 constexpr long RE_WORK_LIMIT = 1L << 22;
+// Most searches of a food name with back-references are done in fewer
+// tries than this, for which keeping the failures would cost more than it
+// saves; only the tries after these are remembered.
+constexpr long RE_REMEMBER_AFTER = 256;
 
 // A failure the back-reference engine met: the walk from element at
 // position failed with these group texts (or marks) in force.
@@ -80,8 +84,10 @@ struct ReSearch {
     // Tries left before the search gives up, and whether it did.
     long work_left;
     bool out_of_work;
-    // The order in which a repeat tries the rest (back-reference engine).
+    // The order in which a repeat tries the rest (back-reference engine),
+    // and the tries it has made.
     bool shortest_first;
+    long tries;
 
     // memo_walk.cpp: bit row * memo_width + position is set when the walk
     // from the element at byte row failed at that position.

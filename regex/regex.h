@@ -51,6 +51,8 @@ struct RePlan {
     int engine;                   // which engine searches (engines.h)
     const unsigned char *first;   // the element every match begins with
                                   // taking a character, or nullptr
+    int first_run;                // characters it takes in a row at least
+    bool first_takes[256];        // the characters it takes, by code
     const unsigned char *needed[4];  // elements that take a character in
     int needed_count;                // every match: a plain one or a set
 };

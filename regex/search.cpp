@@ -110,6 +110,11 @@ void re_plan(const unsigned char *program, RePlan *plan)
     while (*e == RE_GROUP_START)
         e += 2;
     plan->first = re_takes_one(e) ? e : nullptr;
+    plan->first_run = 1;
+    if (plan->first != nullptr && (*e & RE_RANGE) == RE_RANGE)
+        plan->first_run = e[re_element_size(*e) - 2];
+    for (int c = 0; c < 256; c++)
+        plan->first_takes[c] = plan->first != nullptr && re_takes(e, static_cast<unsigned char>(c));
 
     plan->needed_count = 0;
     for (e = program; e != nullptr && plan->needed_count < 4; e = re_next_element(e))
@@ -118,7 +123,9 @@ void re_plan(const unsigned char *program, RePlan *plan)
 }
 
 // The start positions are the text's start for an anchored program, the
-// places of the character or set a match must begin with, or every place.
+// places of the character or set a match must begin with (where it must
+// take several in a row, the places that begin such a run), or every
+// place.
 const char *re_next_start(const ReSearch *s, const char *p)
 {
     const RePlan *plan = s->plan;
@@ -127,11 +134,17 @@ const char *re_next_start(const ReSearch *s, const char *p)
     const unsigned char *first = plan->first;
     if (first == nullptr)
         return p;
-    if ((*first & ~RE_RANGE) == RE_CHAR)
+    if (plan->first_run <= 1 && (*first & ~RE_RANGE) == RE_CHAR)
         return strchr(p, first[1]);
-    while (*p != 0 && !re_takes(first, static_cast<unsigned char>(*p)))
-        p++;
-    return *p != 0 ? p : nullptr;
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+    int run = 0;
+    for (; *u != 0; u++) {
+        if (!plan->first_takes[*u])
+            run = 0;
+        else if (++run >= plan->first_run)
+            return reinterpret_cast<const char *>(u + 1 - run);
+    }
+    return nullptr;
 }
 
 void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
