@@ -182,8 +182,11 @@ static int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
 static int re_choices(ReSearch *s, const char *p, ptrdiff_t most, ptrdiff_t step,
                       const unsigned char *next)
 {
+    int c = re_first_char(next);
     for (ptrdiff_t i = 0; i <= most; i++) {
         ptrdiff_t k = s->shortest_first ? i : most - i;
+        if (c >= 0 && static_cast<unsigned char>(p[k * step]) != c)
+            continue;
         if (re_backref_try(s, p + k * step, next))
             return 1;
         if (s->out_of_work)

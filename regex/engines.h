@@ -118,6 +118,10 @@ const char *re_next_start(const ReSearch *s, const char *p);
 // A*B, .*.*Q as .*Q, with the same first success.
 const unsigned char *re_rest_after(const unsigned char *e);
 
+// The plain character the walk from e must meet first (group marks take
+// none), or -1.  A repeat tries the rest only where the text holds it.
+int re_first_char(const unsigned char *e);
+
 // Each engine searches s->text as re_step does: 1 with the match in s,
 // or 0.  The plain walk and the back-reference engine give up when
 // s->work_left runs out, setting s->out_of_work.

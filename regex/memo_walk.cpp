@@ -92,8 +92,9 @@ static int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e)
             while (k < extra && re_takes(e, static_cast<unsigned char>(p[k])))
                 k++;
             const unsigned char *next = re_rest_after(e);
+            int c = re_first_char(next);
             for (; k >= 0; k--)
-                if (re_memo_try(s, p + k, next))
+                if ((c < 0 || static_cast<unsigned char>(p[k]) == c) && re_memo_try(s, p + k, next))
                     return 1;
             return 0;
         }

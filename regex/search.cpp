@@ -87,6 +87,15 @@ const unsigned char *re_rest_after(const unsigned char *e)
     return next;
 }
 
+int re_first_char(const unsigned char *e)
+{
+    while ((*e == RE_GROUP_START || *e == RE_GROUP_END) && e[1] < RE_MAX_GROUPS)
+        e += 2;
+    if (e[1] != 0 && (*e == RE_CHAR || (*e == (RE_CHAR | RE_RANGE) && e[2] > 0)))
+        return e[1];
+    return -1;
+}
+
 ReEngine re_choose_engine(const unsigned char *program)
 {
 #ifdef NUTR_PLAIN_WALK
