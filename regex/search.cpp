@@ -91,7 +91,7 @@ int re_first_char(const unsigned char *e)
 {
     while ((*e == RE_GROUP_START || *e == RE_GROUP_END) && e[1] < RE_MAX_GROUPS)
         e += 2;
-    if (e[1] != 0 && (*e == RE_CHAR || (*e == (RE_CHAR | RE_RANGE) && e[2] > 0)))
+    if ((*e == RE_CHAR || (*e == (RE_CHAR | RE_RANGE) && e[2] > 0)) && e[1] != 0)
         return e[1];
     return -1;
 }
