@@ -110,6 +110,21 @@ for db in bundled synthetic; do
         time_pair "$runs" "$d" "'$nutrscan' '$pattern'" "grep -c '$pattern' ahindex.dat"
         row "$db" "nutrscan '$pattern'" "$cmd_us" "grep -c" "$floor_us" 1.5
     done
+    # The matcher's families, each with its goal ("-" for those that
+    # match hundreds of names or more, whose time goes to the reports):
+    # sets, anchored stars, long chains of .*, counts, back-references,
+    # and patterns that match nearly every name.
+    for entry in '1.0 [0-9][0-9][0-9]' '- Q[A-Z]' '1.0 ^[A-Z]*QQ' \
+        '- .*.*.*.*.*.*.*.*Q' '1.0 [A-Z]\{14,\}' '1.0 \([A-Z]\)\1\1' \
+        '1.0 ^\([A-Z][A-Z]*\).*, \1' \
+        '- \(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4X' \
+        '- \(.*\)\(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4\5$' \
+        '- \(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4' '- [AEIOU][AEIOU]' '- .*'; do
+        goal=${entry%% *}
+        pattern=${entry#* }
+        time_pair "$runs" "$d" "'$nutrscan' '$pattern'" "grep -c '$pattern' ahindex.dat"
+        row "$db" "nutrscan '$pattern'" "$cmd_us" "grep -c" "$floor_us" "$goal"
+    done
     time_pair "$runs" "$d" "'$nutrscan' CHEESE" "grep -c CHEESE ahindex.dat"
     row "$db" "nutrscan CHEESE" "$cmd_us" "grep -c" "$floor_us" -
     time_pair "$runs" "$d" "'$nutrscan' -R CHEESE" "grep -c CHEESE ahindex.dat"

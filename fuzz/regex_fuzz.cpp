@@ -7,23 +7,21 @@
 // bytes and lasts from one input to the next, so an empty pattern reuses
 // whatever the last one left.  Besides the sanitizers' own checks, the
 // target stops on an error number the compiler does not have, a program
-// that is not well-formed, a match outside its text, a search whose
-// answer, match or group marks differ from those of plain backtracking
-// (where that finishes in a bounded number of steps), and a search whose
-// answer changes when the failure memo is used from its first step.
+// that is not well-formed, a match outside its text, and a search whose
+// answer, match or group marks differ from those of the plain walk.
 //
-// Texts are cut to 255 bytes.  Food names are at most 119; the failure
-// memo covers every text up to 255 bytes for any program that fits the
-// buffer, and beyond that the matcher falls back to plain backtracking,
-// which the fuzzer would only report as slow.
-#include "internal.h"
+// Every engine that can search the program (its own, and the
+// back-reference engine, which can search any) and the yes-or-no entry are
+// compared with the plain walk, where the walk finishes within a number of
+// tries.  Texts are cut to 255 bytes (food names are at most 119).
+#include "engines.h"
 #include "regex.h"
-#include "regex_oracle.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -69,33 +67,58 @@ bool well_formed(const unsigned char *p, const unsigned char *end)
     return false;
 }
 
-// Whether the search just made agrees with the reference: the answer, and
-// for a match its start, end and group marks.  A search the matcher gave
-// up on (back-references, out of work) is not compared.
-bool agrees_with_reference(const char *text, const unsigned char *prog, int found)
+ReSearch search;
+
+// The search of text with the engine, within work tries.
+int run_engine(ReEngine engine, const char *text, const unsigned char *prog, long work)
 {
-    if (re_gave_up)
-        return true;
-    // Plain backtracking is exponential on the patterns the memo exists
-    // for: it gets a number of steps, and is not asked beyond them.
-    Oracle reference;
-    reference.steps_left = 200000;
-    const char *at = nullptr;
-    int expected = reference.step(text, prog, re_anchored, &at) ? 1 : 0;
-    if (reference.out_of_steps)
-        return true;
-    if (expected != found)
-        return false;
-    if (!found)
-        return true;
-    if (re_match_start != at || re_match_end != reference.match_end)
-        return false;
-    for (const unsigned char *e = prog; *e != RE_END; e += re_element_size(*e)) {
-        if (*e == RE_GROUP_START && re_group_start[e[1]] != reference.start[e[1]])
-            return false;
-        if (*e == RE_GROUP_END && re_group_end[e[1]] != reference.end[e[1]])
-            return false;
+    RePlan plan;
+    re_plan(prog, &plan);
+    plan.engine = engine;
+    re_begin_search(&search, text, &plan);
+    search.work_left = work;
+    switch (engine) {
+    case RE_ENGINE_PLAIN_WALK: return re_plain_search(&search);
+    case RE_ENGINE_MEMO_WALK: return re_memo_search(&search);
+    case RE_ENGINE_BACKREF_WALK: return re_backref_search(&search);
     }
+    return 0;
+}
+
+// Whether every engine agrees with the plain walk: the answer, and for a
+// match its start, end and group marks.  A search that gave up is not
+// compared.
+bool agrees_with_reference(const char *text, const unsigned char *prog)
+{
+    int expected = run_engine(RE_ENGINE_PLAIN_WALK, text, prog, 200000);
+    if (search.out_of_work)
+        return true;
+    ReSearch want = search;
+    for (ReEngine engine : {re_choose_engine(prog), RE_ENGINE_BACKREF_WALK}) {
+        int found = run_engine(engine, text, prog, RE_WORK_LIMIT);
+        if (search.out_of_work)
+            continue;
+        if (found != expected)
+            return false;
+        if (!found)
+            continue;
+        if (search.match_start != want.match_start || search.match_end != want.match_end)
+            return false;
+        for (const unsigned char *e = prog; *e != RE_END; e += re_element_size(*e)) {
+            if (*e == RE_GROUP_START && search.start[e[1]] != want.start[e[1]])
+                return false;
+            if (*e == RE_GROUP_END && search.end[e[1]] != want.end[e[1]])
+                return false;
+        }
+    }
+    RePlan plan;
+    re_plan(prog, &plan);
+    bool yes = re_matches(text, &plan);
+    if (!re_gave_up && yes != (expected != 0))
+        return false;
+    int stepped = re_step(text, prog);
+    if (!re_gave_up && stepped != expected)
+        return false;
     return true;
 }
 
@@ -137,15 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const char *end = re_match_end;
         if (found && (start < text || start > end || end > text + strlen(text)))
             __builtin_trap();
-        if (!agrees_with_reference(text, program, found))
-            __builtin_trap();
-        // Once more with the failure memo from the first step: the same
-        // answer and the same match.
-        ptrdiff_t usual = re_memo_after;
-        re_memo_after = 0;
-        int again = re_step(text, program);
-        re_memo_after = usual;
-        if (again != found || (found && (re_match_start != start || re_match_end != end)))
+        if (!agrees_with_reference(text, program))
             __builtin_trap();
     }
     free(pattern);

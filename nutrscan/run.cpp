@@ -122,7 +122,7 @@ static void show_meal()
     end_program(0);
 }
 
-void add_last_food_to_meal()
+static void add_last_food_to_meal()
 {
     if (!run.meal_requested)
         return;
@@ -136,6 +136,17 @@ void add_last_food_to_meal()
     if (fflush(stdout) != 0 || ferror(stdout))
         end_program(1);
     add_to_meal(run.meal_file_name);
+}
+
+void finish_search()
+{
+    int passed = names_passed_over();
+    if (passed > 0)
+        warn("Warning: the pattern is too complex for %d names; they were passed over.\n", passed);
+    // A meal never grows by a search that did not look at every name.
+    if (passed > 0 && run.meal_requested)
+        end_program(1);
+    add_last_food_to_meal();
 }
 
 static void search_and_end(int argc, char **argv, int first)
@@ -164,7 +175,7 @@ static void search_and_end(int argc, char **argv, int first)
         fputs("\n", stdout);
     close_data_file();
     close_index();
-    add_last_food_to_meal();
+    finish_search();
     end_program(0);
 }
 

@@ -37,9 +37,10 @@ bool extra_line_due();
 // The whole run, from the arguments to the end of the program.
 [[noreturn]] void run_nutrscan(int argc, char **argv);
 
-// At the end of a search run, and at q: with -m, the last food shown goes
-// to the meal.  A run that showed none leaves the meal as it was, and
-// fails when no name matched at all.
-void add_last_food_to_meal();
+// At the end of a search run, and at q: the warning for names the matcher
+// gave up on, and with -m the last food shown goes to the meal.  A run
+// that passed names over, or showed no food, leaves the meal as it was;
+// one that passed names over fails, and so does one where no name matched.
+void finish_search();
 
 #endif

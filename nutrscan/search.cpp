@@ -16,6 +16,7 @@ bool name_matched;
 
 static char index_line[LINE_BUFFER_SIZE];
 static unsigned char re_program[RE_PROGRAM_SIZE];
+static RePlan re_program_plan;
 static short match_count;
 // The index is read from end to end in large blocks.
 static char index_block[1 << 16];
@@ -27,6 +28,11 @@ static char pattern[PATTERN_SIZE];
 // when the pattern gives none).
 static char needed[LINE_BUFFER_SIZE];
 static size_t needed_length;
+// Index lines read since the scan began, the most read at any time, and
+// the names the matcher gave up on.
+static int lines_read;
+static int furthest_line_read;
+static int passed_over;
 
 // Letters, digits, blanks and these marks stand in an index line as they
 // stand in the name read from it.  Not a comma: a name holds its commas
@@ -37,10 +43,7 @@ static bool is_plain(unsigned char c)
            (c != '\0' && strchr(" -'/&%()", c) != nullptr);
 }
 
-// The matcher finds the text in the compiled program, and gives none for
-// a program with a back-reference: the matcher's work limit for such a
-// pattern depends on every name it was tried on before, so every name
-// must still be tried.
+// The matcher finds the text in the compiled program.
 size_t needed_text(const unsigned char *program, char *text, size_t size)
 {
     return re_needed_text(program, is_plain, text, size);
@@ -66,24 +69,28 @@ static int read_index_entry()
         skip_rest_of_line(index_text);
     if (!read_quoted_name(index_line, index_fields, food_name))
         return 0;
-    if (re_step(food_name, re_program))
+    lines_read++;
+    if (re_matches(food_name, &re_program_plan))
         return 1;
-    // A pattern that is too much work for a name is taken as no match for
-    // it; the user is told once.
-    static bool warned;
-    if (re_gave_up && !warned) {
-        warned = true;
-        fputs("Warning: the pattern is too complex for some names; they were passed over.\n",
-              stderr);
+    // A name the matcher gave up on is counted once, however often a step
+    // back reads it again.
+    if (re_gave_up && lines_read > furthest_line_read) {
+        passed_over++;
+        furthest_line_read = lines_read;
     }
     return 0;
+}
+
+int names_passed_over()
+{
+    return passed_over;
 }
 
 enum Answer { SHOW, SKIP, BACK };
 
 static void quit_search()
 {
-    add_last_food_to_meal();
+    finish_search();
     end_program(0);
 }
 
@@ -117,6 +124,7 @@ static void step_back()
     match_count--;
     if (!seek_text(index_text, 0))
         fail(1, "File read error on file ahindex.dat\n");
+    lines_read = 0;
     if (match_count <= 0) {
         match_count = 0;
         return;
@@ -151,6 +159,7 @@ void search_foods()
 
     match_count = 0;
     re_compile(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE, 0);
+    re_plan(re_program, &re_program_plan);
     needed_length = needed_text(re_program, needed, sizeof needed);
 
     for (;;) {

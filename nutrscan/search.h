@@ -20,8 +20,8 @@ extern bool name_matched;
 // The longest text of plain characters (letters, digits, blanks and the
 // marks -'/&%()) that every name the compiled program matches holds as it
 // stands, copied into text (size bytes, cut to fit) and terminated;
-// returns its length, 0 when the program has no such text or holds a
-// back-reference.  The search passes over the index lines that lack it.
+// returns its length, 0 when the program has no such text.  The search
+// passes over the index lines that lack it.
 size_t needed_text(const unsigned char *program, char *text, size_t size);
 
 // Finds every food whose name matches run.food_pattern and shows it.  The
@@ -30,5 +30,8 @@ void search_foods();
 
 // Closes the index, if it is open.
 void close_index();
+
+// The names the matcher gave up on in this search.
+int names_passed_over();
 
 #endif

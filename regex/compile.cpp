@@ -20,14 +20,13 @@
 //      one of its members begins
 //   50 the program does not fit
 #include "regex.h"
-#include "internal.h"
+#include "program.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 bool re_anchored;
-unsigned re_compile_serial;
 
 // Working state of one compile.
 static int re_groups_opened;
@@ -346,7 +345,6 @@ static int re_compile_pattern(const char *pattern, unsigned char *buffer,
 int re_try_compile(const char *pattern, unsigned char *buffer,
                    unsigned char *buffer_end, int delimiter)
 {
-    re_compile_serial++;
     int err = re_compile_pattern(pattern, buffer, buffer_end, delimiter);
     if (err != 0 && buffer_end - buffer > 0)
         buffer[0] = 0;

@@ -1,9 +1,11 @@
 // Basic regular expressions compiled into a compact byte program.
 //
 // re_compile writes a program into a buffer the caller owns; re_step
-// answers whether a zero-terminated text holds a match anywhere.  The
+// answers whether a zero-terminated text holds a match anywhere, and
+// where; re_matches answers only yes or no, for the food search.  The
 // dialect, the element layout and the error numbers are described in
-// compile.cpp and in the nutrscan(1) manual page.
+// compile.cpp, program.h and the nutrscan(1) manual page; engines.h is the
+// map of how a search is made.
 #ifndef NUTR_REGEX_H
 #define NUTR_REGEX_H
 
@@ -33,22 +35,45 @@ int re_try_compile(const char *pattern, unsigned char *buffer,
 void re_compile(const char *pattern, unsigned char *buffer,
                 unsigned char *buffer_end, int delimiter);
 
-// 1 when the program matches somewhere in text, else 0.
+// 1 when the program matches somewhere in text, else 0; a match is the
+// leftmost one, with the marks plain backtracking gives.
 int re_step(const char *text, const unsigned char *program);
 
-// Set when the last re_step gave up on its text before it could answer (a
-// pattern with back-references that would need too much work); it then
-// returned 0.
+// 1 when the program from element on matches text from position on.
+int re_advance(const char *position, const unsigned char *element);
+
+// What a search of one program needs to know about it, worked out once
+// by re_plan from the program and re_anchored as the last compile left
+// them.  The program must stay unchanged while the plan is used.
+struct RePlan {
+    const unsigned char *program;
+    bool anchored;
+    int engine;                   // which engine searches (engines.h)
+    const unsigned char *first;   // the element every match begins with
+                                  // taking a character, or nullptr
+    int first_run;                // characters it takes in a row at least
+    bool first_takes[256];        // the characters it takes, by code
+    const unsigned char *needed[4];  // elements that take a character in
+    int needed_count;                // every match: a plain one or a set
+};
+
+void re_plan(const unsigned char *program, RePlan *plan);
+
+// Whether the planned program matches somewhere in text: the answer of
+// re_step, without its positions.  It may give up only on a program with
+// back-references after a bounded amount of work; it then returns false
+// and sets re_gave_up.
+bool re_matches(const char *text, const RePlan *plan);
+
+// Set when the last re_step or re_matches gave up on its text before it
+// could answer; it then returned 0.
 extern bool re_gave_up;
 
 // The longest text that every match of the program holds, made only of
 // characters that allowed accepts, cut to size - 1 characters; copied
-// into text and terminated when size is above 0.  Returns its length: 0
-// when there is none, and for a program with a back-reference.
+// into text and terminated when size is above 0.  Returns its length, 0
+// when there is none.
 size_t re_needed_text(const unsigned char *program, bool (*allowed)(unsigned char), char *text,
                       size_t size);
-
-// 1 when the program from element on matches text from position on.
-int re_advance(const char *position, const unsigned char *element);
 
 #endif

@@ -45,13 +45,16 @@ struct PatternCase {
 // too, and far below a hang.
 constexpr int BOUND_MS = 45000;
 
-// What the search says when it gives up on a name.
-const std::string GAVE_UP =
-    "Warning: the pattern is too complex for some names; they were passed over.\n";
+// What the search says when it gives up on n names.
+std::string gave_up(size_t n)
+{
+    return "Warning: the pattern is too complex for " + std::to_string(n) +
+           " names; they were passed over.\n";
+}
 
-// Runs each case over the names.  With may_give_up the matcher may pass
-// over names that would take it too long, and then says so; it never shows
-// a food that does not match.
+// Runs each case over the names.  Every food that matches is shown, and
+// none other.  With may_give_up the matcher may pass over names that do
+// not match but would take too long to rule out, and then says how many.
 void expect_answers(const std::vector<PatternCase> &cases, bool may_give_up = false)
 {
     e2e::TempDir dir;
@@ -76,15 +79,16 @@ void expect_answers(const std::vector<PatternCase> &cases, bool may_give_up = fa
             }
         }
         EXPECT_EQ(at, r.out.size()) << c.family << ": a food shown that does not match";
-        // A food passed over is always owned up to; the warning may also
-        // stand for names that would not have matched.
-        bool all = found == c.matches.size();
-        if (!may_give_up) {
-            EXPECT_TRUE(all) << c.family;
+        EXPECT_EQ(found, c.matches.size()) << c.family;
+        if (!may_give_up || r.err.empty()) {
             EXPECT_EQ(r.err, "") << c.family;
-        } else if (!all || !r.err.empty()) {
-            EXPECT_EQ(r.err, GAVE_UP) << c.family;
+            continue;
         }
+        size_t passed = 0;
+        for (size_t n = 1; n <= names.size() - c.matches.size(); n++)
+            if (r.err == gave_up(n))
+                passed = n;
+        EXPECT_GT(passed, 0u) << c.family << ": " << r.err;
     }
 }
 
@@ -135,6 +139,29 @@ TEST(HostilePatterns, GroupsCuttingTheName)
              repeat("\\(A*\\)", 9) + "\\1*\\2*\\3*\\4*\\5*\\6*\\7*\\8*\\9*[B]", {1, 2, 3, 5}},
         },
         true);
+}
+
+// A meal must not grow by a search that passed names over: the run ends
+// with the warning and exit code 1, and the meal file stays as it was.
+TEST(HostilePatterns, MealLeftAloneWhenNamesArePassedOver)
+{
+    e2e::TempDir dir;
+    std::string index;
+    for (const std::string &name : names)
+        index += "\"" + name + "\", 0, 1001\n";
+    dir.write({{"ah8-01.dat", a_data}, {"ahindex.dat", index}});
+    const std::string pattern =
+        "\\(.*\\)\\(.*\\)\\(.*\\)\\(.*\\)\\4\\3\\2\\1\\(Q\\)\\5";
+    e2e::Run r = e2e::run(e2e::nutrscan(), {"-m", pattern}, dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, gave_up(1));
+    EXPECT_FALSE(dir.exists("meal"));
+
+    // A search that passes nothing over adds to the meal.
+    e2e::Run ok = e2e::run(e2e::nutrscan(), {"-m", "^BUTTER"}, dir.path());
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.err, "");
+    EXPECT_TRUE(dir.exists("meal"));
 }
 
 }  // namespace

@@ -58,10 +58,11 @@ TEST(NutrscanNeededText, FromThePlainCharacters)
         {"^", ""},
         {"$", ""},
         {"\xc9" "CLAIR", "CLAIR"},                 // bytes above 127 are not plain
-        // With a back-reference every name must go to the matcher, whose
-        // work limit depends on the names tried before.
-        {"BUTTER\\(A*\\)\\1", ""},
-        {"BUTTER.*\\(A\\)*\\1", ""},
+        // A back-reference takes a text of its own: the runs around it
+        // are needed as ever.
+        {"BUTTER\\(A*\\)\\1", "BUTTER"},
+        {"BUTTER.*\\(A\\)*\\1", "BUTTER"},
+        {"\\(AB\\)\\1CDE", "CDE"},
         {"BUTTER\\\\1", "BUTTER"},                 // an ordinary backslash, then 1
     };
     for (const auto &c : cases)

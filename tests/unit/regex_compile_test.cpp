@@ -1,6 +1,6 @@
 // The pattern compiler: error numbers and their order, the program bytes,
 // the room rules at the buffer's edge, and the report of re_compile.
-#include "internal.h"
+#include "program.h"
 #include "regex.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The matcher: answers and match positions for the dialect's cases, the
-// pathological patterns the failure memo exists for, long texts, and a
-// comparison with plain backtracking over many generated patterns.
-#include "internal.h"
+// pathological patterns the failure memos exist for, long texts, and a
+// comparison of every engine with the plain walk over many generated
+// patterns.
 #include "regex.h"
-#include "regex_oracle.h"
+#include "regex_engines.h"
 
 #include <gtest/gtest.h>
 
@@ -31,25 +31,6 @@ std::string repeat(const std::string &s, int n)
         out += s;
     return out;
 }
-
-// The searches that exercise the failure memo run twice: as the matcher
-// sets the memo up (only once a search has made many steps), and with the
-// memo from a search's first step, so the memo's answers are checked on
-// short texts too.
-class RegexMatch : public testing::TestWithParam<ptrdiff_t> {
-protected:
-    void SetUp() override { re_memo_after = GetParam(); }
-    void TearDown() override { re_memo_after = saved_; }
-
-private:
-    ptrdiff_t saved_ = re_memo_after;
-};
-
-INSTANTIATE_TEST_SUITE_P(Memo, RegexMatch, testing::Values(re_memo_after, ptrdiff_t{0}),
-                         [](const testing::TestParamInfo<ptrdiff_t> &info) {
-                             return info.param == 0 ? std::string("FromTheStart")
-                                                    : std::string("AsUsual");
-                         });
 
 struct MatchCase {
     const char *pattern;
@@ -195,7 +176,7 @@ const MatchCase match_cases[] = {
     {"BUT*ER", "BUER", 1, 0, 4},
 };
 
-TEST_P(RegexMatch, Cases)
+TEST(RegexMatch, Cases)
 {
     for (const MatchCase &c : match_cases) {
         compile(c.pattern);
@@ -210,7 +191,7 @@ TEST_P(RegexMatch, Cases)
     }
 }
 
-TEST_P(RegexMatch, GroupPositions)
+TEST(RegexMatch, GroupPositions)
 {
     compile("\\(A*\\)B\\(C\\)");
     const char *text = "XAABC";
@@ -228,7 +209,7 @@ TEST_P(RegexMatch, GroupPositions)
     EXPECT_EQ(re_group_start[1] - text2, 2);
 }
 
-TEST_P(RegexMatch, Advance)
+TEST(RegexMatch, Advance)
 {
     compile("AB*C");
     const char *text = "XABBC";
@@ -316,7 +297,7 @@ struct PathologicalCase {
 // Sets such as [B] stand where a character would let the search give up
 // at once for want of it, so the memo itself does the work.  Only the
 // answers are checked here; timings live in the benchmark.
-TEST_P(RegexMatch, PathologicalPatterns)
+TEST(RegexMatch, PathologicalPatterns)
 {
     std::string a119 = repeat("A", 119);
     std::string a118b = repeat("A", 118) + "B";
@@ -361,7 +342,7 @@ TEST_P(RegexMatch, PathologicalPatterns)
 
 // Texts far longer than a food name: the memo covers what it can and the
 // rest is matched by plain backtracking.
-TEST_P(RegexMatch, LongTexts)
+TEST(RegexMatch, LongTexts)
 {
     std::string a = repeat("A", 40000);
     std::string ab = a + "B";
@@ -411,34 +392,17 @@ bool agrees_on_texts(const std::string &pattern, std::mt19937 &rng, int texts,
     memset(program, 0, sizeof program);
     if (re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
         return false;
-    bool anchored = re_anchored;
     size_t letter_count = strlen(letters);
     for (int t = 0; t < texts; t++) {
         std::string text;
         int length = static_cast<int>(rng() % static_cast<unsigned>(max_length + 1));
         for (int i = 0; i < length; i++)
             text += letters[rng() % letter_count];
-        Oracle oracle;
-        const char *oracle_at = nullptr;
-        bool expected = oracle.step(text.c_str(), program, anchored, &oracle_at);
-        int got = re_step(text.c_str(), program);
-        EXPECT_EQ(got, expected ? 1 : 0) << pattern << " on \"" << text << "\"";
-        if (got != (expected ? 1 : 0))
-            return true;
-        ++*compared;
-        if (!expected)
+        int expected = expect_engines_agree(program, text, pattern);
+        if (expected < 0)
             continue;
-        ++*matched;
-        EXPECT_EQ(re_match_start, oracle_at) << pattern << " on " << text;
-        EXPECT_EQ(re_match_end, oracle.match_end) << pattern << " on " << text;
-        for (const unsigned char *e = program; *e != RE_END; e += re_element_size(*e)) {
-            if (*e == RE_GROUP_START) {
-                EXPECT_EQ(re_group_start[e[1]], oracle.start[e[1]]) << pattern << " " << text;
-            }
-            if (*e == RE_GROUP_END) {
-                EXPECT_EQ(re_group_end[e[1]], oracle.end[e[1]]) << pattern << " " << text;
-            }
-        }
+        ++*compared;
+        *matched += expected;
     }
     return true;
 }
@@ -446,7 +410,7 @@ bool agrees_on_texts(const std::string &pattern, std::mt19937 &rng, int texts,
 // Generated patterns over a small alphabet, each tried on many texts
 // after one another, so a stale memo cell from an earlier program or
 // text would show as a wrong answer.
-TEST_P(RegexMatch, AgreesWithPlainBacktracking)
+TEST(RegexMatch, AgreesWithPlainBacktracking)
 {
     static const char *const pieces[] = {
         "A", "B", "A", "B", "C", ".", "[AB]", "[^A]", "[A-C]", "[BC]",
@@ -476,7 +440,7 @@ TEST_P(RegexMatch, AgreesWithPlainBacktracking)
 // Patterns built around one or two groups and back-references to them,
 // on texts of two letters, so a group's text changes, and comes back,
 // within a search.
-TEST_P(RegexMatch, BackReferencesAgreeWithPlainBacktracking)
+TEST(RegexMatch, BackReferencesAgreeWithPlainBacktracking)
 {
     static const char *const parts[] = {
         "", "", "A", "B", ".", "A*", "B*", ".*", "[AB]*", "A\\{0,2\\}", ".\\{1,\\}",
@@ -503,24 +467,16 @@ TEST_P(RegexMatch, BackReferencesAgreeWithPlainBacktracking)
 }
 
 // Many repeats make the memo's rows short, so part of a text lies beyond
-// them; the answers there come from plain backtracking and must agree.
-TEST_P(RegexMatch, BeyondTheMemo)
+// them; the answers there come from the walk without the memo.
+TEST(RegexMatch, BeyondTheMemo)
 {
     static unsigned char big[1024];
     std::string pattern = repeat("B*", 300) + "A*C";
     ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
     std::string texts[] = {repeat("A", 300), repeat("A", 300) + "C", repeat("A", 250) + "C" +
                            repeat("A", 50), repeat("A", 299) + "BC", repeat("A", 600) + "C"};
-    for (const std::string &text : texts) {
-        Oracle oracle;
-        const char *at = nullptr;
-        bool expected = oracle.step(text.c_str(), big, false, &at);
-        ASSERT_EQ(re_step(text.c_str(), big), expected ? 1 : 0) << text.size();
-        if (expected) {
-            EXPECT_EQ(re_match_start, at);
-            EXPECT_EQ(re_match_end, oracle.match_end);
-        }
-    }
+    for (const std::string &text : texts)
+        EXPECT_GE(expect_engines_agree(big, text, "B* x 300, A*C"), 0) << text.size();
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// The search plan: the runs and sets every match holds, the starts found
-// by one of them, and the plan kept while the same program comes again.
-// Every search here is compared with plain backtracking: the answer, the
-// match's start and end, and the group marks.
-#include "internal.h"
+// Where a match can start, and what every match holds: the sets and runs
+// a match begins with or must hold, placed around the text's start and
+// end, the plain characters a search with back-references looks for first,
+// programs written or changed by hand, and the needed text.  Every search
+// here is compared with the plain walk: the answer, the match's start and
+// end, and the group marks.
 #include "regex.h"
-#include "regex_oracle.h"
+#include "regex_engines.h"
 
 #include <gtest/gtest.h>
 
@@ -23,38 +24,14 @@ std::string repeat(const std::string &s, int n)
     return out;
 }
 
-// Where a failed search leaves the match start: untouched, unless the
-// program is anchored (then it is the text's start).
-const char untouched[] = "";
-
-// Searches text with the program and compares everything with plain
-// backtracking; returns the answer.
-int expect_agrees(const unsigned char *program, const std::string &text, const std::string &label)
+// Searches text with the program and compares every engine with the
+// plain walk; returns the answer.
+int expect_agrees(const unsigned char *program, const std::string &text, const std::string &label,
+                  long walk_work = 2000000)
 {
-    Oracle oracle;
-    const char *at = nullptr;
-    bool anchored = re_anchored;
-    bool expected = oracle.step(text.c_str(), program, anchored, &at);
-    re_match_start = untouched;
-    int got = re_step(text.c_str(), program);
-    EXPECT_EQ(got, expected ? 1 : 0) << label << " on \"" << text << "\"";
-    if (got != (expected ? 1 : 0))
-        return got;
-    if (!expected) {
-        EXPECT_EQ(re_match_start, anchored ? text.c_str() : untouched) << label << " " << text;
-        return got;
-    }
-    EXPECT_EQ(re_match_start, at) << label << " on " << text;
-    EXPECT_EQ(re_match_end, oracle.match_end) << label << " on " << text;
-    for (const unsigned char *e = program; *e != RE_END; e += re_element_size(*e)) {
-        if (*e == RE_GROUP_START) {
-            EXPECT_EQ(re_group_start[e[1]], oracle.start[e[1]]) << label << " " << text;
-        }
-        if (*e == RE_GROUP_END) {
-            EXPECT_EQ(re_group_end[e[1]], oracle.end[e[1]]) << label << " " << text;
-        }
-    }
-    return got;
+    int found = expect_engines_agree(program, text, label, walk_work);
+    EXPECT_GE(found, 0) << label << " on " << text << ": the plain walk did not finish";
+    return found;
 }
 
 unsigned char program[RE_PROGRAM_SIZE];
@@ -87,25 +64,10 @@ std::string letters_of(const std::string &pattern)
     return out;
 }
 
-class RegexPlan : public testing::TestWithParam<ptrdiff_t> {
-protected:
-    void SetUp() override { re_memo_after = GetParam(); }
-    void TearDown() override { re_memo_after = saved_; }
-
-private:
-    ptrdiff_t saved_ = re_memo_after;
-};
-
-INSTANTIATE_TEST_SUITE_P(Memo, RegexPlan, testing::Values(re_memo_after, ptrdiff_t{0}),
-                         [](const testing::TestParamInfo<ptrdiff_t> &info) {
-                             return info.param == 0 ? std::string("FromTheStart")
-                                                    : std::string("AsUsual");
-                         });
-
 // Generated patterns of words, sets, counts, groups and anchors, each on
 // texts that hold its plain characters at the start, at the end, in the
 // middle, twice and overlapping, with one missing, and on random texts.
-TEST_P(RegexPlan, AgreesWithPlainBacktracking)
+TEST(RegexStart, AgreesWithPlainBacktracking)
 {
     static const char *const pieces[] = {
         "BUT", "TER", "B", "T", "E", " ", ",", "UT", "[BT]", "[A-Z]", "[0-9]", "[^ ]",
@@ -163,7 +125,7 @@ TEST_P(RegexPlan, AgreesWithPlainBacktracking)
 // make one or two ranges of codes, one at a time otherwise; a member is
 // placed at every position around those eight, and text characters of
 // 128 and more are tested by their low seven bits.
-TEST_P(RegexPlan, SetsFoundAtEveryPosition)
+TEST(RegexStart, SetsFoundAtEveryPosition)
 {
     const char *const patterns[] = {
         "[0-9]", "X[0-9]", "[A-CX-Z]", "[AEIOU]", "[^ A-Z]", "[0-9]\\{3\\}", "[0-9]\\{2,\\}Q",
@@ -191,7 +153,7 @@ TEST_P(RegexPlan, SetsFoundAtEveryPosition)
 // every position of texts around that size and of a few blocks, alone,
 // among copies that hold those two characters but differ elsewhere, and
 // among copies with the high bit set; and left out.
-TEST_P(RegexPlan, RunsFoundAtEveryPosition)
+TEST(RegexStart, RunsFoundAtEveryPosition)
 {
     struct Case {
         const char *pattern;
@@ -228,10 +190,10 @@ TEST_P(RegexPlan, RunsFoundAtEveryPosition)
     }
 }
 
-// An item far rarer than the first one a search looks for is looked for
-// first, in the whole text; texts of the patterns' characters in every
-// order, with and without it, get the answers of plain backtracking.
-TEST_P(RegexPlan, RareItemLookedForFirst)
+// Patterns whose first character or set is common and whose later ones
+// are rare, on texts of their characters in every order, with and
+// without the rare ones.
+TEST(RegexStart, RareCharactersAfterCommonOnes)
 {
     const char *const patterns[] = {
         "[0-9]%", "E.*Z", "E*Z", "^E.*Z", "^A[0-9]*%", "^[A-Z ]*, .*Q",
@@ -252,12 +214,10 @@ TEST_P(RegexPlan, RareItemLookedForFirst)
     EXPECT_GT(matched, 1000);
 }
 
-// A program whose elements each take one character, or a set number of
-// them, is matched place by place, without a walk: at the text's start
-// when anchored, width characters before the end when it ends with $,
-// else wherever its items allow (every place when it has none).  Widths
-// up to the limit and one past it, sets of many ranges, high codes.
-TEST_P(RegexPlan, FixedWidthPrograms)
+// Programs whose elements each take one character, or a set number of
+// them: anchored, ending with $, long ones, sets of many ranges, high
+// codes.
+TEST(RegexStart, FixedWidthPrograms)
 {
     const char *const patterns[] = {
         "[AEIOU][AEIOU]", "[^A-Z ,]", ".", "..", ".\\{3\\}$", "A.C", "[0-9]\\{2\\}%$",
@@ -284,9 +244,9 @@ TEST_P(RegexPlan, FixedWidthPrograms)
     EXPECT_GT(matched, 5000);
 }
 
-// Runs longer than the plan keeps, or than its room for characters, are
-// cut into pieces; the answers stay those of plain backtracking.
-TEST_P(RegexPlan, LongRuns)
+// Runs of counted characters longer than a food name, and a program
+// longer than the food search's buffer.
+TEST(RegexStart, LongRuns)
 {
     ASSERT_TRUE(compiles("A\\{254\\}A\\{254\\}B"));
     for (int n : {506, 507, 508, 509})
@@ -298,20 +258,12 @@ TEST_P(RegexPlan, LongRuns)
     ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
     for (int n : {29999, 30000, 30001}) {
         std::string text = repeat("A", n) + "B";
-        Oracle oracle;
-        const char *at = nullptr;
-        bool expected = oracle.step(text.c_str(), big, false, &at);
-        ASSERT_EQ(re_step(text.c_str(), big), expected ? 1 : 0) << n;
-        if (expected) {
-            EXPECT_EQ(re_match_start, at);
-            EXPECT_EQ(re_match_end, oracle.match_end);
-        }
+        EXPECT_EQ(expect_agrees(big, text, "A{200} x 150, B", 100000000), n >= 30000 ? 1 : 0) << n;
     }
 }
 
-// Starred sets beyond the tables the plan keeps for them are taken by
-// their bit maps; the answers are the same either way.
-TEST_P(RegexPlan, ManyStarredSets)
+// Many starred sets in a row, with high codes in the text.
+TEST(RegexStart, ManyStarredSets)
 {
     std::string pattern;
     for (int i = 0; i < 20; i++)
@@ -323,9 +275,9 @@ TEST_P(RegexPlan, ManyStarredSets)
         expect_agrees(big, text, "twenty starred sets");
 }
 
-// The plan is kept only while the program is the same: compiled again,
-// changed by hand in place, or another program at another address.
-TEST(RegexPlanCache, FollowsTheProgram)
+// A search follows the program as it stands: compiled again, changed by
+// hand in place, or another program at another address.
+TEST(RegexProgram, FollowsTheProgram)
 {
     ASSERT_TRUE(compiles("BUTTER"));
     EXPECT_EQ(re_step("SALTED BUTTER", program), 1);
@@ -363,7 +315,7 @@ TEST(RegexPlanCache, FollowsTheProgram)
 }
 
 // An element code the matcher does not know ends every walk there.
-TEST(RegexPlanCache, UnknownElement)
+TEST(RegexProgram, UnknownElement)
 {
     const unsigned char bad[] = {RE_CHAR, 'A', 99, RE_END};
     EXPECT_EQ(re_step("AAA", bad), 0);
@@ -374,7 +326,7 @@ TEST(RegexPlanCache, UnknownElement)
 // A program written by hand may hold the mark of no upper bound as a
 // minimum too: 255 and 255 is 255 or more, as the matcher has always
 // read it, for a character, any character and a set.
-TEST(RegexPlanCache, OpenRangeOf255)
+TEST(RegexProgram, OpenRangeOf255)
 {
     ASSERT_TRUE(compiles("X"));  // not anchored
     unsigned char chars[] = {RE_CHAR | RE_RANGE, 'A', 255, 255, RE_END};
@@ -402,7 +354,7 @@ bool no_comma(unsigned char c)
     return c != ',';
 }
 
-// The longest text every match holds, from the runs of the plan.
+// The longest text every match holds.
 TEST(RegexNeededText, FromTheRuns)
 {
     struct {
@@ -418,7 +370,9 @@ TEST(RegexNeededText, FromTheRuns)
         {"O\\{3\\}", any_character, "OOO"},
         {"XO\\{1,2\\}Y", any_character, "XO"},
         {"[AB]", any_character, ""},
-        {"\\(AB\\)\\1", any_character, ""},
+        {"\\(AB\\)\\1", any_character, "AB"},
+        {"AB*C\\{0\\}D", any_character, "A"},
+        {"XC\\{0\\}D", any_character, "XD"},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(compiles(c.pattern)) << c.pattern;

@@ -1,0 +1,328 @@
+// The engine for programs with back-references: the plain walk with a
+// memo of failures, within a bound of work.
+//
+// With back-references the walk from an element at a position depends
+// also on the marks that back-references at or after it will read: the
+// text of a group closed before the element, the start of one that is
+// still open there.  So a failure is remembered with those (a closed
+// group by its text, not where the text stands), and only a try with the
+// same element, position and texts is left out: it would fail again.
+// The memo holds RE_FAILURES of them; a failure that finds no room is
+// simply not remembered.  Only tries that cannot succeed are left out, so
+// in the walk's order (re_step) the answer, match and marks are the plain
+// walk's.  Where the groups can be cut in very many ways the work is still
+// large, so a search gives up after RE_WORK_LIMIT tries.
+//
+// re_matches needs only yes or no, so there the order is free.  The
+// start positions are tried side by side, each with a small allowance of
+// work, first with every repeat taking as little as it can, then as much;
+// a start whose walk failed outright is done with, and the allowance of
+// the others grows fourfold each round.  A match that some short choice
+// of group texts gives (often all of them empty) or some long one is so
+// found in a few tries wherever it starts, and a text without a match is
+// answered as soon as every start has failed.
+#include "engines.h"
+
+#include <cstring>
+
+static ptrdiff_t re_held(const ReSearch *s, int g)
+{
+    const char *a = s->start[g];
+    const char *b = s->end[g];
+    return a != nullptr && b != nullptr && b > a ? b - a : 0;
+}
+
+// Works out, for each element of the program, which marks the walk from
+// it on reads before it writes them itself.
+static void re_find_reads(ReSearch *s)
+{
+    static int offset[4 * RE_PROGRAM_SIZE];
+    int count = 0;
+    ptrdiff_t length = 0;
+    for (;;) {
+        unsigned char code = s->program[length];
+        int size = re_element_size(code);
+        offset[count++] = static_cast<int>(length);
+        if (size == 0 || code == RE_END)
+            break;
+        if (length + size >= 4 * RE_PROGRAM_SIZE) {
+            // Too long to follow what it reads: no failure is remembered.
+            s->program_length = 0;
+            return;
+        }
+        length += size;
+    }
+    s->program_length = length + 1;
+    uint16_t starts = 0;
+    uint16_t ends = 0;
+    for (int i = count - 1; i >= 0; i--) {
+        const unsigned char *e = s->program + offset[i];
+        int size = re_element_size(*e);
+        if (size == 2 && *e != RE_CHAR && *e != (RE_CHAR | RE_STAR) && e[1] < RE_MAX_GROUPS) {
+            uint16_t bit = static_cast<uint16_t>(1u << e[1]);
+            if (*e == RE_GROUP_START)
+                starts = static_cast<uint16_t>(starts & ~bit);
+            else if (*e == RE_GROUP_END)
+                ends = static_cast<uint16_t>(ends & ~bit);
+            else {
+                starts |= bit;
+                ends |= bit;
+            }
+        }
+        s->reads_start[offset[i]] = starts;
+        s->reads_end[offset[i]] = ends;
+    }
+}
+
+// The key of the walk from e at p: the marks it reads, a group whose
+// both marks it reads by its text.
+static void re_key(const ReSearch *s, ptrdiff_t row, const char *p, ReFailure *key)
+{
+    memset(key, 0, sizeof *key);
+    key->search = s->serial;
+    key->element = static_cast<uint16_t>(row);
+    key->position = static_cast<int16_t>(p - s->text);
+    for (int g = 0; g < RE_MAX_GROUPS; g++) {
+        bool start = (s->reads_start[row] >> g) & 1;
+        bool end = (s->reads_end[row] >> g) & 1;
+        const char *mark = start ? s->start[g] : end ? s->end[g] : nullptr;
+        if (start && end) {
+            ptrdiff_t n = re_held(s, g);
+            key->mark[g] = static_cast<int16_t>(n > 0 ? s->start[g] - s->text : 0);
+            key->length[g] = static_cast<int16_t>(n);
+        } else if (start || end) {
+            key->mark[g] = static_cast<int16_t>(mark != nullptr ? mark - s->text : -1);
+            key->length[g] = -1;
+        }
+    }
+}
+
+static bool re_same_key(const ReSearch *s, const ReFailure *a, const ReFailure *b)
+{
+    if (a->search != b->search || a->element != b->element || a->position != b->position)
+        return false;
+    for (int g = 0; g < RE_MAX_GROUPS; g++) {
+        if (a->length[g] != b->length[g])
+            return false;
+        if (a->length[g] < 0 ? a->mark[g] != b->mark[g]
+                             : memcmp(s->text + a->mark[g], s->text + b->mark[g],
+                                      static_cast<size_t>(a->length[g])) != 0)
+            return false;
+    }
+    return true;
+}
+
+static size_t re_key_slot(const ReSearch *s, const ReFailure *key)
+{
+    uint32_t h = key->element * 2654435761u ^ static_cast<uint16_t>(key->position) * 40503u;
+    for (int g = 0; g < RE_MAX_GROUPS; g++) {
+        h = (h ^ static_cast<uint16_t>(key->length[g])) * 16777619u;
+        if (key->length[g] < 0)
+            h = (h ^ static_cast<uint16_t>(key->mark[g])) * 16777619u;
+        else
+            for (int i = 0; i < key->length[g]; i++)
+                h = (h ^ static_cast<unsigned char>(s->text[key->mark[g] + i])) * 16777619u;
+    }
+    return h % RE_FAILURES;
+}
+
+constexpr int RE_PROBES = 4;
+
+static bool re_failed_before(const ReSearch *s, const ReFailure *key, size_t slot)
+{
+    for (int i = 0; i < RE_PROBES; i++) {
+        const ReFailure *f = &s->failures[(slot + i) % RE_FAILURES];
+        if (f->search != s->serial)
+            return false;
+        if (re_same_key(s, f, key))
+            return true;
+    }
+    return false;
+}
+
+static void re_remember(ReSearch *s, const ReFailure *key, size_t slot)
+{
+    for (int i = 0; i < RE_PROBES; i++) {
+        ReFailure *f = &s->failures[(slot + i) % RE_FAILURES];
+        if (f->search != s->serial) {
+            *f = *key;
+            return;
+        }
+    }
+}
+
+static int re_backref_walk(ReSearch *s, const char *p, const unsigned char *e);
+
+// The walk from e at p, tried after a repeat gave back (or took) to p.
+static int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
+{
+    if (--s->work_left < 0) {
+        s->out_of_work = true;
+        return 0;
+    }
+    ptrdiff_t row = e - s->program;
+    if (++s->tries <= RE_REMEMBER_AFTER || row >= s->program_length ||
+        p - s->text >= RE_FAILURE_TEXT)
+        return re_backref_walk(s, p, e);
+    ReFailure key;
+    re_key(s, row, p, &key);
+    size_t slot = re_key_slot(s, &key);
+    if (re_failed_before(s, &key, slot))
+        return 0;
+    if (re_backref_walk(s, p, e))
+        return 1;
+    // A walk cut short by the work limit has not failed.
+    if (!s->out_of_work)
+        re_remember(s, &key, slot);
+    return 0;
+}
+
+// The rest from next at p + k * step for k from 0 to most, or from most
+// down to 0.
+static int re_choices(ReSearch *s, const char *p, ptrdiff_t most, ptrdiff_t step,
+                      const unsigned char *next)
+{
+    int c = re_first_char(next);
+    for (ptrdiff_t i = 0; i <= most; i++) {
+        ptrdiff_t k = s->shortest_first ? i : most - i;
+        if (c >= 0 && static_cast<unsigned char>(p[k * step]) != c)
+            continue;
+        if (re_backref_try(s, p + k * step, next))
+            return 1;
+        if (s->out_of_work)
+            return 0;
+    }
+    return 0;
+}
+
+static int re_backref_walk(ReSearch *s, const char *p, const unsigned char *e)
+{
+    for (;;) {
+        unsigned char code = *e;
+        int size = re_element_size(code);
+        if (size == 2 && code != RE_CHAR && code != (RE_CHAR | RE_STAR) && e[1] >= RE_MAX_GROUPS)
+            return 0;
+        switch (code) {
+        case RE_CHAR: case RE_ANY: case RE_SET:
+            if (!re_takes(e, static_cast<unsigned char>(*p)))
+                return 0;
+            p++;
+            break;
+        case RE_EOL:
+            if (*p != 0)
+                return 0;
+            break;
+        case RE_GROUP_START:
+            s->start[e[1]] = p;
+            break;
+        case RE_GROUP_END:
+            s->end[e[1]] = p;
+            break;
+        case RE_BACKREF: {
+            ptrdiff_t n = re_held(s, e[1]);
+            if (!re_same_text(s->start[e[1]], p, n))
+                return 0;
+            p += n;
+            break;
+        }
+        case RE_END:
+            s->match_end = p;
+            return 1;
+        case RE_BACKREF | RE_STAR: {
+            ptrdiff_t n = re_held(s, e[1]);
+            if (n == 0)
+                break;
+            ptrdiff_t k = 0;
+            while (re_same_text(s->start[e[1]], p + k * n, n))
+                k++;
+            return re_choices(s, p, k, n, e + size);
+        }
+        case RE_CHAR | RE_STAR: case RE_ANY | RE_STAR: case RE_SET | RE_STAR:
+        case RE_CHAR | RE_RANGE: case RE_ANY | RE_RANGE: case RE_SET | RE_RANGE: {
+            ptrdiff_t extra = PTRDIFF_MAX;
+            if ((code & RE_RANGE) == RE_RANGE) {
+                ReRange range = re_get_range(e + size - 2);
+                for (int i = 0; i < range.minimum; i++, p++)
+                    if (!re_takes(e, static_cast<unsigned char>(*p)))
+                        return 0;
+                extra = range.extra;
+            }
+            ptrdiff_t k = 0;
+            while (k < extra && re_takes(e, static_cast<unsigned char>(p[k])))
+                k++;
+            return re_choices(s, p, k, 1, re_rest_after(e));
+        }
+        default:
+            return 0;
+        }
+        e += size;
+    }
+}
+
+// A new search: a serial no failure stored before has.
+static void re_backref_prepare(ReSearch *s)
+{
+    re_find_reads(s);
+    s->tries = 0;
+    if (++s->serial == 0) {
+        memset(s->failures, 0, sizeof s->failures);
+        s->serial = 1;
+    }
+}
+
+int re_backref_search(ReSearch *s)
+{
+    re_backref_prepare(s);
+    s->shortest_first = false;
+    for (const char *p = re_next_start(s, s->text); p != nullptr; p = re_next_start(s, p + 1)) {
+        if (re_backref_walk(s, p, s->program)) {
+            s->match_start = p;
+            return 1;
+        }
+        if (*p == 0 || s->out_of_work)
+            break;
+    }
+    return 0;
+}
+
+// Start positions looked at side by side; a text with more falls back to
+// the walk's order.
+constexpr int RE_SIDE_BY_SIDE = 256;
+
+bool re_backref_matches(ReSearch *s)
+{
+    static const char *starts[RE_SIDE_BY_SIDE];
+    int count = 0;
+    for (const char *p = re_next_start(s, s->text); p != nullptr; p = re_next_start(s, p + 1)) {
+        if (count == RE_SIDE_BY_SIDE)
+            return re_backref_search(s) != 0;
+        starts[count++] = p;
+        if (*p == 0)
+            break;
+    }
+    re_backref_prepare(s);
+    long total = s->work_left;
+    for (long allowance = 16; count > 0; allowance *= 4) {
+        for (int order = 0; order < 2 && count > 0; order++) {
+            s->shortest_first = order == 0;
+            int left = 0;
+            for (int i = 0; i < count; i++) {
+                s->work_left = allowance < total ? allowance : total;
+                s->out_of_work = false;
+                long before = s->work_left;
+                if (re_backref_walk(s, starts[i], s->program))
+                    return true;
+                total -= before - s->work_left;
+                if (s->out_of_work)
+                    starts[left++] = starts[i];
+                if (total <= 0) {
+                    s->out_of_work = true;
+                    return false;
+                }
+            }
+            count = left;
+        }
+    }
+    s->out_of_work = false;
+    return false;
+}

@@ -1,0 +1,135 @@
+// How a search is made: the map of regex/.
+//
+//   regex.h            the public entries: compile, re_step, re_plan and
+//                      re_matches, re_needed_text
+//   program.h          the compiled program: element codes and layout
+//   compile.cpp        the pattern compiler
+//   plain_walk.cpp     the plain walk: backtracking exactly as the
+//                      matching rules say, element by element, every
+//                      repeat longest first.  It states the answers, the
+//                      match positions and the group marks; every engine
+//                      is tested against it, and building with
+//                      -DNUTR_PLAIN_WALK=ON makes it the only engine.
+//   memo_walk.cpp      the engine for programs without back-references:
+//                      the same walk with a memo of failures by element and
+//                      text position, so a search costs at most
+//                      O(program x text) tries of the rest after a repeat.
+//   backref_walk.cpp   the engine for programs with back-references: the
+//                      walk with a memo of failures keyed also by the group
+//                      texts that later back-references read, within a
+//                      bound of work.  re_step gets the walk's own order;
+//                      re_matches, which needs only yes or no, tries the
+//                      start positions side by side and the repeats both
+//                      shortest first and longest first, with a growing
+//                      allowance, so it finds a match wherever a short or a
+//                      long choice of group texts gives one quickly.
+//   search.cpp         re_step, re_advance and re_matches; the plan of a
+//                      program and the choice of its engine; where a match
+//                      can start in a text, or nowhere; re_needed_text.
+//
+// Every engine is the plain walk with tries left out that cannot succeed,
+// so each gives the walk's answer; re_step's engines also try what is left
+// in the walk's order, and so give its match and marks.
+#ifndef NUTR_REGEX_ENGINES_H
+#define NUTR_REGEX_ENGINES_H
+
+#include "program.h"
+#include "regex.h"
+
+#include <climits>
+#include <cstdint>
+
+enum ReEngine { RE_ENGINE_PLAIN_WALK, RE_ENGINE_MEMO_WALK, RE_ENGINE_BACKREF_WALK };
+
+// The engine for a program: the one visible choice.
+ReEngine re_choose_engine(const unsigned char *program);
+
+// Bits of the failure memo of memo_walk.cpp: one per element byte and
+// text position covered.  Rows and positions beyond it are walked
+// without the memo.
+constexpr int RE_MEMO_BITS = 1 << 19;
+// Failures the back-reference engine remembers in one search, and the
+// texts it keeps them for (positions are stored in 16 bits).
+constexpr int RE_FAILURES = 4096;
+constexpr ptrdiff_t RE_FAILURE_TEXT = 32767;
+// Tries of the rest of the program the back-reference engine makes for
+// one text before it gives up.  Some 20 ns each: a search gives up well
+// within a second.
+constexpr long RE_WORK_LIMIT = 1L << 22;
+// Most searches of a food name with back-references are done in fewer
+// tries than this, for which keeping the failures would cost more than it
+// saves; only the tries after these are remembered.
+constexpr long RE_REMEMBER_AFTER = 256;
+
+// A failure the back-reference engine met: the walk from element at
+// position failed with these group texts (or marks) in force.
+struct ReFailure {
+    uint32_t search;  // the search it belongs to; others are empty
+    uint16_t element;
+    int16_t position;
+    int16_t mark[RE_MAX_GROUPS];
+    int16_t length[RE_MAX_GROUPS];
+};
+
+// The state of one search, whichever engine makes it.
+struct ReSearch {
+    const char *text;
+    const unsigned char *program;
+    const RePlan *plan;
+    // The marks of the walk so far; on success, those of the match.
+    const char *start[RE_MAX_GROUPS];
+    const char *end[RE_MAX_GROUPS];
+    const char *match_start;
+    const char *match_end;
+    // Tries left before the search gives up, and whether it did.
+    long work_left;
+    bool out_of_work;
+    // The order in which a repeat tries the rest (back-reference engine),
+    // and the tries it has made.
+    bool shortest_first;
+    long tries;
+
+    // memo_walk.cpp: bit row * memo_width + position is set when the walk
+    // from the element at byte row failed at that position.
+    bool memo_ready;
+    ptrdiff_t memo_rows;
+    ptrdiff_t memo_width;
+    uint64_t memo[RE_MEMO_BITS / 64];
+
+    // backref_walk.cpp: for each element byte, the groups whose start and
+    // end marks the rest of the program reads, and the failures met.
+    ptrdiff_t program_length;
+    uint16_t reads_start[4 * RE_PROGRAM_SIZE];
+    uint16_t reads_end[4 * RE_PROGRAM_SIZE];
+    uint32_t serial;
+    ReFailure failures[RE_FAILURES];
+};
+
+// Sets s up for a search of text with the planned program, unlimited.
+void re_begin_search(ReSearch *s, const char *text, const RePlan *plan);
+
+// The first position from p on where a match can start, or nullptr.  The
+// terminating zero may be one.
+const char *re_next_start(const ReSearch *s, const char *p);
+
+// Where the rest of the program begins after the repeat at e.  A star
+// right after a star that takes every character it would take can only
+// repeat tries already made, so it is passed over: A*A*A*B is tried as
+// A*B, .*.*Q as .*Q, with the same first success.
+const unsigned char *re_rest_after(const unsigned char *e);
+
+// The plain character the walk from e must meet first (group marks take
+// none), or -1.  A repeat tries the rest only where the text holds it.
+int re_first_char(const unsigned char *e);
+
+// Each engine searches s->text as re_step does: 1 with the match in s,
+// or 0.  The plain walk and the back-reference engine give up when
+// s->work_left runs out, setting s->out_of_work.
+int re_plain_search(ReSearch *s);
+int re_plain_walk(ReSearch *s, const char *p, const unsigned char *e);
+int re_memo_search(ReSearch *s);
+int re_backref_search(ReSearch *s);
+// Yes or no only, in whatever order finds a match soonest.
+bool re_backref_matches(ReSearch *s);
+
+#endif

@@ -1,0 +1,327 @@
+// The searches: the plan of a program and the choice of its engine, where
+// a match can start, and the public entries that run an engine.
+#include "engines.h"
+
+#include <cstring>
+
+const char *re_group_start[RE_MAX_GROUPS];
+const char *re_group_end[RE_MAX_GROUPS];
+const char *re_match_start;
+const char *re_match_end;
+bool re_gave_up;
+
+// The one search in progress.
+static ReSearch re_search;
+
+ReRange re_get_range(const unsigned char *counts)
+{
+    ReRange range;
+    range.minimum = counts[0];
+    if (counts[1] == RE_NO_UPPER_BOUND)
+        range.extra = RE_OPEN_RANGE_EXTRA;
+    else
+        range.extra = counts[1] > counts[0] ? counts[1] - counts[0] : 0;
+    return range;
+}
+
+int re_same_text(const char *a, const char *text, ptrdiff_t n)
+{
+    for (ptrdiff_t i = 0; i < n; i++)
+        if (text[i] == 0 || text[i] != a[i])
+            return 0;
+    return 1;
+}
+
+// The elements a walk of the program can reach: up to its RE_END, or up
+// to a byte that is no element, where every walk fails.
+static const unsigned char *re_next_element(const unsigned char *e)
+{
+    int size = re_element_size(*e);
+    return size == 0 || *e == RE_END ? nullptr : e + size;
+}
+
+// Whether the element takes a character in every match: a plain
+// character or a set, alone or ranged with a minimum.
+static bool re_takes_one(const unsigned char *e)
+{
+    if (*e == RE_CHAR || *e == RE_SET)
+        return true;
+    return (*e == (RE_CHAR | RE_RANGE) || *e == (RE_SET | RE_RANGE)) &&
+           e[re_element_size(*e) - 2] > 0;
+}
+
+static bool re_is_plain_star(unsigned char code)
+{
+    return code == (RE_CHAR | RE_STAR) || code == (RE_ANY | RE_STAR) ||
+           code == (RE_SET | RE_STAR);
+}
+
+// Whether every character the starred element y takes, the starred
+// element x takes too.
+static bool re_star_covers(const unsigned char *x, const unsigned char *y)
+{
+    switch (*x) {
+    case RE_ANY | RE_STAR:
+        return true;
+    case RE_CHAR | RE_STAR:
+        return *y == *x && y[1] == x[1];
+    case RE_SET | RE_STAR:
+        if (*y == (RE_CHAR | RE_STAR))
+            return re_takes(x, y[1]);
+        if (*y == (RE_SET | RE_STAR)) {
+            for (int i = 0; i < RE_SET_BYTES; i++)
+                if ((y[1 + i] & ~x[1 + i]) != 0)
+                    return false;
+            return true;
+        }
+    }
+    return false;
+}
+
+const unsigned char *re_rest_after(const unsigned char *e)
+{
+    const unsigned char *next = e + re_element_size(*e);
+    if (re_is_plain_star(*e))
+        while (re_is_plain_star(*next) && re_star_covers(e, next))
+            next += re_element_size(*next);
+    return next;
+}
+
+int re_first_char(const unsigned char *e)
+{
+    while ((*e == RE_GROUP_START || *e == RE_GROUP_END) && e[1] < RE_MAX_GROUPS)
+        e += 2;
+    if ((*e == RE_CHAR || (*e == (RE_CHAR | RE_RANGE) && e[2] > 0)) && e[1] != 0)
+        return e[1];
+    return -1;
+}
+
+ReEngine re_choose_engine(const unsigned char *program)
+{
+#ifdef NUTR_PLAIN_WALK
+    (void)program;
+    return RE_ENGINE_PLAIN_WALK;
+#else
+    for (const unsigned char *e = program; e != nullptr; e = re_next_element(e))
+        if ((*e & ~RE_STAR) == RE_BACKREF)
+            return RE_ENGINE_BACKREF_WALK;
+    return RE_ENGINE_MEMO_WALK;
+#endif
+}
+
+void re_plan(const unsigned char *program, RePlan *plan)
+{
+    plan->program = program;
+    plan->anchored = re_anchored;
+    plan->engine = re_choose_engine(program);
+
+    const unsigned char *e = program;
+    while (*e == RE_GROUP_START)
+        e += 2;
+    plan->first = re_takes_one(e) ? e : nullptr;
+    plan->first_run = 1;
+    if (plan->first != nullptr && (*e & RE_RANGE) == RE_RANGE)
+        plan->first_run = e[re_element_size(*e) - 2];
+    for (int c = 0; c < 256; c++)
+        plan->first_takes[c] = plan->first != nullptr && re_takes(e, static_cast<unsigned char>(c));
+
+    plan->needed_count = 0;
+    for (e = program; e != nullptr && plan->needed_count < 4; e = re_next_element(e))
+        if (re_takes_one(e))
+            plan->needed[plan->needed_count++] = e;
+}
+
+// The start positions are the text's start for an anchored program, the
+// places of the character or set a match must begin with (where it must
+// take several in a row, the places that begin such a run), or every
+// place.
+const char *re_next_start(const ReSearch *s, const char *p)
+{
+    const RePlan *plan = s->plan;
+    if (plan->anchored)
+        return p == s->text ? p : nullptr;
+    const unsigned char *first = plan->first;
+    if (first == nullptr)
+        return p;
+    if (plan->first_run <= 1 && (*first & ~RE_RANGE) == RE_CHAR)
+        return strchr(p, first[1]);
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+    int run = 0;
+    for (; *u != 0; u++) {
+        if (!plan->first_takes[*u])
+            run = 0;
+        else if (++run >= plan->first_run)
+            return reinterpret_cast<const char *>(u + 1 - run);
+    }
+    return nullptr;
+}
+
+void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
+{
+    s->text = text;
+    s->program = plan->program;
+    s->plan = plan;
+    for (int g = 0; g < RE_MAX_GROUPS; g++) {
+        s->start[g] = nullptr;
+        s->end[g] = nullptr;
+    }
+    s->match_start = nullptr;
+    s->match_end = nullptr;
+    s->work_left = LONG_MAX;
+    s->out_of_work = false;
+}
+
+// Whether the text holds a character for each of the first elements that
+// take one in every match.  Asked before a search with back-references
+// only: without it, many a text that lacks one would be searched to the
+// end of the work limit.
+static bool re_holds_needed(const RePlan *plan, const char *text)
+{
+    for (int i = 0; i < plan->needed_count; i++) {
+        const unsigned char *e = plan->needed[i];
+        const char *p = text;
+        while (*p != 0 && !re_takes(e, static_cast<unsigned char>(*p)))
+            p++;
+        if (*p == 0)
+            return false;
+    }
+    return true;
+}
+
+static void re_publish_match(const ReSearch *s)
+{
+    for (int g = 0; g < RE_MAX_GROUPS; g++) {
+        re_group_start[g] = s->start[g];
+        re_group_end[g] = s->end[g];
+    }
+    re_match_start = s->match_start;
+    re_match_end = s->match_end;
+}
+
+int re_step(const char *text, const unsigned char *program)
+{
+    RePlan plan;
+    re_plan(program, &plan);
+    ReSearch *s = &re_search;
+    re_begin_search(s, text, &plan);
+    if (plan.anchored)
+        re_match_start = text;
+    int found = 0;
+    switch (plan.engine) {
+    case RE_ENGINE_PLAIN_WALK:
+        found = re_plain_search(s);
+        break;
+    case RE_ENGINE_MEMO_WALK:
+        found = re_memo_search(s);
+        break;
+    case RE_ENGINE_BACKREF_WALK:
+        s->work_left = RE_WORK_LIMIT;
+        found = re_holds_needed(&plan, text) ? re_backref_search(s) : 0;
+        break;
+    }
+    re_gave_up = !found && s->out_of_work;
+    if (found)
+        re_publish_match(s);
+    return found;
+}
+
+bool re_matches(const char *text, const RePlan *plan)
+{
+    ReSearch *s = &re_search;
+    re_begin_search(s, text, plan);
+    bool found = false;
+    switch (plan->engine) {
+    case RE_ENGINE_PLAIN_WALK:
+        found = re_plain_search(s) != 0;
+        break;
+    case RE_ENGINE_MEMO_WALK:
+        found = re_memo_search(s) != 0;
+        break;
+    case RE_ENGINE_BACKREF_WALK:
+        s->work_left = RE_WORK_LIMIT;
+        found = re_holds_needed(plan, text) && re_backref_matches(s);
+        break;
+    }
+    re_gave_up = !found && s->out_of_work;
+    return found;
+}
+
+// The plain walk from one position, with the marks the last search left
+// (a back-reference after element reads them), which it then updates.
+int re_advance(const char *position, const unsigned char *element)
+{
+    RePlan plan;
+    re_plan(element, &plan);
+    plan.anchored = true;
+    ReSearch *s = &re_search;
+    re_begin_search(s, position, &plan);
+    for (int g = 0; g < RE_MAX_GROUPS; g++) {
+        s->start[g] = re_group_start[g];
+        s->end[g] = re_group_end[g];
+    }
+    int found = re_plain_walk(s, position, element);
+    for (int g = 0; g < RE_MAX_GROUPS; g++) {
+        re_group_start[g] = s->start[g];
+        re_group_end[g] = s->end[g];
+    }
+    if (found)
+        re_match_end = s->match_end;
+    return found;
+}
+
+// Every match walks every element in order, so the plain characters of
+// elements side by side that each take a set number of them (group marks
+// and the end of the text take none) stand in every match as one text.
+size_t re_needed_text(const unsigned char *program, bool (*allowed)(unsigned char), char *text,
+                      size_t size)
+{
+    char run[4 * RE_PROGRAM_SIZE];
+    char best[4 * RE_PROGRAM_SIZE];
+    size_t run_length = 0;
+    size_t best_length = 0;
+    for (const unsigned char *e = program;; e = re_next_element(e)) {
+        int copies = 0;      // of the element's character, in every match
+        bool ends = true;    // whether what follows may stand apart
+        if (e != nullptr) {
+            switch (*e) {
+            case RE_GROUP_START: case RE_GROUP_END: case RE_EOL:
+                ends = false;
+                break;
+            case RE_CHAR:
+                copies = 1;
+                ends = false;
+                break;
+            case RE_CHAR | RE_RANGE: {
+                ReRange range = re_get_range(e + 2);
+                copies = range.minimum;
+                ends = range.extra > 0;
+                break;
+            }
+            }
+            if (copies > 0 && (e[1] == 0 || !allowed(e[1]))) {
+                copies = 0;
+                ends = true;
+            }
+        }
+        for (int i = 0; i < copies; i++) {
+            if (run_length == sizeof run)
+                break;
+            run[run_length++] = static_cast<char>(e[1]);
+        }
+        if (ends || e == nullptr || run_length == sizeof run) {
+            if (run_length > best_length) {
+                memcpy(best, run, run_length);
+                best_length = run_length;
+            }
+            run_length = 0;
+        }
+        if (e == nullptr)
+            break;
+    }
+    if (size == 0)
+        return 0;
+    size_t n = best_length < size - 1 ? best_length : size - 1;
+    memcpy(text, best, n);
+    text[n] = 0;
+    return n;
+}

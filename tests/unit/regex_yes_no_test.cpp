@@ -1,0 +1,122 @@
+// The food search's question, yes or no (re_matches), on patterns with
+// back-references whose groups can be cut in very many ways: it finds
+// every name they match, and answers the others, without giving up; and
+// re_step, which must find the leftmost match in the walk's order, gives
+// up and says so where that is too much work.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "regex.h"
+
+namespace {
+
+unsigned char program[RE_PROGRAM_SIZE];
+
+void compile(const std::string &pattern)
+{
+    ASSERT_EQ(re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
+        << pattern;
+}
+
+bool matches(const std::string &text)
+{
+    RePlan plan;
+    re_plan(program, &plan);
+    return re_matches(text.c_str(), &plan);
+}
+
+// Names of 119 characters, some with an X, like the longest food names.
+const std::string names[] = {
+    std::string(118, 'A') + "B",
+    "BEEF, CHUCK, ARM POT ROAST, SEPARABLE LEAN AND FAT, TRIMMED TO 1/8\" FAT, ALL GRADES, "
+    "COOKED, BRAISED, WITH SALT ADDED NOW",
+    "CEREALS READY-TO-EAT, WHEAT AND MALTED BARLEY FLAKES, WITH MIXED FRUIT AND NUTS, "
+    "SOME TEXT TO MAKE IT LONG ENOUGH, XL",
+    "X" + std::string(118, 'Q'),
+    std::string(59, 'A') + "X" + std::string(59, 'B'),
+};
+
+TEST(YesNo, GroupsThatMayAllBeEmpty)
+{
+    const std::string four = "\\(.*\\)\\(.*\\)\\(.*\\)\\(.*\\)";
+    const std::string five = four + "\\(.*\\)";
+    struct {
+        std::string pattern;
+        bool (*expected)(const std::string &);
+    } cases[] = {
+        {four + "\\1\\2\\3\\4", [](const std::string &) { return true; }},
+        {four + "\\1\\2\\3\\4X",
+         [](const std::string &n) { return n.find('X') != std::string::npos; }},
+        {five + "\\1\\2\\3\\4\\5$", [](const std::string &) { return true; }},
+        {"\\(A*\\)\\(A*\\)\\(A*\\)\\(A*\\)\\(A*\\)\\1\\2\\3\\4\\5$",
+         [](const std::string &) { return true; }},
+    };
+    for (const auto &c : cases) {
+        compile(c.pattern);
+        for (const std::string &name : names) {
+            EXPECT_EQ(matches(name), c.expected(name)) << c.pattern << " on " << name;
+            EXPECT_FALSE(re_gave_up) << c.pattern << " on " << name;
+        }
+    }
+}
+
+// Where no group text gives a match, every way of cutting the name may
+// have to be tried.  The search then gives up, with the answer no; it
+// never gives up on a name it has found a match in.
+TEST(YesNo, GivesUpOnlyWithoutAMatch)
+{
+    compile("\\(.*\\)\\(.*\\)\\(.*\\)\\(.*\\)\\4\\3\\2\\1\\(X\\)\\5");
+    int gave_up = 0;
+    for (const std::string &name : names) {
+        bool found = matches(name);
+        EXPECT_EQ(found, name.find("XX") != std::string::npos) << name;
+        gave_up += re_gave_up;
+        EXPECT_TRUE(!re_gave_up || !found) << name;
+    }
+    EXPECT_GT(gave_up, 0);
+    EXPECT_TRUE(matches("ABCXXABC"));
+    EXPECT_FALSE(re_gave_up);
+}
+
+TEST(YesNo, OrdinarySearchesNeverGiveUp)
+{
+    const std::string name = std::string(118, 'A') + "B";
+    struct Case {
+        const char *pattern;
+        int found;
+    } cases[] = {
+        {"\\(A*\\)\\1B", 1},
+        {"\\(..*\\)\\1B$", 1},
+        {"\\(AB*\\)\\1*C", 0},
+        {"A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*C", 0},
+        {"\\(A\\)\\(A\\)\\2\\1.*B", 1},
+        {"^\\([A-Z][A-Z]*\\).*\\1B", 1},
+        {"^\\([A-Z][A-Z]*\\).*\\1C", 0},
+    };
+    for (const Case &c : cases) {
+        compile(c.pattern);
+        EXPECT_EQ(re_step(name.c_str(), program), c.found) << c.pattern;
+        EXPECT_FALSE(re_gave_up) << c.pattern;
+        EXPECT_EQ(matches(name), c.found != 0) << c.pattern;
+        EXPECT_FALSE(re_gave_up) << c.pattern;
+    }
+}
+
+// The leftmost match in the walk's order is at the end of the text, after
+// every way of cutting the A's at each earlier start has failed.
+TEST(YesNo, StepGivesUpWhereTheWalksOrderIsTooMuchWork)
+{
+    const std::string name = std::string(118, 'A') + "B";
+    compile("\\(A*\\)\\(A*\\)\\(A*\\)\\(A*\\)\\(A*\\)\\1\\2\\3\\4\\5$");
+    EXPECT_EQ(re_step(name.c_str(), program), 0);
+    EXPECT_TRUE(re_gave_up);
+    EXPECT_TRUE(matches(name));
+    EXPECT_FALSE(re_gave_up);
+
+    // The next search, of a text that is quickly answered, is not affected.
+    EXPECT_EQ(re_step("AAAA", program), 1);
+    EXPECT_FALSE(re_gave_up);
+}
+
+}  // namespace
