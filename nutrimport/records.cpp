@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -229,21 +228,6 @@ void close_database_files()
     close_outputs(database_files, DATABASE_FILE_COUNT);
 }
 
-// Writes all of n bytes to fd; false when the descriptor takes no more.
-static bool write_all(int fd, const char *bytes, size_t n)
-{
-    while (n > 0) {
-        ssize_t done = write(fd, bytes, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 void print_summary()
 {
     // One write, so that a failure is this message and no other.
@@ -258,6 +242,6 @@ void print_summary()
         n += static_cast<size_t>(snprintf(text + n, sizeof text - n,
                                           "), %ld values, %ld portions\n", totals.values,
                                           totals.portions));
-    if (n >= sizeof text || !write_all(STDOUT_FILENO, text, n))
+    if (n >= sizeof text || write(STDOUT_FILENO, text, n) != static_cast<ssize_t>(n))
         fail(EXIT_FILE, "cannot write to the standard output\n");
 }
