@@ -73,6 +73,10 @@ constexpr int INDEX_SLOT = DATA_FILE_COUNT + 1;
 constexpr int DATABASE_FILE_COUNT = DATA_FILE_COUNT + 2;
 static OutFile database_files[DATABASE_FILE_COUNT];
 
+// The records each data file has still to take; when a file has all of
+// them, its writing out to the disk starts.
+static int records_to_write[DATA_FILE_COUNT];
+
 // A food with fewer household weights lists 100 grams in their place.
 static const Portion hundred_grams = {"100 g", "100"};
 
@@ -97,12 +101,16 @@ static void write_record(Food *food)
     totals.portions += food->portion_count;
     value_count = 0;
     value_lines_length = 0;
+    if (--records_to_write[slot] == 0)
+        complete_output(out);
 }
 
 void write_data_files(const char *sr_dir)
 {
     for (int i = 0; i < DATA_FILE_COUNT; i++)
         open_output(&database_files[i], data_file_name(data_file_numbers[i]));
+    for (int f = 0; f < food_count; f++)
+        records_to_write[data_file_slot(foods[f].file_number)]++;
 
     // NUT_DATA.txt is in NDB_No order like FOOD_DES.txt: each food's record
     // is written when the lines of the next food begin, and a food without
@@ -206,6 +214,7 @@ void write_override_file()
     OutFile *out = &database_files[OVERRIDE_SLOT];
     open_output(out, OVERRIDE_FILE_NAME);
     put_bytes(out, OVERRIDE_FILE_TEXT, strlen(OVERRIDE_FILE_TEXT));
+    complete_output(out);
 }
 
 void write_index()
