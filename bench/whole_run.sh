@@ -9,7 +9,8 @@
 # keeping; `make bench` makes one).  Each command runs RUNS times (31 by
 # default; fewer for the import) with its floor command run in turn with
 # it, and the table shows the medians of the wall-clock times and their
-# ratio.  Nothing is written outside a scratch directory, which goes away
+# ratio.  NUTRIMPORT_PEER=PROGRAM adds a row of the import beside another
+# build of it.  Nothing is written outside a scratch directory, which goes away
 # at the end.  Peak memory needs GNU time (/usr/bin/time, Debian package
 # "time"); without it that table is left out.
 set -eu
@@ -139,6 +140,14 @@ if [ -x "$nutrimport" ] && [ -d "$sr_dir" ]; then
     n=$(( runs < 7 ? runs : 7 ))
     time_pair "$n" "$scratch" "'$nutrimport' '$sr_dir' imported" "wc -l '$sr_dir'/*.txt"
     row "usda-sr26" "nutrimport" "$cmd_us" "wc -l (release files)" "$floor_us" 4
+    # NUTRIMPORT_PEER names another build of the import (one without a
+    # fast path, say), timed in turn with this one: the ratio is what the
+    # difference is worth to a whole run.
+    if [ -n "${NUTRIMPORT_PEER:-}" ]; then
+        time_pair "$runs" "$scratch" "'$nutrimport' '$sr_dir' imported" \
+            "'$NUTRIMPORT_PEER' '$sr_dir' peer"
+        row "usda-sr26" "nutrimport" "$cmd_us" "NUTRIMPORT_PEER" "$floor_us" -
+    fi
 else
     echo "(nutrimport or $sr_dir missing: import not timed)"
 fi

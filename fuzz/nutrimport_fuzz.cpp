@@ -4,12 +4,19 @@
 // is also read the importer's way, each value line taken at once where it
 // can be, and every line must come out as the general reading gives it.
 //
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Inutrimport \
-//       fuzz/nutrimport_fuzz.cpp nutrimport/sr.cpp nutrimport/names.cpp -o nutrimport_fuzz
+// The file is read as the importer reads a table: written to a scratch
+// directory under the table's name and opened there.
+//
+//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -Inutrimport -Ifooddb \
+//       fuzz/nutrimport_fuzz.cpp nutrimport/sr.cpp nutrimport/names.cpp fooddb/*.cpp \
+//       -o nutrimport_fuzz
 //   ./nutrimport_fuzz -max_total_time=30
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "names.h"
@@ -45,19 +52,34 @@ static void read_general(SrFile *f, ValueLine *v)
     v->line_number = f->line_number;
 }
 
-static void compare_value_lines(const uint8_t *data, size_t size)
+// The scratch directory, made on the first call.
+static const char *scratch_dir()
 {
-    FILE *a = fmemopen(const_cast<uint8_t *>(data), size, "rb");
-    FILE *b = fmemopen(const_cast<uint8_t *>(data), size, "rb");
-    if (!a || !b) {
-        if (a)
-            fclose(a);
-        if (b)
-            fclose(b);
-        return;
+    static char dir[] = "/tmp/nutrimport_fuzz_XXXXXX";
+    static bool made = false;
+    if (!made) {
+        if (!mkdtemp(dir))
+            __builtin_trap();
+        made = true;
     }
-    sr_attach(&general_file, a, &NUT_DATA_TABLE);
-    sr_attach(&quick_file, b, &NUT_DATA_TABLE);
+    return dir;
+}
+
+// Writes the input as the table's file.
+static void write_table(const SrTable *table, const uint8_t *data, size_t size)
+{
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", scratch_dir(), table->file_name);
+    FILE *out = fopen(path, "wb");
+    if (!out || fwrite(data, 1, size, out) != size || fclose(out) != 0)
+        __builtin_trap();
+}
+
+static void compare_value_lines()
+{
+    if (!sr_open(&general_file, scratch_dir(), &NUT_DATA_TABLE) ||
+        !sr_open(&quick_file, scratch_dir(), &NUT_DATA_TABLE))
+        __builtin_trap();
     for (;;) {
         ValueLine want = {};
         ValueLine got = {};
@@ -83,8 +105,8 @@ static void compare_value_lines(const uint8_t *data, size_t size)
         if (want.result == 0)
             break;
     }
-    fclose(a);
-    fclose(b);
+    sr_close(&general_file);
+    sr_close(&quick_file);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -94,12 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2)
         return 0;
     const SrTable *table = tables[data[0] % 5];
+    write_table(table, data + 1, size - 1);
     if (table == &NUT_DATA_TABLE)
-        compare_value_lines(data + 1, size - 1);
-    FILE *stream = fmemopen(const_cast<uint8_t *>(data + 1), size - 1, "rb");
-    if (!stream)
-        return 0;
-    sr_attach(&file, stream, table);
+        compare_value_lines();
+    if (!sr_open(&file, scratch_dir(), table))
+        __builtin_trap();
     int r;
     while ((r = sr_next_record(&file)) > 0) {
         if (strlen(file.error) >= sizeof file.error)
@@ -127,6 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             sr_integer(&file, i, &value);
         }
     }
-    fclose(stream);
+    sr_close(&file);
     return 0;
 }

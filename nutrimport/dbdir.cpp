@@ -2,24 +2,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "errors.h"
 #include "records.h"
+#include "table_errors.h"
 
 static char db_path[PATH_SIZE];
 static char temp_path[PATH_SIZE];
-static bool db_exists;
-static bool temp_made;
-static bool installed;
 
 // Formats into buf, ending the run when the path does not fit.
 static void make_path(char *buf, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -33,6 +32,80 @@ static void make_path(char *buf, const char *format, ...)
         fail(EXIT_BAD, "path too long: %s\n", db_path);
 }
 
+// The names of the files an import writes, and so of every file that a
+// directory of nutrimport's holds.
+static const char *database_file_name(int i)
+{
+    if (i < DATA_FILE_COUNT)
+        return data_file_name(data_file_numbers[i]);
+    return i == DATA_FILE_COUNT ? OVERRIDE_FILE_NAME : INDEX_FILE_NAME;
+}
+constexpr int DATABASE_FILE_NAMES = DATA_FILE_COUNT + 2;
+
+// Removes the database files of dir and dir itself; false when something
+// stays.  What is gone already counts as removed, so two runs may remove
+// one directory at once.  Safe in a signal handler: it only puts names
+// together and calls unlink and rmdir.
+static bool remove_database_files(const char *dir)
+{
+    bool ok = true;
+    size_t dir_length = strlen(dir);
+    char path[PATH_SIZE];
+    for (int i = 0; i < DATABASE_FILE_NAMES; i++) {
+        const char *name = database_file_name(i);
+        size_t name_length = strlen(name);
+        if (dir_length + 1 + name_length >= sizeof path)
+            return false;
+        memcpy(path, dir, dir_length);
+        path[dir_length] = '/';
+        memcpy(path + dir_length + 1, name, name_length + 1);
+        if (unlink(path) != 0 && errno != ENOENT)
+            ok = false;
+    }
+    return rmdir(dir) == 0 || errno == ENOENT ? ok : false;
+}
+
+// The directory that every end of the run but a successful one removes:
+// the temporary directory while the database is written, the old database
+// once the new one has taken its place.  The cleanup may run in a signal
+// handler; it reads nothing but these two.
+static char litter_path[PATH_SIZE];
+static volatile sig_atomic_t litter_set;
+
+static void remove_litter()
+{
+    if (!litter_set)
+        return;
+    litter_set = 0;
+    int saved = errno;
+    remove_database_files(litter_path);
+    errno = saved;
+}
+
+static void set_litter(const char *path)
+{
+    litter_set = 0;
+    memcpy(litter_path, path, strlen(path) + 1);
+    litter_set = 1;
+}
+
+// A run holds its directories locked (flock) as long as it needs them,
+// the temporary one and, while it replaces it, DBDIR, so that no other
+// run takes them for what a dead run left.  The lock goes with the run.
+static int temp_lock = -1;
+
+static bool same_directory(int fd, const char *path)
+{
+    struct stat by_fd, by_path;
+    return fstat(fd, &by_fd) == 0 && lstat(path, &by_path) == 0 &&
+           by_fd.st_dev == by_path.st_dev && by_fd.st_ino == by_path.st_ino;
+}
+
+static int open_directory(const char *path)
+{
+    return open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 // True when the file holds exactly text.
 static bool file_holds(const char *path, const char *text)
 {
@@ -44,6 +117,128 @@ static bool file_holds(const char *path, const char *text)
     bool same = n < sizeof buf && fread(buf, 1, sizeof buf, f) == n && memcmp(buf, text, n) == 0;
     fclose(f);
     return same;
+}
+
+// True for the name of one of nutrimport's directories,
+// PREFIX.tmpXXXXXX or PREFIX.oldXXXXXX as mkdtemp makes them, with the
+// prefix given or (nullptr) any.
+static bool is_run_directory_name(const char *name, const char *prefix)
+{
+    size_t n = strlen(name);
+    if (n <= 10)
+        return false;
+    const char *tail = name + n - 10;
+    if (memcmp(tail, ".tmp", 4) != 0 && memcmp(tail, ".old", 4) != 0)
+        return false;
+    for (int i = 4; i < 10; i++) {
+        if (!isalnum(static_cast<unsigned char>(tail[i])))
+            return false;
+    }
+    return !prefix || (strlen(prefix) == n - 10 && memcmp(name, prefix, n - 10) == 0);
+}
+
+// True when dir holds nothing but regular files of the database's names.
+static bool holds_only_database_files(const char *dir)
+{
+    DIR *d = opendir(dir);
+    if (!d)
+        return false;
+    bool only = true;
+    while (struct dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        char file[PATH_SIZE];
+        struct stat st;
+        int n = snprintf(file, sizeof file, "%s/%s", dir, e->d_name);
+        if (n < 0 || n >= static_cast<int>(sizeof file) || !is_database_file(e->d_name) ||
+            lstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+            only = false;
+            break;
+        }
+    }
+    closedir(d);
+    return only;
+}
+
+// Removes the directory at path when a dead run of nutrimport left it: a
+// directory of the user's, locked by no run, that holds nothing but
+// database files.  False, and nothing removed, for anything else.
+static bool remove_dead_run_directory(const char *path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    int fd = open_directory(path);
+    if (fd < 0)
+        return false;
+    bool removed = flock(fd, LOCK_EX | LOCK_NB) == 0 && holds_only_database_files(path) &&
+                   remove_database_files(path);
+    close(fd);
+    return removed;
+}
+
+// Makes sure that dir holds nothing but a database that an import wrote:
+// no alias or meal file, no name overrides.  What dead runs left in it
+// goes.
+static void check_contents(const char *dir)
+{
+    DIR *d = opendir(dir);
+    if (!d)
+        fail(EXIT_FILE, "%s: %s\n", dir, strerror(errno));
+    while (struct dirent *e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
+            continue;
+        char file[PATH_SIZE];
+        make_path(file, "%s/%s", dir, e->d_name);
+        struct stat st;
+        if (is_database_file(e->d_name) && lstat(file, &st) == 0 && S_ISREG(st.st_mode)) {
+            if (strcmp(e->d_name, OVERRIDE_FILE_NAME) == 0 &&
+                !file_holds(file, OVERRIDE_FILE_TEXT)) {
+                closedir(d);
+                fail(EXIT_FILE,
+                     "%s holds name overrides; move it away or import into another directory\n",
+                     file);
+            }
+            continue;
+        }
+        if (is_run_directory_name(e->d_name, nullptr) && remove_dead_run_directory(file))
+            continue;
+        // The entry goes with the directory stream.
+        char name[PATH_SIZE];
+        snprintf(name, sizeof name, "%s", e->d_name);
+        closedir(d);
+        fail(EXIT_FILE,
+             "%s holds %s, which is no file of an imported database; "
+             "remove it or import into another directory\n",
+             dir, name);
+    }
+    closedir(d);
+}
+
+// Removes what dead runs left beside DBDIR: DBDIR.tmpXXXXXX and
+// DBDIR.oldXXXXXX.
+static void remove_dead_runs_beside()
+{
+    char parent[PATH_SIZE];
+    const char *slash = strrchr(db_path, '/');
+    const char *base = slash ? slash + 1 : db_path;
+    if (!slash)
+        make_path(parent, ".");
+    else if (slash == db_path)
+        make_path(parent, "/");
+    else
+        make_path(parent, "%.*s", static_cast<int>(slash - db_path), db_path);
+    DIR *d = opendir(parent);
+    if (!d)
+        return;
+    while (struct dirent *e = readdir(d)) {
+        if (!is_run_directory_name(e->d_name, base))
+            continue;
+        char dir[PATH_SIZE];
+        make_path(dir, "%s/%s", parent, e->d_name);
+        remove_dead_run_directory(dir);
+    }
+    closedir(d);
 }
 
 void check_database_dir(const char *path)
@@ -63,52 +258,37 @@ void check_database_dir(const char *path)
     if (lstat(db_path, &st) != 0) {
         if (errno != ENOENT)
             fail(EXIT_FILE, "%s: %s\n", db_path, strerror(errno));
-        db_exists = false;
-        return;
+    } else {
+        if (S_ISLNK(st.st_mode))
+            fail(EXIT_FILE, "%s is a symbolic link; name the directory itself\n", db_path);
+        if (!S_ISDIR(st.st_mode))
+            fail(EXIT_FILE, "%s exists and is not a directory\n", db_path);
+        check_contents(db_path);
     }
-    if (S_ISLNK(st.st_mode))
-        fail(EXIT_FILE, "%s is a symbolic link; name the directory itself\n", db_path);
-    if (!S_ISDIR(st.st_mode))
-        fail(EXIT_FILE, "%s exists and is not a directory\n", db_path);
-    db_exists = true;
-
-    // Replacing the directory must not lose anything but a database that
-    // an import wrote: no alias or meal file, no name overrides.
-    DIR *d = opendir(db_path);
-    if (!d)
-        fail(EXIT_FILE, "%s: %s\n", db_path, strerror(errno));
-    while (struct dirent *e = readdir(d)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        char file[PATH_SIZE];
-        make_path(file, "%s/%s", db_path, e->d_name);
-        if (!is_database_file(e->d_name) || lstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
-            // The entry goes with the directory stream.
-            char name[PATH_SIZE];
-            snprintf(name, sizeof name, "%s", e->d_name);
-            closedir(d);
-            fail(EXIT_FILE,
-                 "%s holds %s, which is no file of an imported database; "
-                 "remove it or import into another directory\n",
-                 db_path, name);
-        }
-        if (strcmp(e->d_name, OVERRIDE_FILE_NAME) == 0 &&
-            !file_holds(file, OVERRIDE_FILE_TEXT)) {
-            closedir(d);
-            fail(EXIT_FILE,
-                 "%s holds name overrides; move it away or import into another directory\n",
-                 file);
-        }
-    }
-    closedir(d);
+    remove_dead_runs_beside();
 }
 
 void create_database_dir()
 {
-    make_path(temp_path, "%s.tmpXXXXXX", db_path);
-    if (!mkdtemp(temp_path))
-        fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(errno));
-    temp_made = true;
+    add_cleanup(remove_litter);
+    // A run that looks for dead runs' directories may find this one before
+    // it is locked and remove it; then another is made.
+    for (int tries = 0; temp_lock < 0; tries++) {
+        make_path(temp_path, "%s.tmpXXXXXX", db_path);
+        if (!mkdtemp(temp_path))
+            fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(errno));
+        set_litter(temp_path);
+        int fd = open_directory(temp_path);
+        if (fd >= 0 && flock(fd, LOCK_EX) == 0 && same_directory(fd, temp_path)) {
+            temp_lock = fd;
+        } else {
+            int saved = errno;
+            if (fd >= 0)
+                close(fd);
+            if (tries == 10)
+                fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(saved));
+        }
+    }
     // mkdtemp keeps the directory private; the database is for everyone
     // that the user's umask lets in.
     mode_t mask = umask(0);
@@ -116,14 +296,6 @@ void create_database_dir()
     if (chmod(temp_path, 0777 & ~mask) != 0)
         fail(EXIT_FILE, "cannot change the mode of %s: %s\n", temp_path, strerror(errno));
 }
-
-// The stream buffers of the files of one import, static and large, so
-// that the data files go out in few writes.  A file opened beyond them
-// gets the stream's own buffer.
-constexpr int STREAM_BUFFER_COUNT = DATA_FILE_COUNT + 2;
-constexpr size_t STREAM_BUFFER_SIZE = 65536;
-static char stream_buffers[STREAM_BUFFER_COUNT][STREAM_BUFFER_SIZE];
-static int stream_buffers_used;
 
 void open_output(OutFile *file, const char *name)
 {
@@ -133,198 +305,102 @@ void open_output(OutFile *file, const char *name)
     file->stream = fopen(file->path, "wb");
     if (!file->stream)
         fail(EXIT_FILE, "cannot create %s: %s\n", file->path, strerror(errno));
-    if (stream_buffers_used < STREAM_BUFFER_COUNT &&
-        setvbuf(file->stream, stream_buffers[stream_buffers_used], _IOFBF,
-                STREAM_BUFFER_SIZE) == 0)
-        stream_buffers_used++;
+}
+
+void fail_write(const OutFile *file)
+{
+    fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(errno));
+}
+
+void put(OutFile *file, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = vfprintf(file->stream, format, args);
+    va_end(args);
+    if (n < 0)
+        fail_write(file);
+    file->position += n;
 }
 
 void put_bytes(OutFile *file, const char *text, size_t length)
 {
     if (fwrite(text, 1, length, file->stream) != length)
-        fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(errno));
+        fail_write(file);
     file->position += static_cast<long>(length);
 }
 
-// The waits for the disk that do not depend on each other are spread over
-// threads, so that they overlap and hide behind the reading of the
-// release: each file written is synced by a thread of its own from the
-// moment it is complete, and the files of a replaced database are
-// unlinked by a few threads.  Each fsync ends in a flush and each unlink
-// in a discard, for which the disk takes its time.
-constexpr int WAIT_THREAD_COUNT = 8;
-constexpr size_t WAIT_THREAD_STACK_SIZE = 65536;
-// Files handled in one go.
-constexpr int BATCH_SIZE = 32;
-
-// Every wait is short, and a thread for one needs little stack.
-static bool start_thread(pthread_t *thread, void *(*run)(void *), void *arg)
-{
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0)
-        return pthread_create(thread, nullptr, run, arg) == 0;
-    pthread_attr_setstacksize(&attr, WAIT_THREAD_STACK_SIZE);
-    bool started = pthread_create(thread, &attr, run, arg) == 0;
-    pthread_attr_destroy(&attr);
-    return started;
-}
-
-static int job_count;
-static std::atomic<int> next_job;
-static void (*job_work)(int);
-
-static void *take_jobs(void *)
-{
-    for (;;) {
-        int i = next_job.fetch_add(1);
-        if (i >= job_count)
-            return nullptr;
-        job_work(i);
-    }
-}
-
-// Runs work(0) to work(count - 1), in threads as far as they can be had,
-// and returns when every one has ended.
-static void run_in_parallel(int count, void (*work)(int))
-{
-    job_count = count;
-    next_job = 0;
-    job_work = work;
-    pthread_t threads[WAIT_THREAD_COUNT - 1];
-    int started = 0;
-    // This thread takes jobs too; one that cannot be started leaves its
-    // share to the others.
-    while (started < WAIT_THREAD_COUNT - 1 && started < count - 1 &&
-           start_thread(&threads[started], take_jobs, nullptr))
-        started++;
-    take_jobs(nullptr);
-    for (int i = 0; i < started; i++)
-        pthread_join(threads[i], nullptr);
-}
-
-// The thread of a file being written out: it sets only sync_errno, which
-// no one reads before the thread has been joined.
+// Measured over a whole import, syncing each file as soon as it is
+// complete takes a tenth off the run.  A run that fails or is ended by a
+// signal does not wait for these threads: its files are unlinked under
+// them, and the threads end with the process.
 static void *sync_file(void *arg)
 {
     OutFile *file = static_cast<OutFile *>(arg);
-    file->sync_errno = fsync(file->sync_fd) == 0 ? 0 : errno;
+    file->sync_errno = fsync(fileno(file->stream)) == 0 ? 0 : errno;
     return nullptr;
-}
-
-// Every file given a thread of its own, so that a failed run can wait for
-// the threads before it removes the files.
-constexpr int MAX_FILES_SYNCED = 64;
-static OutFile *files_synced[MAX_FILES_SYNCED];
-static int files_synced_count;
-
-static void join_sync_thread(OutFile *file)
-{
-    if (file->syncing)
-        pthread_join(file->sync_thread, nullptr);
-    file->syncing = false;
 }
 
 void complete_output(OutFile *file)
 {
-    if (file->syncing)
+    if (file->syncing || fflush(file->stream) != 0 || ferror(file->stream))
         return;
-    // A file that cannot be flushed, or a thread that cannot be had,
-    // leaves the work to close_outputs, which reports the failure.
-    if (files_synced_count == MAX_FILES_SYNCED || fflush(file->stream) != 0 ||
-        ferror(file->stream))
-        return;
-    file->sync_fd = fileno(file->stream);
     file->sync_errno = 0;
-    file->syncing = start_thread(&file->sync_thread, sync_file, file);
-    if (file->syncing)
-        files_synced[files_synced_count++] = file;
+    file->syncing = pthread_create(&file->sync_thread, nullptr, sync_file, file) == 0;
 }
 
 void close_outputs(OutFile *files, int count)
 {
-    // Every file's writing out starts before the first wait; those that
-    // were complete early may be done already.
     for (int i = 0; i < count; i++)
         complete_output(&files[i]);
     for (int i = 0; i < count; i++) {
         OutFile *file = &files[i];
         FILE *f = file->stream;
-        file->stream = nullptr;
         bool ok;
         int saved;
         if (file->syncing) {
-            join_sync_thread(file);
+            pthread_join(file->sync_thread, nullptr);
+            file->syncing = false;
             ok = file->sync_errno == 0;
             saved = file->sync_errno;
         } else {
             ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
             saved = errno;
         }
+        file->stream = nullptr;
         if (fclose(f) != 0 && ok) {
             ok = false;
             saved = errno;
         }
-        if (!ok)
-            fail(EXIT_FILE, "cannot write %s: %s\n", file->path, strerror(saved));
-    }
-}
-
-// The files of a batch being removed, and whether each one stays.
-static char unlink_paths[BATCH_SIZE][PATH_SIZE];
-static bool unlink_failed[BATCH_SIZE];
-
-static void unlink_one(int i)
-{
-    unlink_failed[i] = unlink(unlink_paths[i]) != 0;
-}
-
-static bool unlink_batch(int n)
-{
-    run_in_parallel(n, unlink_one);
-    bool ok = true;
-    for (int i = 0; i < n; i++)
-        ok = ok && !unlink_failed[i];
-    return ok;
-}
-
-// Removes every file of dir and dir itself; false when something stays.
-static bool remove_dir(const char *dir, bool only_database_files)
-{
-    DIR *d = opendir(dir);
-    if (!d)
-        return false;
-    bool ok = true;
-    int n = 0;
-    while (struct dirent *e = readdir(d)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        int length = snprintf(unlink_paths[n], PATH_SIZE, "%s/%s", dir, e->d_name);
-        if (length < 0 || length >= PATH_SIZE ||
-            (only_database_files && !is_database_file(e->d_name))) {
-            ok = false;
-            continue;
-        }
-        if (++n == BATCH_SIZE) {
-            ok = unlink_batch(n) && ok;
-            n = 0;
+        if (!ok) {
+            errno = saved;
+            fail_write(file);
         }
     }
-    closedir(d);
-    ok = unlink_batch(n) && ok;
-    return rmdir(dir) == 0 && ok;
 }
 
-void install_database()
+// Locks the directory that DBDIR names now; -1 when DBDIR does not exist.
+static int lock_database_dir()
 {
-    if (!db_exists) {
-        if (rename(temp_path, db_path) != 0)
-            fail(EXIT_FILE, "cannot rename %s to %s: %s\n", temp_path, db_path, strerror(errno));
-        installed = true;
-        return;
+    for (;;) {
+        int fd = open_directory(db_path);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return -1;
+            fail(EXIT_FILE, "%s: %s\n", db_path, strerror(errno));
+        }
+        // The run that held it may have put another database in its place.
+        if (flock(fd, LOCK_EX) == 0 && same_directory(fd, db_path))
+            return fd;
+        close(fd);
     }
-    // The old directory steps aside under a name of its own, so that DBDIR
-    // always names a whole database, the old one or the new.
-    char old_path[PATH_SIZE];
+}
+
+// Puts the new database in DBDIR's place by two renames, for a system
+// that cannot swap the two directories: DBDIR does not exist between
+// them.  The old database is left under a name of its own, returned.
+static void rename_twice(char *old_path)
+{
     make_path(old_path, "%s.oldXXXXXX", db_path);
     if (!mkdtemp(old_path))
         fail(EXIT_FILE, "cannot create %s: %s\n", old_path, strerror(errno));
@@ -340,17 +416,63 @@ void install_database()
                  temp_path, db_path, strerror(saved), old_path);
         fail(EXIT_FILE, "cannot rename %s to %s: %s\n", temp_path, db_path, strerror(saved));
     }
-    installed = true;
-    if (!remove_dir(old_path, true))
-        warn("cannot remove the old database in %s\n", old_path);
 }
 
-void discard_database()
+// The new database is in place: nothing of it is removed any more.
+static void installed()
 {
-    for (int i = 0; i < files_synced_count; i++)
-        join_sync_thread(files_synced[i]);
-    if (!temp_made || installed)
+    litter_set = 0;
+    close(temp_lock);
+    temp_lock = -1;
+}
+
+void install_database()
+{
+    for (;;) {
+        int old_lock = lock_database_dir();
+        if (old_lock < 0) {
+            if (rename(temp_path, db_path) == 0) {
+                installed();
+                remove_cleanup(remove_litter);
+                return;
+            }
+            // Another run's database got there first: it is replaced.
+            if (errno == EEXIST || errno == ENOTEMPTY)
+                continue;
+            fail(EXIT_FILE, "cannot rename %s to %s: %s\n", temp_path, db_path,
+                 strerror(errno));
+        }
+        // DBDIR may have changed since the run began.
+        check_contents(db_path);
+
+        // The swap and the change of what the cleanup removes happen with
+        // no signal between them.
+        sigset_t ending, old_mask;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGTERM);
+        sigaddset(&ending, SIGHUP);
+        sigaddset(&ending, SIGQUIT);
+        sigprocmask(SIG_BLOCK, &ending, &old_mask);
+        char old_path[PATH_SIZE];
+        if (renameat2(AT_FDCWD, temp_path, AT_FDCWD, db_path, RENAME_EXCHANGE) == 0) {
+            // The old database now has the temporary directory's name.
+            memcpy(old_path, temp_path, strlen(temp_path) + 1);
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            rename_twice(old_path);
+        } else {
+            fail(EXIT_FILE, "cannot exchange %s and %s: %s\n", temp_path, db_path,
+                 strerror(errno));
+        }
+        installed();
+        set_litter(old_path);
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+
+        if (!remove_database_files(old_path))
+            warn("cannot remove the old database in %s\n", old_path);
+        litter_set = 0;
+        remove_cleanup(remove_litter);
+        close(old_lock);
         return;
-    temp_made = false;
-    remove_dir(temp_path, false);
+    }
 }

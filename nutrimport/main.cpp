@@ -1,42 +1,22 @@
 // nutrimport: makes a food database for nutrscan and tabulix from the
 // tables of a USDA SR ASCII release.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 
 #include "dbdir.h"
 #include "errors.h"
 #include "records.h"
 #include "release.h"
+#include "table_errors.h"
 
 [[noreturn]] static void usage()
 {
     fputs("usage: nutrimport SRDIR DBDIR\n", stderr);
-    exit(EXIT_BAD);
-}
-
-// Makes sure descriptors 0, 1 and 2 are taken, so that no database file
-// can be opened in the place of a closed standard stream and receive its
-// messages.
-static void guard_standard_streams()
-{
-    for (int fd = 0; fd <= 2; fd++) {
-        if (fcntl(fd, F_GETFD) == -1) {
-            // Read-only on purpose: output to a closed stream must fail.
-            int null_fd = open("/dev/null", O_RDONLY);
-            if (null_fd >= 0 && null_fd != fd) {
-                dup2(null_fd, fd);
-                close(null_fd);
-            }
-        }
-    }
+    end_program(EXIT_BAD);
 }
 
 int main(int argc, char **argv)
 {
-    guard_standard_streams();
+    start_program("nutrimport: ");
     if (argc != 3)
         usage();
     const char *sr_dir = argv[1];
@@ -56,5 +36,5 @@ int main(int argc, char **argv)
     install_database();
 
     print_summary();
-    return 0;
+    end_program(0);
 }

@@ -1,19 +1,13 @@
 #include "records.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "dbdir.h"
-#include "errors.h"
+#include "table_errors.h"
 #include "release.h"
-
-const int data_file_numbers[DATA_FILE_COUNT] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                                12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 99};
-
-// The order in which tabulix reads the data files, and so the order of the
-// foods in the index.
-static const int index_order[DATA_FILE_COUNT] = {20, 11, 9,  16, 12, 4,  8,  2,  1,  5, 10,
-                                                 13, 15, 17, 7,  18, 19, 21, 6,  3,  14, 99};
 
 // The nutrient numbers of nutrscan's nutrient table that data lines give;
 // its other rows, 900 (total weight), 998 and 999 (amino acid sums), are
@@ -41,24 +35,12 @@ int file_number_of_group(long group_code)
     return first_two >= 1 && first_two <= 21 ? static_cast<int>(first_two) : 99;
 }
 
-int data_file_slot(int file_number)
-{
-    return file_number == 99 ? DATA_FILE_COUNT - 1 : file_number - 1;
-}
-
-static void data_file_name(int file_number, char *name, size_t size)
-{
-    snprintf(name, size, "ah8-%02d.dat", file_number);
-}
-
 bool is_database_file(const char *name)
 {
     if (strcmp(name, OVERRIDE_FILE_NAME) == 0 || strcmp(name, INDEX_FILE_NAME) == 0)
         return true;
     for (int i = 0; i < DATA_FILE_COUNT; i++) {
-        char data_name[16];
-        data_file_name(data_file_numbers[i], data_name, sizeof data_name);
-        if (strcmp(name, data_name) == 0)
+        if (strcmp(name, data_file_name(data_file_numbers[i])) == 0)
             return true;
     }
     return false;
@@ -85,57 +67,15 @@ static int value_count;
 
 // The files of the database as they are written: the data files in the
 // order of data_file_numbers, then the override file and the index.  They
-// are all closed together at the end.
+// are all written out to the disk and closed together at the end.
 constexpr int OVERRIDE_SLOT = DATA_FILE_COUNT;
 constexpr int INDEX_SLOT = DATA_FILE_COUNT + 1;
 constexpr int DATABASE_FILE_COUNT = DATA_FILE_COUNT + 2;
 static OutFile database_files[DATABASE_FILE_COUNT];
 
 // The records each data file has still to take; when a file has all of
-// its records, its writing out to the disk starts at once.
+// them, its writing out to the disk starts.
 static int records_to_write[DATA_FILE_COUNT];
-
-// A line of the database put together piece by piece.  The longest line
-// is a record header, which fits with room to spare: its number, name and
-// value count, two portions, the refuse and the line end, each with its
-// quotes and comma (a number of 20 digits at most).
-constexpr size_t LINE_ROOM = 512;
-static_assert(LINE_ROOM > 5 + (2 + FOOD_NAME_SIZE + 2) + (20 + 1) +
-                              2 * ((1 + PORTION_TEXT_SIZE + 2) + NUMBER_TEXT_SIZE) +
-                              (1 + NUMBER_TEXT_SIZE) + 1,
-              "a header line fits its room");
-struct LineText {
-    char text[LINE_ROOM];
-    size_t length;
-};
-
-static void add_bytes(LineText *line, const char *s, size_t n)
-{
-    size_t room = LINE_ROOM - line->length;
-    if (n > room)
-        n = room;
-    memcpy(line->text + line->length, s, n);
-    line->length += n;
-}
-
-static void add_text(LineText *line, const char *s)
-{
-    add_bytes(line, s, strlen(s));
-}
-
-// A number in decimal, with leading zeros up to width digits.
-static void add_number(LineText *line, unsigned long value, int width)
-{
-    char digits[24];
-    int n = 0;
-    do {
-        digits[sizeof digits - 1 - n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && n < static_cast<int>(sizeof digits));
-    while (n < width && n < static_cast<int>(sizeof digits))
-        digits[sizeof digits - 1 - n++] = '0';
-    add_bytes(line, digits + sizeof digits - n, static_cast<size_t>(n));
-}
 
 // A food with fewer household weights lists 100 grams in their place.
 static const Portion hundred_grams = {"100 g", "100"};
@@ -149,29 +89,12 @@ static void write_record(Food *food)
     const Portion *p1 = food->portion_count > 0 ? &food->portions[0] : &hundred_grams;
     const Portion *p2 = food->portion_count > 1 ? &food->portions[1] : &hundred_grams;
     food->position = out->position;
-    // 01001,"BUTTER, SALTED",73,"1 pat",5.0,"1 tbsp",14.2,0
-    LineText header;
-    header.length = 0;
-    add_number(&header, static_cast<unsigned long>(record_number(food)), 5);
-    add_text(&header, ",\"");
-    add_text(&header, food->name);
-    add_text(&header, "\",");
-    add_number(&header, static_cast<unsigned long>(value_count), 1);
-    add_text(&header, ",\"");
-    add_text(&header, p1->text);
-    add_text(&header, "\",");
-    add_text(&header, p1->grams);
-    add_text(&header, ",\"");
-    add_text(&header, p2->text);
-    add_text(&header, "\",");
-    add_text(&header, p2->grams);
+    put(out, "%05d,\"%s\",%d,\"%s\",%s,\"%s\",%s", record_number(food), food->name, value_count,
+        p1->text, p1->grams, p2->text, p2->grams);
     // An empty refuse is left out with its comma; nutrscan reads 0 then.
-    if (food->refuse[0]) {
-        add_text(&header, ",");
-        add_text(&header, food->refuse);
-    }
-    add_text(&header, "\n");
-    put_bytes(out, header.text, header.length);
+    if (food->refuse[0])
+        put(out, ",%s", food->refuse);
+    put(out, "\n");
     put_bytes(out, value_lines, value_lines_length);
     totals.foods_per_file[slot]++;
     totals.values += value_count;
@@ -184,12 +107,8 @@ static void write_record(Food *food)
 
 void write_data_files(const char *sr_dir)
 {
-    for (int i = 0; i < DATA_FILE_COUNT; i++) {
-        char name[16];
-        data_file_name(data_file_numbers[i], name, sizeof name);
-        open_output(&database_files[i], name);
-        records_to_write[i] = 0;
-    }
+    for (int i = 0; i < DATA_FILE_COUNT; i++)
+        open_output(&database_files[i], data_file_name(data_file_numbers[i]));
     for (int f = 0; f < food_count; f++)
         records_to_write[data_file_slot(foods[f].file_number)]++;
 
@@ -288,7 +207,6 @@ void write_data_files(const char *sr_dir)
         write_record(current);
     while (next_food < food_count)
         write_record(&foods[next_food++]);
-
 }
 
 void write_override_file()
@@ -306,22 +224,12 @@ void write_index()
     for (int i = 0; i < DATA_FILE_COUNT; i++) {
         for (int f = 0; f < food_count; f++) {
             const Food *food = &foods[f];
-            if (food->file_number != index_order[i])
-                continue;
-            // "BUTTER, SALTED", 0, 1001
-            LineText line;
-            line.length = 0;
-            add_text(&line, "\"");
-            add_text(&line, food->name);
-            add_text(&line, "\", ");
-            add_number(&line, static_cast<unsigned long>(food->position), 1);
-            add_text(&line, ", ");
-            add_number(&line, static_cast<unsigned long>(record_number(food)), 1);
-            add_text(&line, "\n");
-            put_bytes(out, line.text, line.length);
+            if (food->file_number == index_file_order[i] &&
+                !write_index_line(out->stream, food->name, strlen(food->name), food->position,
+                                  record_number(food)))
+                fail_write(out);
         }
     }
-    complete_output(out);
 }
 
 void close_database_files()
@@ -331,10 +239,18 @@ void close_database_files()
 
 void print_summary()
 {
-    printf("%d foods in %d files (", food_count, DATA_FILE_COUNT);
-    for (int i = 0; i < DATA_FILE_COUNT; i++)
-        printf("%s%02d: %d", i ? ", " : "", data_file_numbers[i], totals.foods_per_file[i]);
-    printf("), %ld values, %ld portions\n", totals.values, totals.portions);
-    if (fflush(stdout) != 0 || ferror(stdout))
+    // One write, so that a failure is this message and no other.
+    char text[1024];
+    size_t n = 0;
+    n += static_cast<size_t>(snprintf(text, sizeof text, "%d foods in %d files (", food_count,
+                                      DATA_FILE_COUNT));
+    for (int i = 0; i < DATA_FILE_COUNT && n < sizeof text; i++)
+        n += static_cast<size_t>(snprintf(text + n, sizeof text - n, "%s%02d: %d", i ? ", " : "",
+                                          data_file_numbers[i], totals.foods_per_file[i]));
+    if (n < sizeof text)
+        n += static_cast<size_t>(snprintf(text + n, sizeof text - n,
+                                          "), %ld values, %ld portions\n", totals.values,
+                                          totals.portions));
+    if (n >= sizeof text || write(STDOUT_FILENO, text, n) != static_cast<ssize_t>(n))
         fail(EXIT_FILE, "cannot write to the standard output\n");
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "errors.h"
+#include "table_errors.h"
 
 Food foods[MAX_FOODS];
 int food_count;
@@ -18,11 +18,10 @@ void open_table(SrFile *file, const char *dir, const SrTable *table)
         fail(EXIT_FILE, "cannot open %s/%s: %s\n", dir, table->file_name, file->error);
 }
 
-// Reads the next record of the table, with its fields up to the last one
-// that is read cut out; false at its end, which closes it.
-static bool next_record(SrFile *file, int last_field_read)
+// Reads the next record of the table; false at its end, which closes it.
+static bool next_record(SrFile *file)
 {
-    int r = sr_next_fields(file, last_field_read + 1);
+    int r = sr_next_record(file);
     if (r < 0)
         fail_table(file);
     if (r == 0)
@@ -58,7 +57,7 @@ static SrFile table;
 void read_food_groups(const char *dir)
 {
     open_table(&table, dir, &FD_GROUP_TABLE);
-    while (next_record(&table, 1)) {
+    while (next_record(&table)) {
         group_listed[key(&table, FD_GROUP_CODE, 4)] = true;
         text(&table, 1);
     }
@@ -67,7 +66,7 @@ void read_food_groups(const char *dir)
 void read_nutrient_definitions(const char *dir)
 {
     open_table(&table, dir, &NUTR_DEF_TABLE);
-    while (next_record(&table, NUTR_DEF_NUMBER))
+    while (next_record(&table))
         nutrient_listed[key(&table, NUTR_DEF_NUMBER, 3)] = true;
 }
 
@@ -80,7 +79,7 @@ void read_foods(const char *dir)
 {
     int per_file[DATA_FILE_COUNT] = {};
     open_table(&table, dir, &FOOD_DES_TABLE);
-    while (next_record(&table, FOOD_REFUSE)) {
+    while (next_record(&table)) {
         long ndb = key(&table, FOOD_NDB, 5);
         if (food_count > 0 && ndb == foods[food_count - 1].ndb)
             fail_line(&table, "NDB_No %05ld is described twice", ndb);
@@ -151,7 +150,7 @@ void read_weights(const char *dir)
     long last_ndb = -1;
     long last_seq = -1;
     int food = 0;
-    while (next_record(&table, WEIGHT_GRAMS)) {
+    while (next_record(&table)) {
         long ndb = key(&table, WEIGHT_NDB, 5);
         long seq;
         if (!sr_integer(&table, WEIGHT_SEQ, &seq))

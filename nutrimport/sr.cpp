@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 static const char *const fd_group_fields[] = {"FdGrp_Cd", "FdGrp_Desc"};
 static const char *const nutr_def_fields[] = {"Nutr_No", "Units", "Tagname",
@@ -29,42 +26,30 @@ const SrTable WEIGHT_TABLE = SR_TABLE("WEIGHT.txt", weight_fields);
 const SrTable NUT_DATA_TABLE = SR_TABLE("NUT_DATA.txt", nut_data_fields);
 #undef SR_TABLE
 
+static_assert(SR_LINE_SIZE == 2048, "the message of a long line gives its limit");
 static_assert(sizeof nut_data_fields / sizeof nut_data_fields[0] <= SR_MAX_FIELDS,
               "every table fits the field array");
 
 // Longest field text that a message quotes.
 static const int QUOTED_MAX = 40;
 
-void sr_attach(SrFile *file, FILE *stream, const SrTable *table)
+bool sr_open(SrFile *file, const char *dir, const SrTable *table)
 {
-    file->stream = stream;
     file->table = table;
     file->line_number = 0;
-    file->at_end = false;
     file->error[0] = '\0';
     file->read_failed = false;
     file->line[0] = '\0';
     file->field_count = 0;
     file->cut_count = 0;
-    file->chunk_used = 0;
-    file->chunk_length = 0;
-    file->next_zero = 0;
-    file->next_mark = 0;
-}
-
-bool sr_open(SrFile *file, const char *dir, const SrTable *table)
-{
-    char path[4096];
-    sr_attach(file, nullptr, table);
-    int n = snprintf(path, sizeof path, "%s/%s", dir, table->file_name);
-    if (n < 0 || n >= static_cast<int>(sizeof path)) {
+    int n = snprintf(file->path, sizeof file->path, "%s/%s", dir, table->file_name);
+    if (n < 0 || n >= static_cast<int>(sizeof file->path)) {
         snprintf(file->error, sizeof file->error, "path too long");
         file->read_failed = true;
         return false;
     }
-    file->stream = fopen(path, "rb");
-    if (!file->stream) {
-        snprintf(file->error, sizeof file->error, "%s", strerror(errno));
+    if (!open_text(file->text, file->path, file->block, sizeof file->block)) {
+        snprintf(file->error, sizeof file->error, "%s", error_text(errno));
         file->read_failed = true;
         return false;
     }
@@ -73,118 +58,40 @@ bool sr_open(SrFile *file, const char *dir, const SrTable *table)
 
 void sr_close(SrFile *file)
 {
-    if (file->stream)
-        fclose(file->stream);
-    file->stream = nullptr;
+    close_text(file->text);
 }
 
-// Reads the next chunk of the file and finds its first zero byte and
-// Ctrl-Z.  False at the end of the file and when reading fails.
-static bool fill_chunk(SrFile *file)
-{
-    file->chunk_used = 0;
-    file->chunk_length = fread(file->chunk, 1, sizeof file->chunk, file->stream);
-    const unsigned char *zero =
-        static_cast<const unsigned char *>(memchr(file->chunk, '\0', file->chunk_length));
-    const unsigned char *mark =
-        static_cast<const unsigned char *>(memchr(file->chunk, 26, file->chunk_length));
-    file->next_zero = zero ? static_cast<size_t>(zero - file->chunk) : file->chunk_length;
-    file->next_mark = mark ? static_cast<size_t>(mark - file->chunk) : file->chunk_length;
-    return file->chunk_length > 0;
-}
-
-// The next byte of the file, EOF at its end (or at a Ctrl-Z, which ends a
-// text file), -2 when reading fails.
-static int next_byte(SrFile *file)
-{
-    if (file->at_end)
-        return EOF;
-    if (file->chunk_used == file->chunk_length && !fill_chunk(file)) {
-        if (ferror(file->stream))
-            return -2;
-        file->at_end = true;
-        return EOF;
-    }
-    int c = file->chunk[file->chunk_used++];
-    if (c == 26) {
-        file->at_end = true;
-        return EOF;
-    }
-    return c;
-}
-
-// Reads one line into file->line a byte at a time, without its line end;
-// carriage returns are dropped wherever they stand.  1 for a line, 0 at
-// the end, -1 on a failure.
-static int read_line_bytes(SrFile *file, size_t *length)
-{
-    int n = 0;
-    int c;
-    bool any = false;
-    while ((c = next_byte(file)) != EOF) {
-        if (c == -2) {
-            snprintf(file->error, sizeof file->error, "read error: %s", strerror(errno));
-            file->read_failed = true;
-            return -1;
-        }
-        any = true;
-        if (c == '\n')
-            break;
-        if (c == '\r')
-            continue;
-        if (c == '\0') {
-            snprintf(file->error, sizeof file->error, "line holds a NUL byte");
-            return -1;
-        }
-        if (n == SR_LINE_SIZE - 1) {
-            snprintf(file->error, sizeof file->error, "line longer than %d characters",
-                     SR_LINE_SIZE - 1);
-            return -1;
-        }
-        file->line[n++] = static_cast<char>(c);
-    }
-    file->line[n] = '\0';
-    *length = static_cast<size_t>(n);
-    if (!any)
-        return 0;
-    return 1;
-}
-
-// Reads one line as read_line_bytes does.  A line that lies whole in the
-// chunk, with no zero byte, Ctrl-Z or carriage return in it but one just
-// before its newline, and that fits the line buffer - nearly every line
-// of a release - is taken in one copy; any other is read a byte at a time.
+// Reads the next line into file->line without its newline.  1 for a
+// line, 0 at the end, -1 on a failure.
 static int read_line(SrFile *file, size_t *length)
 {
     file->line_number++;
-    if (file->at_end)
-        return read_line_bytes(file, length);
-    if (file->next_zero < file->chunk_used || file->next_mark < file->chunk_used) {
-        // The byte-at-a-time reading has passed a zero byte or a Ctrl-Z.
-        size_t rest = file->chunk_length - file->chunk_used;
-        const unsigned char *from = file->chunk + file->chunk_used;
-        const unsigned char *zero = static_cast<const unsigned char *>(memchr(from, '\0', rest));
-        const unsigned char *mark = static_cast<const unsigned char *>(memchr(from, 26, rest));
-        file->next_zero = zero ? static_cast<size_t>(zero - file->chunk) : file->chunk_length;
-        file->next_mark = mark ? static_cast<size_t>(mark - file->chunk) : file->chunk_length;
+    int n = 0;
+    LineRead r = read_line(file->text, file->line, sizeof file->line, &n);
+    if (file->text.failed) {
+        snprintf(file->error, sizeof file->error, "read error: %s", error_text(errno));
+        file->read_failed = true;
+        return -1;
     }
-    size_t clear = (file->next_zero < file->next_mark ? file->next_zero : file->next_mark) -
-                   file->chunk_used;
-    const char *from = reinterpret_cast<const char *>(file->chunk + file->chunk_used);
-    const char *newline = static_cast<const char *>(memchr(from, '\n', clear));
-    if (newline) {
-        size_t n = static_cast<size_t>(newline - from);
-        if (n > 0 && from[n - 1] == '\r')
-            n--;
-        if (n < static_cast<size_t>(SR_LINE_SIZE) && !memchr(from, '\r', n)) {
-            memcpy(file->line, from, n);
-            file->line[n] = '\0';
-            file->chunk_used += static_cast<size_t>(newline - from) + 1;
-            *length = n;
-            return 1;
-        }
+    if (r == LINE_END)
+        return 0;
+    bool newline = n > 0 && file->line[n - 1] == '\n';
+    if (newline)
+        file->line[--n] = '\0';
+    const char *fault = nullptr;
+    if (memchr(file->line, '\0', static_cast<size_t>(n)))
+        fault = "line holds a NUL byte";
+    else if (r == LINE_LONG || n > SR_LINE_SIZE - 1)
+        fault = "line longer than 2047 characters";
+    if (fault) {
+        // The line is refused whole, its rest passed over too.
+        if (r == LINE_LONG)
+            skip_rest_of_line(file->text);
+        snprintf(file->error, sizeof file->error, "%s", fault);
+        return -1;
     }
-    return read_line_bytes(file, length);
+    *length = static_cast<size_t>(n);
+    return 1;
 }
 
 // Cuts field k, from start to end (a caret or the line's end), out of
@@ -365,54 +272,30 @@ static const unsigned char *number_end(const unsigned char *p, const unsigned ch
     return digits > 0 && points <= 1 && end < limit ? end : nullptr;
 }
 
-#ifdef __SSE2__
-// The set bits of a mask of sixteen.
-static int count_bits(unsigned m)
-{
-    m = m - ((m >> 1) & 0x5555u);
-    m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
-    m = (m + (m >> 4)) & 0x0f0fu;
-    return static_cast<int>((m + (m >> 8)) & 0x1fu);
-}
-#endif
-
 // Finds the newline that ends the line whose rest starts at q, counting
-// the carets before it; nullptr when there is none before limit.
+// the carets before it; nullptr when there is none before limit, or a
+// zero byte comes first.
 static const unsigned char *line_end_counting(const unsigned char *q,
                                               const unsigned char *limit, int *carets)
 {
     int count = 0;
-#ifdef __SSE2__
-    // Sixteen bytes at a time where the processor has the instructions:
-    // a bit of a mask for each byte, the first byte in the lowest bit.
-    const __m128i newline = _mm_set1_epi8('\n');
-    const __m128i caret = _mm_set1_epi8('^');
-    while (limit - q >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
-        unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, caret)));
-        unsigned newlines =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)));
-        if (newlines) {
-            *carets = count + count_bits(marks & ((newlines & (0u - newlines)) - 1));
-            return q + __builtin_ctz(newlines);
-        }
-        count += count_bits(marks);
-        q += 16;
-    }
-#endif
     while (limit - q >= 8) {
         uint64_t w = load_word(q);
         uint64_t marks = bytes_equal(w, '^');
-        uint64_t newlines = bytes_equal(w, '\n');
-        if (newlines) {
-            *carets = count + count_marks(marks & before_first_mark(newlines));
-            return q + first_mark(newlines);
+        uint64_t stops = bytes_equal(w, '\n') | bytes_equal(w, '\0');
+        if (stops) {
+            const unsigned char *stop = q + first_mark(stops);
+            *carets = count + count_marks(marks & before_first_mark(stops));
+            return *stop == '\n' ? stop : nullptr;
         }
         count += count_marks(marks);
         q += 8;
     }
-    for (; q < limit && *q != '\n'; q++)
+    for (; q < limit && *q != '\n'; q++) {
+        if (*q == '\0')
+            return nullptr;
         count += *q == '^';
+    }
     *carets = count;
     return q < limit ? q : nullptr;
 }
@@ -420,20 +303,14 @@ static const unsigned char *line_end_counting(const unsigned char *q,
 bool sr_take_value_line(SrFile *file, int key_digits, int number_digits, size_t value_size,
                         SrValueLine *out)
 {
-    // Anything the line reader would have to look at more closely is left
-    // to it: the end of the file, a chunk used up, a zero byte or Ctrl-Z
-    // passed that it must find again.
-    if (file->at_end || file->next_zero < file->chunk_used ||
-        file->next_mark < file->chunk_used)
-        return false;
-    size_t clear = (file->next_zero < file->next_mark ? file->next_zero : file->next_mark) -
-                   file->chunk_used;
-    const unsigned char *from = file->chunk + file->chunk_used;
+    // Only the bytes the block holds before a Ctrl-Z are looked at; a line
+    // that goes on beyond them is left to the line reader.
+    const char *bytes;
+    int clear = unread_block(file->text, &bytes);
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *limit = from + clear;
-    // Every byte looked at lies in the clear part of the chunk, before
-    // the next zero byte and Ctrl-Z.
     size_t head = static_cast<size_t>(key_digits + number_digits) + 6;
-    if (clear < head + 1)
+    if (static_cast<size_t>(clear) < head + 1)
         return false;
     long key, number;
     if (!tilde_key(from, key_digits, &key) ||
@@ -462,7 +339,7 @@ bool sr_take_value_line(SrFile *file, int key_digits, int number_digits, size_t 
     file->read_failed = false;
     file->field_count = file->table->field_count;
     file->cut_count = 0;
-    file->chunk_used = static_cast<size_t>(newline + 1 - file->chunk);
+    pass_block(file->text, static_cast<int>(newline + 1 - from));
     out->key = key;
     out->number = number;
     out->value = reinterpret_cast<const char *>(value);

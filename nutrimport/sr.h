@@ -4,8 +4,11 @@
 #ifndef NUTRIMPORT_SR_H
 #define NUTRIMPORT_SR_H
 
+#include <limits.h>
+
 #include <cstddef>
-#include <cstdio>
+
+#include "text.h"
 
 // Longest line taken, with its terminator; the release's lines are far
 // shorter (FOOD_DES.txt, the widest table, stays under 800 bytes).
@@ -13,7 +16,7 @@ constexpr int SR_LINE_SIZE = 2048;
 // Most fields a table has (NUT_DATA.txt has 18).
 constexpr int SR_MAX_FIELDS = 24;
 constexpr int SR_ERROR_SIZE = 160;
-constexpr int SR_CHUNK_SIZE = 65536;
+constexpr int SR_BLOCK_SIZE = 65536;
 
 // The layout of one table: its file name and the names of its fields, in
 // the release's order, for the messages.
@@ -38,17 +41,23 @@ enum {
     NUT_DATA_NDB = 0, NUT_DATA_NUMBER = 1, NUT_DATA_VALUE = 2,
 };
 
-// An open table and its current record.
+// An open table and its current record.  Its lines are read by the text
+// reader of the database's files, which drops carriage returns and ends
+// the file at a Ctrl-Z as it does for every file; what a line holds is
+// the release's own: carets between fields, tildes around texts.
 struct SrFile {
-    FILE *stream;
+    TextReader text;
+    char path[PATH_MAX];
+    char block[SR_BLOCK_SIZE];
     const SrTable *table;
     long line_number;
-    bool at_end;
     // The last failure: its text, and whether reading the file failed
     // (rather than its content being bad).
     char error[SR_ERROR_SIZE];
     bool read_failed;
-    char line[SR_LINE_SIZE];
+    // The line without its newline; one byte more holds the newline of a
+    // line of the longest length taken.
+    char line[SR_LINE_SIZE + 1];
     int field_count;
     // The fields cut out of the line, from the first: all of them, or as
     // many as sr_next_fields was asked for.
@@ -57,22 +66,11 @@ struct SrFile {
     // has them taken off and is marked quoted.
     char *fields[SR_MAX_FIELDS];
     bool quoted[SR_MAX_FIELDS];
-    // The chunk's unread bytes are chunk[chunk_used] to
-    // chunk[chunk_length - 1].  next_zero and next_mark are the places of
-    // its first zero byte and Ctrl-Z at or after chunk_used, chunk_length
-    // when it holds none.
-    unsigned char chunk[SR_CHUNK_SIZE];
-    size_t chunk_used;
-    size_t chunk_length;
-    size_t next_zero;
-    size_t next_mark;
 };
 
-// Opens dir/<the table's file name>; false, with the error set, when it
-// cannot be opened.
+// Opens dir/<the table's file name>, a regular file only; false, with the
+// error set, when it cannot be opened.
 bool sr_open(SrFile *file, const char *dir, const SrTable *table);
-// Reads the table from an open stream (which the caller closes).
-void sr_attach(SrFile *file, FILE *stream, const SrTable *table);
 void sr_close(SrFile *file);
 
 // Reads the next line and cuts it into the table's fields: 1 for a record,
@@ -87,11 +85,11 @@ int sr_next_fields(SrFile *file, int wanted);
 // A value line taken without the general reading: two keys between tildes
 // of key_digits and value_digits digits (NUT_DATA's NDB_No and Nutr_No),
 // then a bare unsigned decimal number shorter than value_size, then the
-// table's other fields.  The line must lie whole in the chunk, with no
-// zero byte or Ctrl-Z, no carriage return before the number's end, and
-// exactly the table's fields.  True, with the line read and the
-// keys and the number's text (inside the chunk, valid until the next
-// read) set; false, with nothing read, for any other line, which
+// table's other fields.  The line must lie whole in the block the reader
+// holds, before any Ctrl-Z, with no zero byte, no carriage return before
+// the number's end, and exactly the table's fields.  True, with the line
+// read and the keys and the number's text (inside the block, valid until
+// the next read) set; false, with nothing read, for any other line, which
 // sr_next_fields and the accessors then read as ever, with their errors.
 // Whatever it takes, they would have taken the same way.
 struct SrValueLine {

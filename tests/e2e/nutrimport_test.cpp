@@ -4,11 +4,16 @@
 // for an existing database directory, and the real SR26 release with
 // nutrscan and tabulix reading the result.
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -634,6 +639,196 @@ TEST_F(NutrimportTest, SummaryThatCannotBeWritten)
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "nutrimport: cannot write to the standard output\n");
     EXPECT_EQ(dir_files(closed.db), expected);
+}
+
+// Runs nutrimport on a release into db without waiting; the process id.
+pid_t start_import(const std::string &sr, const std::string &db)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        execl(e2e::nutrimport().c_str(), "nutrimport", sr.c_str(), db.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// How a process ended: its exit code, or 128 + the signal.
+int wait_for(pid_t pid)
+{
+    int status;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool has_entry_starting(const std::string &dir, const std::string &start)
+{
+    for (const std::string &n : entries(dir))
+        if (starts_with(n, start))
+            return true;
+    return false;
+}
+
+// A release of foods foods with 60 values each, long enough to import
+// that a run can be caught while it writes.
+e2e::Files big_release(int foods)
+{
+    e2e::Files f;
+    f["FD_GROUP.txt"] = "~0100~^~Dairy and Egg Products~\r\n~1100~^~Vegetables~\r\n";
+    std::string nutr, values;
+    for (int n = 0; n < 60; n++)
+        nutr += "~" + std::to_string(500 + n) + "~^~g~^~X~^~X~^~2~^~600~\r\n";
+    f["NUTR_DEF.txt"] = nutr;
+    std::string des;
+    for (int i = 0; i < foods; i++) {
+        char line[200];
+        int ndb = (i % 2 ? 11000 : 1000) + i / 2;
+        snprintf(line, sizeof line, "~%05d~^~%s~^~Food %d~^~~^~~^~~^~~^~~^0^~~^^^^\r\n", ndb,
+                 i % 2 ? "1100" : "0100", i);
+        des += line;
+    }
+    // FOOD_DES.txt lists its foods in NDB_No order: file 1's, then 11's.
+    std::vector<std::string> lines = split_lines(des, "\r\n");
+    std::sort(lines.begin(), lines.end());
+    f["FOOD_DES.txt"] = join_lines(lines, "\r\n");
+    for (const std::string &l : lines) {
+        std::string ndb = l.substr(1, 5);
+        for (int n = 0; n < 60; n++)
+            values += "~" + ndb + "~^~" + std::to_string(500 + n) +
+                      "~^12.345^0^^~4~^~NC~^~~^~~^^^^^^^~~^11/1976^\r\n";
+    }
+    f["NUT_DATA.txt"] = values;
+    f["WEIGHT.txt"] = "";
+    return f;
+}
+
+TEST_F(NutrimportTest, ASignalLeavesNothingBehind)
+{
+    Import im(big_release(2000));
+    e2e::Files old = expected;
+    old["ah8-01.dat"] = "01001,\"OLD BUTTER\",0,\"1 pat\",5,\"1 cup\",227,0\n";
+    write_files(im.db, old);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // The signal comes once the temporary directory is there.
+        pid_t pid = start_import(im.sr, im.db);
+        ASSERT_GT(pid, 0);
+        bool caught = false;
+        for (int i = 0; i < 200000 && !caught; i++) {
+            caught = has_entry_starting(im.tmp.path(), "db.tmp");
+            if (!caught)
+                usleep(50);
+        }
+        ASSERT_TRUE(caught) << "no temporary directory seen";
+        kill(pid, sig);
+        EXPECT_EQ(wait_for(pid), 128 + sig) << sig;
+        EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr"})) << sig;
+        EXPECT_EQ(dir_files(im.db), old) << sig;
+    }
+}
+
+// What dead runs left, which an import removes, beside what it keeps.
+TEST_F(NutrimportTest, LeftoversOfDeadRunsAreRemoved)
+{
+    Import im(release);
+    e2e::Files partial = {{"ah8-01.dat", "01001,\"HALF"}, {"ah8-man.dat", ""}};
+    // Beside DBDIR: a temporary directory and an old database.
+    write_files(im.tmp.path() + "/db.tmpAb12Cd", partial);
+    write_files(im.tmp.path() + "/db.old9zYx8W", expected);
+    // Inside DBDIR, beside an earlier import: a dead run's directory of
+    // a database that was to be made in it.
+    write_files(im.db, expected);
+    write_files(im.db + "/db.tmpQQQQQQ", partial);
+    // Kept: a run's directory that is still locked, one holding a file
+    // that no import writes, and names that are not a run's.
+    std::string live = im.tmp.path() + "/db.tmpLive01";
+    write_files(live, partial);
+    int lock = open(live.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    write_files(im.tmp.path() + "/db.tmpNotes1", {{"notes.txt", "mine"}});
+    write_files(im.tmp.path() + "/db.tmp12", partial);
+    write_files(im.tmp.path() + "/other.tmpAb12Cd", partial);
+
+    e2e::Run r = im.run();
+    close(lock);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir_files(im.db), expected);
+    EXPECT_EQ(entries(im.db).size(), 24u);
+    EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr", "db.tmpLive01",
+                                                              "db.tmpNotes1", "db.tmp12",
+                                                              "other.tmpAb12Cd"}));
+    EXPECT_EQ(dir_files(live), partial);
+}
+
+TEST_F(NutrimportTest, ParallelImportsIntoOneDirectory)
+{
+    Import im(release);
+    write_files(im.db, expected);
+    std::string index = im.db + "/ahindex.dat";
+    for (int round = 0; round < 20; round++) {
+        std::vector<pid_t> pids;
+        for (int i = 0; i < 4; i++)
+            pids.push_back(start_import(im.sr, im.db));
+        // DBDIR names a whole database at every moment.
+        int missing = 0;
+        size_t ended = 0;
+        while (ended < pids.size()) {
+            if (access(index.c_str(), F_OK) != 0)
+                missing++;
+            int status;
+            for (pid_t &pid : pids) {
+                if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                        << "round " << round;
+                    pid = 0;
+                    ended++;
+                }
+            }
+        }
+        EXPECT_EQ(missing, 0) << "round " << round;
+    }
+    EXPECT_EQ(dir_files(im.db), expected);
+    EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr"}));
+}
+
+TEST_F(NutrimportTest, ATableThatIsAFifo)
+{
+    e2e::Files bad = release;
+    bad.erase("NUT_DATA.txt");
+    Import im(bad);
+    ASSERT_EQ(mkfifo((im.sr + "/NUT_DATA.txt").c_str(), 0600), 0);
+    e2e::Options o;
+    o.timeout_ms = 10000;
+    e2e::Run r = e2e::run(e2e::nutrimport(), {im.sr, im.db}, im.tmp.path(), o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "nutrimport: cannot open " + im.sr + "/NUT_DATA.txt: Not a regular file\n");
+    EXPECT_EQ(entries(im.tmp.path()), std::set<std::string>{"sr"});
+}
+
+TEST_F(NutrimportTest, FileSizeLimit)
+{
+    Import im(crowded_release(1000));
+    e2e::Files old = expected;
+    write_files(im.db, old);
+    e2e::Run r = e2e::run("/bin/sh", {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", e2e::nutrimport(),
+                                      im.sr, im.db},
+                          im.tmp.path());
+    EXPECT_EQ(r.code, 1);
+    std::string start = "nutrimport: cannot write " + im.db + ".tmp";
+    EXPECT_TRUE(starts_with(r.err, start)) << r.err;
+    std::string end = ": File too large\n";
+    EXPECT_TRUE(r.err.size() > end.size() &&
+                r.err.compare(r.err.size() - end.size(), end.size(), end) == 0)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir_files(im.db), old);
+    EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr"}));
 }
 
 // The real release.

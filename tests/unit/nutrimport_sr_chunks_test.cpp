@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "nutrimport_table_file.h"
 #include "sr.h"
 
 namespace {
@@ -45,9 +46,10 @@ std::ostream &operator<<(std::ostream &out, const Record &r)
 }
 
 // The rule: bytes one at a time; a Ctrl-Z or the end ends the file, a
-// carriage return is dropped, a zero byte or a line over SR_LINE_SIZE - 1
-// characters is refused where it stands; fields are cut at carets and a
-// field between tildes loses them.
+// carriage return is dropped; a line is refused whole when its first
+// SR_LINE_SIZE characters hold a zero byte, or else when it has more than
+// SR_LINE_SIZE - 1; fields are cut at carets and a field between tildes
+// loses them.
 struct Rule {
     std::string data;
     size_t at = 0;
@@ -70,17 +72,17 @@ struct Rule {
                 break;
             if (c == '\r')
                 continue;
-            if (c == '\0') {
-                r.result = -1;
-                r.error = "line holds a NUL byte";
-                return r;
-            }
-            if (line.size() == static_cast<size_t>(SR_LINE_SIZE - 1)) {
-                r.result = -1;
-                r.error = "line longer than " + std::to_string(SR_LINE_SIZE - 1) + " characters";
-                return r;
-            }
             line += c;
+        }
+        if (line.substr(0, SR_LINE_SIZE).find('\0') != std::string::npos) {
+            r.result = -1;
+            r.error = "line holds a NUL byte";
+            return r;
+        }
+        if (line.size() > static_cast<size_t>(SR_LINE_SIZE - 1)) {
+            r.result = -1;
+            r.error = "line longer than " + std::to_string(SR_LINE_SIZE - 1) + " characters";
+            return r;
         }
         if (!any && (ended || at >= data.size()))
             return r;
@@ -117,12 +119,8 @@ struct Rule {
 // after a bad line, up to the end.
 std::vector<Record> read_records(const std::string &data, int wanted, const SrTable &table)
 {
-    std::string copy = data;
-    FILE *stream = copy.empty() ? fopen("/dev/null", "rb")
-                                : fmemopen(&copy[0], copy.size(), "rb");
-    EXPECT_NE(stream, nullptr);
-    auto file = std::make_unique<SrFile>();
-    sr_attach(file.get(), stream, &table);
+    TableFile table_file(data, table);
+    std::unique_ptr<SrFile> &file = table_file.file;
     std::vector<Record> out;
     for (int i = 0; i < 1000000; i++) {
         int rc = wanted == SR_MAX_FIELDS ? sr_next_record(file.get())
@@ -139,7 +137,6 @@ std::vector<Record> read_records(const std::string &data, int wanted, const SrTa
         if (rc == 0)
             break;
     }
-    fclose(stream);
     return out;
 }
 
@@ -175,12 +172,12 @@ const std::string good = "~01001~^~203~^0.85^~a~\r\n";
 std::string at_chunk_limit(int before_limit, const std::string &tail)
 {
     std::string s;
-    while (static_cast<int>(s.size()) < SR_CHUNK_SIZE - before_limit - 80)
+    while (static_cast<int>(s.size()) < SR_BLOCK_SIZE - before_limit - 80)
         s += good;
     s += "~x~^~y~^1^~" +
-         std::string(static_cast<size_t>(SR_CHUNK_SIZE - before_limit) - s.size() - 14, 'p') +
+         std::string(static_cast<size_t>(SR_BLOCK_SIZE - before_limit) - s.size() - 14, 'p') +
          "~\r\n";
-    EXPECT_EQ(s.size(), static_cast<size_t>(SR_CHUNK_SIZE - before_limit));
+    EXPECT_EQ(s.size(), static_cast<size_t>(SR_BLOCK_SIZE - before_limit));
     return s + tail;
 }
 
@@ -209,7 +206,7 @@ TEST(SrChunks, ChunkLimitsChangeNothing)
     }
     cases.push_back({"empty file", ""});
     cases.push_back({"Ctrl-Z alone", "\x1a"});
-    cases.push_back({"a line longer than a chunk", std::string(SR_CHUNK_SIZE + 100, 'x') +
+    cases.push_back({"a line longer than a chunk", std::string(SR_BLOCK_SIZE + 100, 'x') +
                                                        "\r\n" + good});
     for (const auto &c : cases)
         expect_same_as_rule(c.first, c.second);
@@ -221,7 +218,7 @@ TEST(SrChunks, GeneratedTablesMatchTheRule)
     const char special[] = {'\r', '\r', '\n', 26, '\0', '^', '~'};
     for (int round = 0; round < 20; round++) {
         std::string data;
-        size_t size = random() % (3 * SR_CHUNK_SIZE);
+        size_t size = random() % (3 * SR_BLOCK_SIZE);
         while (data.size() < size) {
             unsigned pick = random() % 100;
             if (pick < 85) {
@@ -262,17 +259,14 @@ TEST(SrChunks, OnlyTheWantedFieldsAreCut)
     EXPECT_EQ(records[0].fields, (std::vector<std::string>{"01001", "203", "24"}));
 
     // A field that was not cut is not there to read.
-    std::string copy = data;
-    FILE *stream = fmemopen(&copy[0], copy.size(), "rb");
-    auto file = std::make_unique<SrFile>();
-    sr_attach(file.get(), stream, &NUT_DATA_TABLE);
+    TableFile table_file(data, NUT_DATA_TABLE);
+    std::unique_ptr<SrFile> &file = table_file.file;
     ASSERT_EQ(sr_next_fields(file.get(), 3), 1);
     long value;
     EXPECT_TRUE(sr_key(file.get(), 1, 3, &value));
     EXPECT_EQ(value, 203);
     EXPECT_FALSE(sr_integer(file.get(), 3, &value));
     EXPECT_STREQ(file->error, "no field 4");
-    fclose(stream);
 }
 
 }  // namespace

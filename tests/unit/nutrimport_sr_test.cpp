@@ -3,12 +3,16 @@
 // checks of text, key and number fields.
 #include "sr.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "nutrimport_table_file.h"
 
 namespace {
 
@@ -19,18 +23,10 @@ const SrTable THREE = {"THREE.txt", 3, three_fields};
 
 // A table read from a string.
 struct Reader {
-    std::string data;
-    FILE *stream;
-    std::unique_ptr<SrFile> file{new SrFile};
+    TableFile table_file;
+    std::unique_ptr<SrFile> &file = table_file.file;
 
-    Reader(const std::string &d, const SrTable &table = TWO) : data(d)
-    {
-        // fmemopen refuses an empty buffer; /dev/null reads as empty.
-        stream = data.empty() ? fopen("/dev/null", "rb")
-                              : fmemopen(&data[0], data.size(), "rb");
-        sr_attach(file.get(), stream, &table);
-    }
-    ~Reader() { fclose(stream); }
+    Reader(const std::string &d, const SrTable &table = TWO) : table_file(d, table) {}
     int next() { return sr_next_record(file.get()); }
     std::string field(int i) const { return file->fields[i]; }
     std::string error() const { return file->error; }
@@ -134,17 +130,24 @@ TEST(SrReader, LongestLine)
     EXPECT_EQ(r.error(), "line longer than 2047 characters");
 }
 
-TEST(SrReader, ReadFailure)
+TEST(SrReader, OnlyARegularFileOpens)
 {
-    // Reading a directory fails.
-    FILE *dir = fopen("/", "rb");
-    ASSERT_NE(dir, nullptr);
+    // A directory or a FIFO in a table's place is refused at once; the
+    // FIFO has no writer, so an open that waited would never return.
+    char dir[] = "/tmp/nutr_unit_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string table = std::string(dir) + "/TWO.txt";
+    ASSERT_EQ(mkdir(table.c_str(), 0700), 0);
     SrFile *f = new SrFile;
-    sr_attach(f, dir, &TWO);
-    EXPECT_EQ(sr_next_record(f), -1);
+    EXPECT_FALSE(sr_open(f, dir, &TWO));
     EXPECT_TRUE(f->read_failed);
-    EXPECT_EQ(std::string(f->error).rfind("read error: ", 0), 0u) << f->error;
-    fclose(dir);
+    EXPECT_STREQ(f->error, "Is a directory");
+    ASSERT_EQ(rmdir(table.c_str()), 0);
+    ASSERT_EQ(mkfifo(table.c_str(), 0600), 0);
+    EXPECT_FALSE(sr_open(f, dir, &TWO));
+    EXPECT_STREQ(f->error, "Not a regular file");
+    unlink(table.c_str());
+    rmdir(dir);
     delete f;
 }
 

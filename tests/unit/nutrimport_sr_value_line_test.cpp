@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "nutrimport_table_file.h"
 #include "sr.h"
 
 namespace {
@@ -77,12 +78,8 @@ Outcome general(SrFile *file)
 // goes on after a bad line.  taken counts the lines the quick take had.
 std::vector<Outcome> read_all(const std::string &data, bool quick, size_t *taken = nullptr)
 {
-    std::string copy = data;
-    FILE *stream = copy.empty() ? fopen("/dev/null", "rb")
-                                : fmemopen(&copy[0], copy.size(), "rb");
-    EXPECT_NE(stream, nullptr);
-    auto file = std::make_unique<SrFile>();
-    sr_attach(file.get(), stream, &NUT_DATA_TABLE);
+    TableFile table_file(data, NUT_DATA_TABLE);
+    std::unique_ptr<SrFile> &file = table_file.file;
     std::vector<Outcome> out;
     size_t quick_lines = 0;
     for (int i = 0; i < 1000000; i++) {
@@ -97,7 +94,6 @@ std::vector<Outcome> read_all(const std::string &data, bool quick, size_t *taken
         if (out.back().result == 0)
             break;
     }
-    fclose(stream);
     if (taken)
         *taken = quick_lines;
     return out;
@@ -242,13 +238,13 @@ TEST(SrValueLine, LastLineWithoutItsEnd)
 std::string at_chunk_limit(int before_limit, const std::string &tail)
 {
     std::string s;
-    while (static_cast<int>(s.size()) < SR_CHUNK_SIZE - before_limit - 200)
+    while (static_cast<int>(s.size()) < SR_BLOCK_SIZE - before_limit - 200)
         s += good;
-    size_t filler = static_cast<size_t>(SR_CHUNK_SIZE - before_limit) - s.size();
+    size_t filler = static_cast<size_t>(SR_BLOCK_SIZE - before_limit) - s.size();
     std::string pad = good;
     pad.insert(pad.size() - 4, filler - good.size(), 'p');
     s += pad;
-    EXPECT_EQ(s.size(), static_cast<size_t>(SR_CHUNK_SIZE - before_limit));
+    EXPECT_EQ(s.size(), static_cast<size_t>(SR_BLOCK_SIZE - before_limit));
     return s + tail;
 }
 
@@ -282,7 +278,7 @@ TEST(SrValueLine, GeneratedTablesMatchTheGeneralReading)
     size_t lines_total = 0;
     for (int round = 0; round < 12; round++) {
         std::string data;
-        size_t size = random() % (3 * SR_CHUNK_SIZE);
+        size_t size = random() % (3 * SR_BLOCK_SIZE);
         while (data.size() < size) {
             unsigned pick = random() % 100;
             char ndb[8];

@@ -1,34 +1,7 @@
-#include "errors.h"
+#include "table_errors.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-
-#include "dbdir.h"
-
-static void say(const char *format, va_list args)
-{
-    fputs("nutrimport: ", stderr);
-    vfprintf(stderr, format, args);
-}
-
-void fail(int code, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    say(format, args);
-    va_end(args);
-    discard_database();
-    exit(code);
-}
-
-void warn(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    say(format, args);
-    va_end(args);
-}
 
 void fail_table(const SrFile *file)
 {

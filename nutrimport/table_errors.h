@@ -1,23 +1,17 @@
-// Every message of nutrimport goes through here.  A failure removes the
-// half-built database before the run ends, so the database directory is
-// left as it was.
-#ifndef NUTRIMPORT_ERRORS_H
-#define NUTRIMPORT_ERRORS_H
+// The messages of a fault in a table of the release; every other message
+// goes through fail and warn of the database's library, with the prefix
+// "nutrimport: ".  A failure removes the half-built database before the
+// run ends (dbdir.h), so the database directory is left as it was.
+#ifndef NUTRIMPORT_TABLE_ERRORS_H
+#define NUTRIMPORT_TABLE_ERRORS_H
 
+#include "errors.h"
 #include "sr.h"
 
 // Exit codes: 1 when a file cannot be opened, read, written or put in
 // place, 2 for bad arguments and for bad content in the release's tables.
 constexpr int EXIT_FILE = 1;
 constexpr int EXIT_BAD = 2;
-
-// "nutrimport: " and the message on the standard error stream; the run
-// ends with code.
-[[noreturn]] void fail(int code, const char *format, ...)
-    __attribute__((format(printf, 2, 3)));
-
-// The same, and the run goes on.
-void warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // The error that the table's reader set, with the file name and the line:
 // "nutrimport: FOOD_DES.txt:12: ...".
