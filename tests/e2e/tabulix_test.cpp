@@ -500,9 +500,10 @@ std::vector<std::string> make_odd(const e2e::TempDir &dir, const std::string &na
         break;
     case NO_DESCRIPTOR:
         // Only the standard streams are left open, and the run gets
-        // descriptors up to descriptors - 1.
+        // descriptors up to descriptors - 1.  A sanitizer's leak check at
+        // the end would find none left for itself.
         limit = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " +
-                std::to_string(descriptors) + "; ";
+                std::to_string(descriptors) + "; export ASAN_OPTIONS=detect_leaks=0; ";
         break;
     }
     if (limit.empty() || limit.back() == ' ')
