@@ -29,9 +29,13 @@ tabulix=$build/tabulix/tabulix
 nutrimport=$build/nutrimport/nutrimport
 gen_db=$build/bench/gen_db
 index_reader=$build/bench/index_reader
+index_floor=$build/bench/index_floor
+# Another tabulix (another build or commit) timed in turn with this one,
+# for a change's whole-run figure; none by default.
+tabulix_peer=${NUTR_BENCH_TABULIX_PEER:-}
 sr_dir=${NUTR_SHARED_DIR:-$top/../shared}/usda-sr26
 
-for prog in "$nutrscan" "$tabulix" "$gen_db" "$index_reader"; do
+for prog in "$nutrscan" "$tabulix" "$gen_db" "$index_reader" "$index_floor"; do
     if [ ! -x "$prog" ]; then
         echo "$0: $prog is not built" >&2
         exit 1
@@ -130,8 +134,14 @@ for db in bundled synthetic; do
     row "$db" "nutrscan CHEESE" "$cmd_us" "grep -c" "$floor_us" -
     time_pair "$runs" "$d" "'$nutrscan' -R CHEESE" "grep -c CHEESE ahindex.dat"
     row "$db" "nutrscan -R CHEESE" "$cmd_us" "grep -c" "$floor_us" '-'
-    time_pair "$runs" "$d" "'$tabulix'" "wc -l ah8-??.dat ah8-man.dat"
-    row "$db" "tabulix" "$cmd_us" "wc -l (data files)" "$floor_us" 2
+    # The floor reads the data files and writes, syncs and renames as
+    # many bytes as the index holds.
+    time_pair "$runs" "$d" "'$tabulix'" "'$index_floor'"
+    row "$db" "tabulix" "$cmd_us" "index_floor" "$floor_us" 1.1
+    if [ -n "$tabulix_peer" ]; then
+        time_pair "$runs" "$d" "'$tabulix'" "'$tabulix_peer'"
+        row "$db" "tabulix" "$cmd_us" "peer tabulix" "$floor_us" -
+    fi
 done
 
 if [ -x "$nutrimport" ] && [ -d "$sr_dir" ]; then

@@ -204,6 +204,19 @@ void skip_rest_of_line(TextReader &text)
     }
 }
 
+// Lines are passed a window of SKIP_WINDOW bytes at a time while no line
+// can be long there.  A fixed count of bytes, counted in a byte, lets the
+// compiler compare many of them at a time.
+constexpr int SKIP_WINDOW = 64;
+
+static int newlines_in_window(const char *p)
+{
+    unsigned char n = 0;
+    for (int i = 0; i < SKIP_WINDOW; i++)
+        n = static_cast<unsigned char>(n + (p[i] == '\n'));
+    return n;
+}
+
 long skip_lines(TextReader &text, long count)
 {
     if (!fill(text))
@@ -213,6 +226,22 @@ long skip_lines(TextReader &text, long count)
     const char *p = start;
     long passed = 0;
     while (passed < count) {
+        // Whole windows that hold a newline, but not the last one asked
+        // for, are passed at once: no line in them can be long.
+        const char *from = p;
+        while (limit - p >= SKIP_WINDOW) {
+            int n = newlines_in_window(p);
+            if (n == 0 || n >= count - passed)
+                break;
+            passed += n;
+            p += SKIP_WINDOW;
+        }
+        // The window before p held a newline, and the line p stands in
+        // starts after the last one.
+        if (p != from) {
+            while (p[-1] != '\n')
+                p--;
+        }
         const char *newline =
             static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(limit - p)));
         if (newline == nullptr || newline - p + 1 > LINE_MAX_CHARS)

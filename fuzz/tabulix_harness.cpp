@@ -1,5 +1,6 @@
 #include "tabulix_harness.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -8,11 +9,40 @@
 
 #include "errors.h"
 
-// The error helpers of errors.cpp, which the fuzz build leaves out: the
-// same messages, codes and removal of the half-built index, but the run
-// jumps back to the target instead of ending the process.
+// The error helpers of fooddb/errors.cpp, which the fuzz build leaves out:
+// the same messages, codes and cleanups (the removal of a temporary file),
+// but the run jumps back to the target instead of ending the process.
+// Nothing is done to the process's streams or signals.
 
-static const char *discard_path;
+constexpr int MAX_CLEANUPS = 8;
+static Cleanup cleanups[MAX_CLEANUPS];
+static int cleanup_count;
+
+void add_cleanup(Cleanup cleanup)
+{
+    if (cleanup_count < MAX_CLEANUPS)
+        cleanups[cleanup_count++] = cleanup;
+}
+
+void remove_cleanup(Cleanup cleanup)
+{
+    for (int i = cleanup_count - 1; i >= 0; i--) {
+        if (cleanups[i] == cleanup) {
+            for (int j = i; j + 1 < cleanup_count; j++)
+                cleanups[j] = cleanups[j + 1];
+            cleanup_count--;
+            return;
+        }
+    }
+}
+
+static void run_cleanups()
+{
+    while (cleanup_count > 0)
+        cleanups[--cleanup_count]();
+}
+
+void start_program(const char *) {}
 
 void fail(int code, const char *format, ...)
 {
@@ -20,8 +50,7 @@ void fail(int code, const char *format, ...)
     va_start(args, format);
     fuzz::record_message(format, args);
     va_end(args);
-    if (discard_path != nullptr)
-        unlink(discard_path);
+    run_cleanups();
     fuzz::end_of_run(code, true);
 }
 
@@ -36,16 +65,34 @@ void warn(const char *format, ...)
         fputs(text, stderr);
 }
 
-void discard_on_failure(const char *path)
+void end_program(int code)
 {
-    discard_path = path;
+    run_cleanups();
+    fuzz::end_of_run(code, false);
 }
 
 namespace fuzz {
 
-const char *discarded_path()
+// Descriptors below this are watched; a run opens a few at most.
+constexpr int WATCHED_DESCRIPTORS = 256;
+static bool open_before[WATCHED_DESCRIPTORS];
+
+void note_descriptors()
 {
-    return discard_path;
+    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++)
+        open_before[fd] = fcntl(fd, F_GETFD) != -1;
+}
+
+int close_new_descriptors()
+{
+    int n = 0;
+    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++) {
+        if (!open_before[fd] && fcntl(fd, F_GETFD) != -1) {
+            close(fd);
+            n++;
+        }
+    }
+    return n;
 }
 
 }  // namespace fuzz

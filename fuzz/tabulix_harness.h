@@ -1,5 +1,5 @@
-// The tabulix side of the fuzz harness: the error helpers that jump back
-// to the target.
+// The tabulix side of the fuzz harness: the library's error helpers that
+// jump back to the target, and a watch over the descriptors a run opens.
 #ifndef NUTR_FUZZ_TABULIX_HARNESS_H
 #define NUTR_FUZZ_TABULIX_HARNESS_H
 
@@ -7,8 +7,10 @@
 
 namespace fuzz {
 
-// The file a failing run removes, as discard_on_failure last named it.
-const char *discarded_path();
+// Notes the descriptors open now; close_new_descriptors() closes those
+// opened since and returns how many there were.
+void note_descriptors();
+int close_new_descriptors();
 
 }  // namespace fuzz
 

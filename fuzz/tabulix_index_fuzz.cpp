@@ -13,13 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "format.h"
+#include "index_run.h"
 #include "tabulix_harness.h"
-
-// The run itself, with its static state in reach; its main() is renamed
-// so that the fuzzer's own can start.
-#define main tabulix_main
-#include "../tabulix/main.cpp"
-#undef main
 
 static const char OLD_INDEX[] = "\"OLD\", 0, 1001\n";
 static const char OVERRIDES[] =
@@ -47,7 +43,7 @@ static long record_at(const char *file, size_t size, size_t position)
 
 static void check_index(const char *file, size_t size, int file_number)
 {
-    long length = fuzz::read_file(index_name, index_text, sizeof index_text - 1);
+    long length = fuzz::read_file(INDEX_FILE_NAME, index_text, sizeof index_text - 1);
     if (length < 0)
         fuzz::fault("the index was not written");
     index_text[length] = '\0';
@@ -85,37 +81,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    const size_t files = sizeof data_file_list / sizeof *data_file_list;
-    const char *data_name = data_file_list[data[0] % files];
-    int file_number = atoi(data_name + 4);
+    int file_number = index_file_order[data[0] % DATA_FILE_COUNT];
+    const char *data_name = data_file_name(file_number);
     fuzz::enter();
     fuzz::write_file(data_name, data + 1, size - 1);
-    fuzz::write_text("ah8-man.dat", OVERRIDES);
-    fuzz::write_text(index_name, OLD_INDEX);
+    fuzz::write_text(OVERRIDE_FILE_NAME, OVERRIDES);
+    fuzz::write_text(INDEX_FILE_NAME, OLD_INDEX);
 
-    // A fresh run: the temporary name is a template again, no index open.
-    strcpy(temp_name, "ahindex.dat.XXXXXX");
-    index_file = nullptr;
-    discard_on_failure(nullptr);
-
+    fuzz::note_descriptors();
     bool ok;
-    FUZZ_GUARDED(ok, tabulix_main());
-    if (fuzz::count_files_with_prefix(index_name) != 0)
+    FUZZ_GUARDED(ok, build_index());
+    // What a failed run leaves open the process's end would close.
+    int left_open = fuzz::open_files();
+    fuzz::close_open_files();
+    left_open += fuzz::close_new_descriptors();
+    if (fuzz::count_files_with_prefix(INDEX_FILE_NAME) != 0)
         fuzz::fault("a temporary index was left behind");
     if (ok) {
-        if (fuzz::open_files() != 0)
+        if (left_open != 0)
             fuzz::fault("the run left a file open");
         check_index(reinterpret_cast<const char *>(data + 1), size - 1, file_number);
     } else {
         char text[sizeof OLD_INDEX];
-        long n = fuzz::read_file(index_name, text, sizeof text);
+        long n = fuzz::read_file(INDEX_FILE_NAME, text, sizeof text);
         if (n != static_cast<long>(strlen(OLD_INDEX)) || memcmp(text, OLD_INDEX, strlen(OLD_INDEX)) != 0)
             fuzz::fault("a failing run changed the earlier index");
         if (fuzz::exit_code != 1)
             fuzz::fault("tabulix failed with an exit code other than 1");
     }
-    index_file = nullptr;
-    fuzz::close_open_files();
     fuzz::leave();
     return 0;
 }

@@ -7,24 +7,25 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format.h"
 #include "overrides.h"
 #include "tabulix_harness.h"
-
-static const int file_numbers[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                                   13, 14, 15, 16, 17, 18, 19, 20, 21, 99};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    int file_number = file_numbers[data[0] % (sizeof file_numbers / sizeof *file_numbers)];
+    int file_number = data_file_numbers[data[0] % DATA_FILE_COUNT];
     fuzz::enter();
-    fuzz::write_file("ah8-man.dat", data + 1, size - 1);
+    fuzz::write_file(OVERRIDE_FILE_NAME, data + 1, size - 1);
 
+    fuzz::note_descriptors();
     bool ok;
     FUZZ_GUARDED(ok, load_overrides(file_number));
+    // A failed load leaves the file open, as the process's end would close it.
+    int left_open = fuzz::close_new_descriptors();
     if (ok) {
-        if (fuzz::open_files() != 0)
+        if (left_open != 0)
             fuzz::fault("load_overrides left the override file open");
         for (int serial = -1; serial <= SERIALS_PER_FILE; serial++) {
             const char *name = override_name(serial);
@@ -37,9 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 fuzz::fault("an override name is empty or too long");
             if (name[length - 1] == ' ' || strchr(name, '\n'))
                 fuzz::fault("an override name keeps a trailing blank or a line end");
+            if (!index_name_is_readable(name, length))
+                fuzz::fault("an override name would not be read back from the index");
         }
     }
-    fuzz::close_open_files();
     fuzz::leave();
     return 0;
 }

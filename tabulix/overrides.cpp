@@ -1,9 +1,9 @@
 #include "overrides.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "errors.h"
+#include "format.h"
 #include "text.h"
 
 constexpr short NO_SLOT = -1;
@@ -12,6 +12,7 @@ constexpr int NAME_COLUMN = 8;      // the name begins here; 7 is ignored
 
 static char override_names[MAX_OVERRIDES][OVERRIDE_NAME_MAX + 1];
 static short override_slot[SERIALS_PER_FILE];
+static char override_block[1 << 16];
 
 OverrideLine read_override_columns(char *line)
 {
@@ -25,7 +26,7 @@ OverrideLine read_override_columns(char *line)
 
     OverrideLine o;
     // Six characters hold at most six digits: the value fits easily.
-    o.record_number = strtol(number, nullptr, 10);
+    o.record_number = to_long(number);
 
     size_t length = strlen(line);
     if (length > 0 && line[length - 1] == '\n')
@@ -44,8 +45,8 @@ OverrideLine read_override_columns(char *line)
 
 void load_overrides(int file_number)
 {
-    TextFile text;
-    if (!open_text(text, "ah8-man.dat"))
+    TextReader text;
+    if (!open_text(text, OVERRIDE_FILE_NAME, override_block, sizeof override_block))
         fail(1, "Can't open ah8-man.dat\n");
 
     for (int i = 0; i < MAX_OVERRIDES; i++)
@@ -56,7 +57,7 @@ void load_overrides(int file_number)
     int n = 0;
     char line[LINE_BUFFER_SIZE];
     LineRead got;
-    while ((got = read_line(text, line)) != LINE_END) {
+    while ((got = read_line(text, line, sizeof line)) != LINE_END) {
         // What does not fit the buffer is dropped, not read as a line.
         if (got == LINE_LONG)
             skip_rest_of_line(text);
@@ -65,6 +66,10 @@ void load_overrides(int file_number)
         // A negative record number divides toward zero, so the test of the
         // serial keeps a file number of 0 from reaching below the table.
         if (o.record_number / 1000 != file_number || serial < 0 || serial >= SERIALS_PER_FILE)
+            continue;
+        // The index could not give such a name back whole (a quote before
+        // a comma ends it there), so it is no name for the index.
+        if (!index_name_is_readable(o.name, strlen(o.name)))
             continue;
         if (strlen(o.name) > static_cast<size_t>(OVERRIDE_NAME_MAX))
             fail(1, "String too long - %s", o.name);
@@ -75,6 +80,8 @@ void load_overrides(int file_number)
         if (n == MAX_OVERRIDES)
             fail(1, "Too many records in file %d", file_number);
     }
+    if (text.failed)
+        fail(1, "Can't read file %s\n", text.name);
     close_text(text);
 }
 

@@ -5,7 +5,6 @@
 
 constexpr int MAX_OVERRIDES = 800;       // name slots; 799 lines per file
 constexpr int OVERRIDE_NAME_MAX = 76;    // characters of a name
-constexpr int SERIALS_PER_FILE = 1000;   // serials 0 to 999 of a data file
 
 // One line of the override file, read by its columns: the record number
 // from columns 1 to 6 only, the name from column 8 to the end of the line.
@@ -18,9 +17,11 @@ struct OverrideLine {
 OverrideLine read_override_columns(char *line);
 
 // Loads the override names of one data file's file number, replacing
-// those of the file before.  Ends the run when the override file cannot
-// be opened or read, a name is too long or the file number has too many
-// lines.
+// those of the file before.  A line whose name the index could not give
+// back as it stands (one holding a double quote before a comma) is passed
+// over like a line of another file.  Ends the run when the override file
+// cannot be opened or read, a name is too long or the file number has too
+// many lines.
 void load_overrides(int file_number);
 
 // The override name of serial in the file last loaded, or nullptr when

@@ -657,8 +657,6 @@ TEST(HostileFiles, FileOutOfReach)
          "I can't open the meal file \"meal\"\n", 1},
         {"meal file, added to", NUTRSCAN, database, "meal", {"-m", "A"}, A_OUT,
          "I can't write the meal file \"meal\"\n", 1},
-        {"tabulix data file", TABULIX, {{"ah8-man.dat", ""}, {"ahindex.dat", OLD_INDEX}},
-         "ah8-01.dat", {}, "", "", 0, ""},
         {"tabulix override file", TABULIX, {{"ah8-01.dat", FOOD_A}, {"ahindex.dat", OLD_INDEX}},
          "ah8-man.dat", {}, "", "Can't open ah8-man.dat\n", 1, "", "ah8-01.dat"},
     };

@@ -2,19 +2,21 @@
 // override file, its messages, and the old index it keeps through every
 // failure.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <functional>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e.h"
@@ -352,6 +354,14 @@ TEST(TabulixOverrides, NamesReadByTheirColumns)
          {{20007, "LENTIL SOUP"}}},
         {"no newline at the end", " 20007 LENTIL SOUP", {{20007, "LENTIL SOUP"}}},
         {"commas and quotes", " 20007 SOUP, LENTIL \"RED\"\n", {{20007, "SOUP, LENTIL \"RED\""}}},
+        // The index would end such a name at its quote, so the line is
+        // passed over and takes no slot: the earlier name stays.
+        {"quote before a comma", " 20007 LENTILS\n 20007 SOUP\", LENTIL\n 20008 BEAN SOUP\",\n"
+         " 20000 A\"\",\"B\n",
+         {{20007, "LENTILS"}}},
+        {"quote before a comma, 799 other lines",
+         override_lines(20000, 799) + " 20007 SOUP\",\n",
+         {{20000, "N0"}, {20007, "N7"}, {20008, "N8"}}},
         {"format characters", " 20007 100% %s %n\n", {{20007, "100% %s %n"}}},
         {"76 characters", " 20007 " + n76 + "\n", {{20007, n76}}},
         {"76 characters and trailing blanks", " 20007 " + n76 + "    \n", {{20007, n76}}},
@@ -452,26 +462,124 @@ TEST(TabulixDataFiles, BadLinesAreRefused)
     }
 }
 
-TEST(TabulixDataFiles, DirectoriesCannotBeOpened)
-{
-    e2e::TempDir dir;
-    dir.write({{"ah8-01.dat", header("01001", "BUTTER", 0)}, {"ah8-man.dat", ""}});
-    ASSERT_EQ(mkdir(dir.file("ah8-20.dat").c_str(), 0755), 0);
-    e2e::Run r = e2e::run(e2e::tabulix(), {}, dir.path());
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err, warnings({{"ah8-01.dat", ""}}));
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(dir.read("ahindex.dat"), "\"BUTTER\", 0, 1001\n");
+// How a file is put out of reach in a test: what stands in its place.
+enum Oddity { DIRECTORY, FIFO, DEVICE, LINK_LOOP, NO_READ, NO_DESCRIPTOR };
 
-    // An override file that is a directory is one that cannot be opened.
-    e2e::TempDir dir2;
-    dir2.write({{"ah8-01.dat", header("01001", "BUTTER", 0)}, {"ahindex.dat", old_index}});
-    ASSERT_EQ(mkdir(dir2.file("ah8-man.dat").c_str(), 0755), 0);
-    r = e2e::run(e2e::tabulix(), {}, dir2.path());
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, warnings({{"ah8-01.dat", ""}}, "ah8-01.dat") + "Can't open ah8-man.dat\n");
-    EXPECT_EQ(dir2.files(), (e2e::Files{{"ah8-01.dat", header("01001", "BUTTER", 0)},
-                                        {"ahindex.dat", old_index}}));
+struct OddCase {
+    Oddity oddity;
+    std::string reason;   // as the message gives it
+};
+
+// Puts the oddity in place of name in dir and returns the arguments of
+// a shell that runs tabulix there with what the oddity needs of it.
+std::vector<std::string> make_odd(const e2e::TempDir &dir, const std::string &name, Oddity oddity,
+                                  int descriptors)
+{
+    std::string path = dir.file(name);
+    std::string limit;
+    switch (oddity) {
+    case DIRECTORY:
+        EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+        break;
+    case FIFO:
+        EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
+        break;
+    case DEVICE:
+        EXPECT_EQ(symlink("/dev/null", path.c_str()), 0);
+        break;
+    case LINK_LOOP:
+        EXPECT_EQ(symlink(name.c_str(), path.c_str()), 0);
+        break;
+    case NO_READ:
+        dir.write(name, "");
+        EXPECT_EQ(chmod(path.c_str(), 0), 0);
+        // Permissions do not stop root, so root's test runs it as nobody.
+        EXPECT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        if (geteuid() == 0)
+            limit = "exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\"";
+        break;
+    case NO_DESCRIPTOR:
+        // Only the standard streams are left open, and the run gets
+        // descriptors up to descriptors - 1.  A sanitizer's leak check at
+        // the end would find none left for itself.
+        limit = "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " +
+                std::to_string(descriptors) + "; export ASAN_OPTIONS=detect_leaks=0; ";
+        break;
+    }
+    if (limit.empty() || limit.back() == ' ')
+        limit += "exec \"$0\"";
+    return {"-c", limit, e2e::tabulix()};
+}
+
+const std::vector<OddCase> odd_cases = {
+    {DIRECTORY, "Is a directory"},
+    {FIFO, "Not a regular file"},
+    {DEVICE, "Not a regular file"},
+    {LINK_LOOP, "Too many levels of symbolic links"},
+    {NO_READ, "Permission denied"},
+    {NO_DESCRIPTOR, "Too many open files"},
+};
+
+TEST(TabulixDataFiles, OnlyAMissingDataFileIsPassedOver)
+{
+    // ah8-20.dat is missing, ah8-11.dat is out of reach: the run ends
+    // there, the old index as it was.  A FIFO that no one writes never
+    // holds the run up.
+    const e2e::Files files = {{"ah8-01.dat", header("01001", "NOT REACHED", 0)},
+                              {"ah8-man.dat", ""},
+                              {"ahindex.dat", old_index}};
+    for (const OddCase &c : odd_cases) {
+        e2e::TempDir dir;
+        dir.write(files);
+        e2e::Options options;
+        options.timeout_ms = 10000;
+        // The standard streams and the new index take four descriptors,
+        // so the data file finds none.
+        e2e::Run r = e2e::run("/bin/sh", make_odd(dir, "ah8-11.dat", c.oddity, 4), dir.path(),
+                              options);
+        chmod(dir.file("ah8-11.dat").c_str(), 0644);
+        EXPECT_FALSE(r.timed_out) << c.reason;
+        EXPECT_EQ(r.code, 1) << c.reason;
+        // Without a descriptor even the missing ah8-20.dat cannot be told
+        // missing.
+        std::string err = c.oddity == NO_DESCRIPTOR
+                              ? "Can't open file ah8-20.dat: " + c.reason + "\n"
+                              : "Warning: can't open file ah8-20.dat\n"
+                                "Can't open file ah8-11.dat: " + c.reason + "\n";
+        EXPECT_EQ(r.err, err) << c.reason;
+        EXPECT_EQ(r.out, "");
+        e2e::Files want = files;
+        if (c.oddity == NO_READ)
+            want["ah8-11.dat"] = "";
+        EXPECT_EQ(dir.files(), want) << c.reason;
+    }
+}
+
+TEST(TabulixOverrides, OverrideFileOutOfReach)
+{
+    // Whatever stands in its place, the override file cannot be opened,
+    // and no FIFO holds the run up.
+    const e2e::Files files = {{"ah8-20.dat", header("20001", "GOOD", 0)},
+                              {"ahindex.dat", old_index}};
+    for (const OddCase &c : odd_cases) {
+        e2e::TempDir dir;
+        dir.write(files);
+        e2e::Options options;
+        options.timeout_ms = 10000;
+        // The data file takes the fifth descriptor, so the override file
+        // finds none.
+        e2e::Run r = e2e::run("/bin/sh", make_odd(dir, "ah8-man.dat", c.oddity, 5), dir.path(),
+                              options);
+        chmod(dir.file("ah8-man.dat").c_str(), 0644);
+        EXPECT_FALSE(r.timed_out) << c.reason;
+        EXPECT_EQ(r.code, 1) << c.reason;
+        EXPECT_EQ(r.err, "Can't open ah8-man.dat\n") << c.reason;
+        EXPECT_EQ(r.out, "");
+        e2e::Files want = files;
+        if (c.oddity == NO_READ)
+            want["ah8-man.dat"] = "";
+        EXPECT_EQ(dir.files(), want) << c.reason;
+    }
 }
 
 TEST(TabulixDataFiles, ReadErrors)
@@ -531,19 +639,71 @@ TEST(TabulixMend, NewIndexPermissions)
 
 TEST(TabulixMend, IndexThatCannotTakeTheOldOnesPlace)
 {
-    // A directory in the index's place, with a file in it, cannot be
-    // replaced by the new index.
-    e2e::TempDir dir;
+    // What stands in the index's place cannot be replaced by a file; the
+    // run says so before it reads any data file, so no warning comes
+    // first.
+    struct PlaceCase {
+        std::string what;
+        std::function<void(const e2e::TempDir &)> make;
+    };
+    const std::vector<PlaceCase> cases = {
+        {"a directory with a file in it",
+         [](const e2e::TempDir &dir) {
+             ASSERT_EQ(mkdir(dir.file("ahindex.dat").c_str(), 0755), 0);
+             dir.write("ahindex.dat/keep", "");
+         }},
+        {"a FIFO", [](const e2e::TempDir &dir) {
+             ASSERT_EQ(mkfifo(dir.file("ahindex.dat").c_str(), 0644), 0);
+         }},
+        {"a link to a directory", [](const e2e::TempDir &dir) {
+             ASSERT_EQ(mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+             ASSERT_EQ(symlink("elsewhere", dir.file("ahindex.dat").c_str()), 0);
+         }},
+    };
     const e2e::Files files = {{"ah8-01.dat", header("01001", "BUTTER", 0)}, {"ah8-man.dat", ""}};
-    dir.write(files);
-    ASSERT_EQ(mkdir(dir.file("ahindex.dat").c_str(), 0755), 0);
-    ASSERT_EQ(close(open(dir.file("ahindex.dat/keep").c_str(), O_CREAT | O_WRONLY, 0644)), 0);
-    e2e::Run r = e2e::run(e2e::tabulix(), {}, dir.path());
+    for (const PlaceCase &c : cases) {
+        e2e::TempDir dir;
+        dir.write(files);
+        c.make(dir);
+        e2e::Options options;
+        options.timeout_ms = 10000;
+        e2e::Run r = e2e::run(e2e::tabulix(), {}, dir.path(), options);
+        EXPECT_EQ(r.code, 1) << c.what;
+        EXPECT_EQ(r.err, "Can't create ahindex.dat!") << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(dir.files(), files) << c.what;
+        unlink(dir.file("ahindex.dat/keep").c_str());
+    }
+}
+
+TEST(TabulixMend, LinkInTheIndexPlace)
+{
+    // A link of the user's own is followed and the file it leads to
+    // replaced; a link of anyone else's is refused, the old index kept.
+    const e2e::Files files = {{"ah8-01.dat", header("01001", "BUTTER", 0)},
+                              {"ah8-man.dat", ""},
+                              {"real-index", old_index}};
+    e2e::TempDir own;
+    own.write(files);
+    ASSERT_EQ(symlink("real-index", own.file("ahindex.dat").c_str()), 0);
+    e2e::Run r = e2e::run(e2e::tabulix(), {}, own.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, warnings({{"ah8-01.dat", ""}}));
+    char target[64] = {};
+    EXPECT_GT(readlink(own.file("ahindex.dat").c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "real-index");
+    EXPECT_EQ(own.read("real-index"), "\"BUTTER\", 0, 1001\n");
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant a link of another user";
+    e2e::TempDir planted;
+    planted.write(files);
+    ASSERT_EQ(symlink("real-index", planted.file("ahindex.dat").c_str()), 0);
+    ASSERT_EQ(lchown(planted.file("ahindex.dat").c_str(), 65534, 65534), 0);
+    r = e2e::run(e2e::tabulix(), {}, planted.path());
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, warnings(files) + "Can't write ahindex.dat!");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(dir.files(), files);
-    unlink(dir.file("ahindex.dat/keep").c_str());
+    EXPECT_EQ(r.err, "Can't create ahindex.dat!");
+    EXPECT_EQ(planted.files(), files);
 }
 
 using e2e::SmallFileSystem;
@@ -611,22 +771,120 @@ TEST(TabulixMend, FullFileSystem)
                                            "\"BUTTER\", 0, 1001\n");
 }
 
-// Writes a data file of more than 2 GiB through a named pipe: a header at
-// position 0 whose nutrient lines fill 2^31 bytes, then a header at 2^31.
-void feed_big_data_file(const std::string &fifo, const std::atomic<bool> &done)
+// The data file of file 20 with count foods of one header line each,
+// their serials running round 0 to 999.
+std::string many_foods(int count, int nutrient_lines = 0)
 {
-    int fd = -1;
-    while (fd < 0 && !done) {
-        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::string data;
+    for (int i = 0; i < count; i++) {
+        char record[16];
+        snprintf(record, sizeof record, "20%03d", i % 1000);
+        data += header(record, "FOOD NUMBER " + std::to_string(i), nutrient_lines) +
+                nutrients(nutrient_lines);
     }
-    if (fd < 0)
-        return;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // A larger pipe takes fewer trips between the two processes.
-    fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    return data;
+}
 
+TEST(TabulixMend, ClosedStandardError)
+{
+    // The new index must not take descriptor 2, or the warnings would go
+    // into it.
+    e2e::TempDir dir;
+    dir.write({{"ah8-01.dat", header("01001", "BUTTER", 0)}, {"ah8-man.dat", ""}});
+    e2e::Run r = e2e::run("/bin/sh", {"-c", "exec \"$0\" 2>&-", e2e::tabulix()}, dir.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("ahindex.dat"), "\"BUTTER\", 0, 1001\n");
+    EXPECT_EQ(dir.files().size(), 3u);
+}
+
+TEST(TabulixMend, FileSizeLimit)
+{
+    // Beyond the limit a write fails instead of ending the run by
+    // SIGXFSZ: of the index's buffer at the end, or of a full buffer while
+    // ah8-20.dat is indexed.
+    for (int foods : {200, 5000}) {
+        e2e::TempDir dir;
+        const e2e::Files files = {
+            {"ah8-20.dat", many_foods(foods)}, {"ah8-man.dat", ""}, {"ahindex.dat", old_index}};
+        dir.write(files);
+        e2e::Run r =
+            e2e::run("/bin/sh", {"-c", "ulimit -f 2; exec \"$0\"", e2e::tabulix()}, dir.path());
+        EXPECT_EQ(r.code, 1) << foods;
+        EXPECT_EQ(r.err, warnings(files, foods == 200 ? "" : "ah8-20.dat") +
+                             "Can't write ahindex.dat!")
+            << foods;
+        EXPECT_EQ(dir.files(), files) << foods;
+    }
+}
+
+// Whether process pid has path open.
+bool has_open(pid_t pid, const std::string &path)
+{
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR *d = opendir(fds.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (struct dirent *e = readdir(d)) {
+        char target[4096];
+        ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target);
+        if (n > 0 && path == std::string(target, static_cast<size_t>(n)))
+            found = true;
+    }
+    closedir(d);
+    return found;
+}
+
+TEST(TabulixMend, InterruptedRunLeavesNothing)
+{
+    // The run is signalled while it reads a data file, after the new index
+    // was begun (it comes before any data file): nothing of it may stay,
+    // not even after SIGKILL, and the old index stays as it was.
+    const e2e::Files files = {
+        {"ah8-20.dat", many_foods(80000, 99)}, {"ah8-man.dat", ""}, {"ahindex.dat", old_index}};
+    const std::string tabulix = e2e::tabulix();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        e2e::TempDir dir;
+        dir.write(files);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int null_fd = open("/dev/null", O_RDWR);
+            if (null_fd < 0 || chdir(dir.path().c_str()) != 0)
+                _exit(127);
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+            execl(tabulix.c_str(), tabulix.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        bool reading = false;
+        bool ended = false;
+        int status = 0;
+        while (!reading && !ended) {
+            reading = has_open(pid, dir.file("ah8-20.dat"));
+            ended = !reading && waitpid(pid, &status, WNOHANG) == pid;
+        }
+        if (!ended) {
+            kill(pid, sig);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
+        EXPECT_TRUE(reading) << sig;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " " << status;
+        // The names alone: a diff of the data file would take long.
+        std::vector<std::string> names;
+        for (const auto &f : dir.files())
+            names.push_back(f.first);
+        EXPECT_EQ(names, (std::vector<std::string>{"ah8-20.dat", "ah8-man.dat", "ahindex.dat"}))
+            << sig;
+        EXPECT_EQ(dir.read("ahindex.dat"), old_index) << sig;
+    }
+}
+
+// Writes a data file of more than 2 GiB to fd: a header at position 0
+// whose nutrient lines fill 2^31 bytes, then a header at 2^31.
+bool write_big_data_file(int fd)
+{
     const long long total = 1LL << 31;
     const std::string line = "203," + std::string(506, '1') + "\n";  // 511 bytes
     const std::string start = "20001,\"BIG\",";
@@ -658,24 +916,25 @@ void feed_big_data_file(const std::string &fifo, const std::atomic<bool> &done)
     if (rest > 0)
         tail += std::string(static_cast<size_t>(rest - 1), '9') + "\n";
     tail += "20002,\"AFTER\",0\n";
-    if (ok)
-        put(tail);
-    close(fd);
+    return ok && put(tail);
 }
 
 TEST(TabulixDataFiles, PositionBeyond32Bits)
 {
+    // The data file is a file in memory, reached through a link to this
+    // process's descriptor of it.
+    int fd = memfd_create("big-data-file", 0);
+    if (fd < 0)
+        GTEST_SKIP() << "no memfd_create";
+    ASSERT_TRUE(write_big_data_file(fd));
     e2e::TempDir dir;
     dir.write({{"ah8-man.dat", ""}, {"ahindex.dat", old_index}});
-    ASSERT_EQ(mkfifo(dir.file("ah8-20.dat").c_str(), 0600), 0);
-    signal(SIGPIPE, SIG_IGN);
-    std::atomic<bool> done(false);
-    std::thread writer(feed_big_data_file, dir.file("ah8-20.dat"), std::cref(done));
+    std::string link = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+    ASSERT_EQ(symlink(link.c_str(), dir.file("ah8-20.dat").c_str()), 0);
     e2e::Options options;
     options.timeout_ms = 280000;
     e2e::Run r = e2e::run(e2e::tabulix(), {}, dir.path(), options);
-    done = true;
-    writer.join();
+    close(fd);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "File too large: ah8-20.dat\n");
     EXPECT_EQ(r.out, "");

@@ -151,6 +151,55 @@ TEST(TextReader, SkipsPassOverWhatReadingWouldRead)
     close_text(text);
 }
 
+TEST(TextReader, SkipsByWindowsEndWhereReadingEnds)
+{
+    // Runs of short lines of every length around the skip's window, with
+    // a long line, a line of exactly the limit and carriage returns among
+    // them: skipping count lines then reading the next must give what
+    // reading them one by one gives, at the same position.
+    std::vector<std::string> lines;
+    for (int length = 1; length <= 140; length += 3)
+        lines.push_back(std::string(static_cast<size_t>(length - 1), 'x') + "\n");
+    lines.push_back(std::string(LINE_MAX_CHARS - 1, 'm') + "\n");
+    lines.push_back(std::string(LINE_MAX_CHARS, 'l') + "\n");
+    lines.push_back("cr\r\n");
+    std::string contents;
+    for (int i = 0; i < 400; i++)
+        contents += lines[static_cast<size_t>(i * 7 + i / 13) % lines.size()];
+    TempFile file(contents);
+    static char block[1 << 12];
+    char line[LINE_BUFFER_SIZE];
+    char want[LINE_BUFFER_SIZE];
+    for (long count : {1L, 2L, 5L, 17L, 64L, 300L}) {
+        TextReader skipped, read;
+        ASSERT_TRUE(open_text(skipped, file.path(), block, sizeof block));
+        static char read_block[1 << 12];
+        ASSERT_TRUE(open_text(read, file.path(), read_block, sizeof read_block));
+        for (int round = 0; round < 40; round++) {
+            long left = count;
+            while (left > 0) {
+                long passed = skip_lines(skipped, left);
+                left -= passed;
+                if (left == 0)
+                    break;
+                LineRead got = read_line(skipped, line, sizeof line);
+                if (got == LINE_END)
+                    break;
+                if (got == LINE_LONG)
+                    skip_rest_of_line(skipped);
+                left--;
+            }
+            for (long i = 0; i < count - left; i++) {
+                if (read_line(read, want, sizeof want) == LINE_LONG)
+                    skip_rest_of_line(read);
+            }
+            ASSERT_EQ(text_position(skipped), text_position(read)) << count << " " << round;
+        }
+        close_text(skipped);
+        close_text(read);
+    }
+}
+
 TEST(OpenRegular, RefusesWhatIsNoRegularFileWithoutWaiting)
 {
     char dir[] = "/tmp/fooddb_open_XXXXXX";

@@ -1,0 +1,127 @@
+#include "index_run.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "errors.h"
+#include "format.h"
+#include "header.h"
+#include "overrides.h"
+#include "replace.h"
+#include "text.h"
+
+// The new index, written beside the old one, which it replaces only when
+// the whole run has succeeded.
+static Replacement index_file;
+static char index_buffer[1 << 16];
+// The data file being indexed is read through this block.
+static char data_block[1 << 16];
+
+// Before any data file is read, so that a run that cannot write the
+// index says only that.
+static void create_index()
+{
+    if (!begin_replacement(index_file, INDEX_FILE_NAME))
+        fail(1, "Can't create ahindex.dat!");
+    setvbuf(index_file.stream, index_buffer, _IOFBF, sizeof index_buffer);
+}
+
+static void finish_index()
+{
+    if (!commit_replacement(index_file))
+        fail(1, "Can't write ahindex.dat!");
+}
+
+// Opens a data file; false, after the warning, when there is none.  Any
+// other reason it cannot be read would leave its foods out of an index
+// that looks whole, so it ends the run.
+static bool open_data_file(TextReader &data, const char *name)
+{
+    if (open_text(data, name, data_block, sizeof data_block))
+        return true;
+    if (errno != ENOENT)
+        fail(1, "Can't open file %s: %s\n", name, error_text(errno));
+    warn("Warning: can't open file %s\n", name);
+    return false;
+}
+
+[[noreturn]] static void database_error(const TextReader &data, const char *line)
+{
+    fail(1, "Database error in file %s! Offending line contains:\n'%s'\n", data.name, line);
+}
+
+// Reads the data file's next line into line; false at the end of the
+// file.  A line too long for the buffer is an error, not two lines.
+static bool next_data_line(TextReader &data, char *line, int *length = nullptr)
+{
+    LineRead got = read_line(data, line, LINE_BUFFER_SIZE, length);
+    if (got == LINE_LONG)
+        database_error(data, line);
+    if (got == LINE_END && data.failed)
+        fail(1, "Can't read file %s\n", data.name);
+    return got == LINE_WHOLE;
+}
+
+// Passes over the count nutrient lines that follow a header.  A file that
+// ends inside the record just ends the file's part of the index; nutrscan
+// reports the short record when it shows it.
+static void skip_nutrient_lines(TextReader &data, long count, char *line)
+{
+    while (count > 0) {
+        count -= skip_lines(data, count);
+        if (count == 0 || !next_data_line(data, line))
+            return;
+        count--;
+    }
+}
+
+static void index_data_file(int file_number)
+{
+    const char *data_name = data_file_name(file_number);
+    TextReader data;
+    if (!open_data_file(data, data_name))
+        return;
+    load_overrides(file_number);
+
+    char line[LINE_BUFFER_SIZE];
+    char fields[LINE_BUFFER_SIZE];
+    for (;;) {
+        long long position = text_position(data);
+        int length;
+        if (!next_data_line(data, line, &length))
+            break;
+        // The fields are cut from a copy; messages show the line as read.
+        memcpy(fields, line, static_cast<size_t>(length) + 1);
+        HeaderFields header;
+        if (!read_header(fields, header))
+            database_error(data, line);
+        long first = file_number * 1000L;
+        if (header.record_number < first || header.record_number >= first + SERIALS_PER_FILE)
+            database_error(data, line);
+
+        const char *name = override_name(static_cast<int>(header.record_number - first));
+        size_t name_length = header.name_length;
+        if (name == nullptr)
+            name = header.name;
+        else
+            name_length = strlen(name);
+        if (position > INT32_MAX)
+            fail(1, "File too large: %s\n", data_name);
+        if (!write_index_line(index_file.stream, name, name_length, static_cast<long>(position),
+                              header.record_number))
+            fail(1, "Can't write ahindex.dat!");
+
+        skip_nutrient_lines(data, header.nutrient_line_count, line);
+    }
+    close_text(data);
+}
+
+void build_index()
+{
+    create_index();
+    for (int file_number : index_file_order)
+        index_data_file(file_number);
+    finish_index();
+}
