@@ -5,9 +5,7 @@
 
 #include <cstddef>
 
-// nutrscan holds a food name in 120 bytes and a portion text in 50.
-constexpr int FOOD_NAME_SIZE = 120;
-constexpr int PORTION_TEXT_SIZE = 50;
+#include "format.h"
 
 // The food name for a long description: upper case, Latin-1 letters
 // folded to ASCII, each double quote written as two single quotes, control

@@ -7,9 +7,6 @@
 #include "errors.h"
 #include "release.h"
 
-const int data_file_numbers[DATA_FILE_COUNT] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                                12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 99};
-
 // The order in which tabulix reads the data files, and so the order of the
 // foods in the index.
 static const int index_order[DATA_FILE_COUNT] = {20, 11, 9,  16, 12, 4,  8,  2,  1,  5, 10,
@@ -39,11 +36,6 @@ int file_number_of_group(long group_code)
 {
     long first_two = group_code / 100;
     return first_two >= 1 && first_two <= 21 ? static_cast<int>(first_two) : 99;
-}
-
-int data_file_slot(int file_number)
-{
-    return file_number == 99 ? DATA_FILE_COUNT - 1 : file_number - 1;
 }
 
 static void data_file_name(int file_number, char *name, size_t size)

@@ -3,20 +3,11 @@
 #ifndef NUTRIMPORT_RECORDS_H
 #define NUTRIMPORT_RECORDS_H
 
-constexpr int DATA_FILE_COUNT = 22;
-constexpr int SERIALS_PER_FILE = 1000;
-
-// The file numbers of the data files, 1 to 21 and 99, in this order.
-extern const int data_file_numbers[DATA_FILE_COUNT];
+#include "format.h"
 
 // The data file that a food of the food group code goes to: the group's
 // first two digits from 01 to 21, 99 for every other group.
 int file_number_of_group(long group_code);
-// Slot of a file number in data_file_numbers.
-int data_file_slot(int file_number);
-
-constexpr const char *OVERRIDE_FILE_NAME = "ah8-man.dat";
-constexpr const char *INDEX_FILE_NAME = "ahindex.dat";
 // The override file of a fresh database: comment lines alone, whose first
 // six characters hold no number, so that tabulix takes none of them.
 extern const char OVERRIDE_FILE_TEXT[];
