@@ -125,6 +125,11 @@ constexpr size_t STREAM_BUFFER_SIZE = 65536;
 static char stream_buffers[STREAM_BUFFER_COUNT][STREAM_BUFFER_SIZE];
 static int stream_buffers_used;
 
+void database_file_path(const char *name, char *path)
+{
+    make_path(path, "%s/%s", temp_path, name);
+}
+
 void open_output(OutFile *file, const char *name)
 {
     make_path(file->path, "%s/%s", temp_path, name);

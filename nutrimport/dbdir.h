@@ -35,6 +35,8 @@ struct OutFile {
 };
 
 void open_output(OutFile *file, const char *name);
+// The path of the file name in the directory being built (PATH_SIZE bytes).
+void database_file_path(const char *name, char *path);
 // Writes length bytes of text as they stand.
 void put_bytes(OutFile *file, const char *text, size_t length);
 // For a file that takes no more writes: starts writing it out to the

@@ -6,6 +6,7 @@
 #include "dbdir.h"
 #include "errors.h"
 #include "release.h"
+#include "store.h"
 
 // The order in which tabulix reads the data files, and so the order of the
 // foods in the index.
@@ -46,6 +47,8 @@ static void data_file_name(int file_number, char *name, size_t size)
 bool is_database_file(const char *name)
 {
     if (strcmp(name, OVERRIDE_FILE_NAME) == 0 || strcmp(name, INDEX_FILE_NAME) == 0)
+        return true;
+    if (strcmp(name, STORE_FILE_NAME) == 0)
         return true;
     for (int i = 0; i < DATA_FILE_COUNT; i++) {
         char data_name[16];

@@ -62,11 +62,17 @@ std::set<std::string> entries(const std::string &dir)
     return out;
 }
 
-// The regular files of a directory and what they hold.
+// The SQLite store beside the text database; nutrimport_store_test
+// compares its content.
+const std::string STORE = "foods.sqlite";
+
+// The regular files of a directory and what they hold, the store left out.
 e2e::Files dir_files(const std::string &dir)
 {
     e2e::Files out;
     for (const std::string &n : entries(dir)) {
+        if (n == STORE)
+            continue;
         struct stat st;
         std::string p = dir + "/" + n;
         if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
@@ -175,7 +181,8 @@ TEST_F(NutrimportTest, FixtureGivesTheDatabaseWrittenByHand)
     e2e::Files got = dir_files(im.db);
     for (const auto &f : expected)
         EXPECT_EQ(got[f.first], f.second) << f.first;
-    EXPECT_EQ(entries(im.db).size(), 24u);
+    EXPECT_EQ(entries(im.db).size(), 25u);
+    EXPECT_EQ(entries(im.db).count(STORE), 1u);
     // Nothing is left beside the database.
     EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr"}));
 
