@@ -854,7 +854,7 @@ TEST_F(Sr26Test, BundledDatabaseIsAFreshImport)
     std::string bundled = e2e::source_dir() + "/data/db";
     e2e::Files want = dir_files(db);
     e2e::Files have = dir_files(bundled);
-    ASSERT_EQ(entries(bundled).size(), 24u) << bundled;
+    ASSERT_EQ(entries(bundled).size(), 25u) << bundled;
     for (const auto &f : want)
         EXPECT_TRUE(have[f.first] == f.second) << f.first << " differs from a fresh import";
 }
