@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "fooddb/errors.h"
 #include "fooddb/text.h"
+#include "profiles.h"
 
 StoreTotals store_totals;
 
@@ -52,6 +53,11 @@ static const char schema[] =
     "foods(record),\n"
     "  kind TEXT NOT NULL, name TEXT NOT NULL);\n"
     "CREATE INDEX names_by_food ON names(food);\n"
+    "CREATE TABLE profiles(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,\n"
+    "  title TEXT NOT NULL, population TEXT NOT NULL, source TEXT NOT NULL);\n"
+    "CREATE TABLE profile_amounts(profile INTEGER NOT NULL REFERENCES profiles(id),\n"
+    "  nutrient INTEGER NOT NULL REFERENCES nutrients(id), amount REAL NOT NULL,\n"
+    "  kind TEXT NOT NULL, note TEXT NOT NULL, PRIMARY KEY(profile, nutrient)) WITHOUT ROWID;\n"
     "CREATE VIRTUAL TABLE name_search USING fts5(name, content='names', content_rowid='id',\n"
     "  tokenize='unicode61 remove_diacritics 2');\n";
 
@@ -224,6 +230,7 @@ void store_name(int record_number, const char *kind, const char *name)
 
 void store_finish()
 {
+    write_profiles(db, store_path);
     exec("INSERT INTO name_search(name_search) VALUES ('rebuild');");
     exec("COMMIT;");
     close_store();

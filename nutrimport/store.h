@@ -7,7 +7,7 @@
 
 constexpr const char *STORE_FILE_NAME = "foods.sqlite";
 // PRAGMA user_version and meta.schema_version of the file.
-constexpr int STORE_SCHEMA_VERSION = 1;
+constexpr int STORE_SCHEMA_VERSION = 2;
 
 // Creates the store in the database directory being built and starts
 // the one transaction that fills it.
@@ -24,8 +24,8 @@ void store_portion(int record_number, int seq, double amount, const char *descri
 // A name to search the food by: kind is "name", "local", "scientific"
 // or "common".
 void store_name(int record_number, const char *kind, const char *name);
-// Commits, builds the search index, closes the store and writes it out
-// to the disk.
+// Adds the daily-amount profiles, commits, builds the search index,
+// closes the store and writes it out to the disk.
 void store_finish();
 
 // The counts of the store, for the summary.

@@ -48,6 +48,8 @@ std::string dump(const std::string &path)
         "SELECT * FROM amounts ORDER BY food, nutrient",
         "SELECT * FROM portions ORDER BY food, seq",
         "SELECT * FROM names ORDER BY id",
+        "SELECT * FROM profiles ORDER BY id",
+        "SELECT * FROM profile_amounts ORDER BY profile, nutrient",
     };
     std::string out;
     for (const char *q : queries) {
@@ -153,8 +155,8 @@ TEST_F(IfctMiniTest, ImportReadByTabulixAndNutrscan)
     }
 
     std::string store = db + "/" + STORE;
-    EXPECT_EQ(query(store, "PRAGMA user_version"), "1");
-    EXPECT_EQ(query(store, "SELECT value FROM meta WHERE key = 'schema_version'"), "1");
+    EXPECT_EQ(query(store, "PRAGMA user_version"), "2");
+    EXPECT_EQ(query(store, "SELECT value FROM meta WHERE key = 'schema_version'"), "2");
     EXPECT_EQ(query(store, "SELECT count(*) FROM foods"), "5");
     EXPECT_EQ(query(store, "SELECT a.amount FROM amounts a JOIN nutrients n ON n.id = a.nutrient "
                            "WHERE a.food = 12002 AND n.number = 401"),
