@@ -22,7 +22,7 @@ endif
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build test demo install db clean
+.PHONY: all deps build test demo install db profiles clean
 
 all: build
 
@@ -59,6 +59,13 @@ demo: $(BUILD)/CMakeCache.txt
 	@cd $(DEMO) && $(NUTRSCAN) -m '^bread, whole-wheat, commercially prepared$$' -1 >/dev/null
 	@echo '$$ COLUMNS=100 nutrscan -R -m'
 	@cd $(DEMO) && COLUMNS=100 $(NUTRSCAN) -R -m
+
+# Rewrites nutrimport's table of daily-amount profiles from data/profiles;
+# make db then puts them into the bundled stores.
+profiles: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target profiles_gen
+	$(BUILD)/nutrimport/profiles_gen data/profiles >nutrimport/profiles_table.cpp.tmp
+	mv nutrimport/profiles_table.cpp.tmp nutrimport/profiles_table.cpp
 
 # Rebuilds the bundled database from the USDA tables beside the project.
 db: build

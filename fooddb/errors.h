@@ -5,6 +5,11 @@
 #ifndef FOODDB_ERRORS_H
 #define FOODDB_ERRORS_H
 
+// Exit codes: 1 when a file cannot be opened, read, written or put in
+// place, 2 for bad arguments and for bad content in a file read.
+constexpr int EXIT_FILE = 1;
+constexpr int EXIT_BAD = 2;
+
 // First thing in main.  Takes descriptors 0 to 2 on /dev/null where they
 // are closed, so that no file the run opens stands in for a standard
 // stream; ignores SIGPIPE and SIGXFSZ, so that a closed pipe or a file

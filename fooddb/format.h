@@ -26,6 +26,9 @@ constexpr int LAST_FILE_NUMBER = 99;
 constexpr const char *INDEX_FILE_NAME = "ahindex.dat";
 constexpr const char *OVERRIDE_FILE_NAME = "ah8-man.dat";
 constexpr const char *ALIAS_FILE_NAME = "ah8-abbr.dat";
+// The store of every figure a source gives, which nutrimport writes beside
+// the text files; nutrscan and tabulix never read it.
+constexpr const char *STORE_FILE_NAME = "foods.sqlite";
 
 // The file numbers of the data files in ascending order, 1 to 21 and 99.
 extern const int data_file_numbers[DATA_FILE_COUNT];

@@ -38,9 +38,11 @@ static const char *database_file_name(int i)
 {
     if (i < DATA_FILE_COUNT)
         return data_file_name(data_file_numbers[i]);
-    return i == DATA_FILE_COUNT ? OVERRIDE_FILE_NAME : INDEX_FILE_NAME;
+    if (i == DATA_FILE_COUNT)
+        return OVERRIDE_FILE_NAME;
+    return i == DATA_FILE_COUNT + 1 ? INDEX_FILE_NAME : STORE_FILE_NAME;
 }
-constexpr int DATABASE_FILE_NAMES = DATA_FILE_COUNT + 2;
+constexpr int DATABASE_FILE_NAMES = DATA_FILE_COUNT + 3;
 
 // Removes the database files of dir and dir itself; false when something
 // stays.  What is gone already counts as removed, so two runs may remove
@@ -295,6 +297,11 @@ void create_database_dir()
     umask(mask);
     if (chmod(temp_path, 0777 & ~mask) != 0)
         fail(EXIT_FILE, "cannot change the mode of %s: %s\n", temp_path, strerror(errno));
+}
+
+void database_file_path(const char *name, char *path)
+{
+    make_path(path, "%s/%s", temp_path, name);
 }
 
 void open_output(OutFile *file, const char *name)

@@ -39,6 +39,8 @@ struct OutFile {
 
 void open_output(OutFile *file, const char *name);
 void put(OutFile *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The path of the file name in the directory being built (PATH_SIZE bytes).
+void database_file_path(const char *name, char *path);
 // Writes length bytes of text as they stand.
 void put_bytes(OutFile *file, const char *text, size_t length);
 // "cannot write FILE: reason" for a write that failed.

@@ -4,9 +4,12 @@
 
 #include "dbdir.h"
 #include "errors.h"
+#include "import_ifct.h"
+#include "ifct.h"
 #include "records.h"
 #include "release.h"
 #include "table_errors.h"
+#include "store.h"
 
 [[noreturn]] static void usage()
 {
@@ -21,6 +24,10 @@ int main(int argc, char **argv)
         usage();
     const char *sr_dir = argv[1];
     check_database_dir(argv[2]);
+    if (is_ifct_dir(sr_dir)) {
+        import_ifct(sr_dir);
+        return 0;
+    }
 
     read_food_groups(sr_dir);
     read_nutrient_definitions(sr_dir);
@@ -33,6 +40,7 @@ int main(int argc, char **argv)
     write_override_file();
     write_index();
     close_database_files();
+    write_usda_store(sr_dir);
     install_database();
 
     print_summary();

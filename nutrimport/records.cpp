@@ -8,6 +8,7 @@
 #include "dbdir.h"
 #include "table_errors.h"
 #include "release.h"
+#include "store.h"
 
 // The nutrient numbers of nutrscan's nutrient table that data lines give;
 // its other rows, 900 (total weight), 998 and 999 (amino acid sums), are
@@ -38,6 +39,8 @@ int file_number_of_group(long group_code)
 bool is_database_file(const char *name)
 {
     if (strcmp(name, OVERRIDE_FILE_NAME) == 0 || strcmp(name, INDEX_FILE_NAME) == 0)
+        return true;
+    if (strcmp(name, STORE_FILE_NAME) == 0)
         return true;
     for (int i = 0; i < DATA_FILE_COUNT; i++) {
         if (strcmp(name, data_file_name(data_file_numbers[i])) == 0)

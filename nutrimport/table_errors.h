@@ -8,11 +8,6 @@
 #include "errors.h"
 #include "sr.h"
 
-// Exit codes: 1 when a file cannot be opened, read, written or put in
-// place, 2 for bad arguments and for bad content in the release's tables.
-constexpr int EXIT_FILE = 1;
-constexpr int EXIT_BAD = 2;
-
 // The error that the table's reader set, with the file name and the line:
 // "nutrimport: FOOD_DES.txt:12: ...".
 [[noreturn]] void fail_table(const SrFile *file);

@@ -67,11 +67,17 @@ std::set<std::string> entries(const std::string &dir)
     return out;
 }
 
-// The regular files of a directory and what they hold.
+// The SQLite store beside the text database; nutrimport_store_test
+// compares its content.
+const std::string STORE = "foods.sqlite";
+
+// The regular files of a directory and what they hold, the store left out.
 e2e::Files dir_files(const std::string &dir)
 {
     e2e::Files out;
     for (const std::string &n : entries(dir)) {
+        if (n == STORE)
+            continue;
         struct stat st;
         std::string p = dir + "/" + n;
         if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
@@ -180,7 +186,8 @@ TEST_F(NutrimportTest, FixtureGivesTheDatabaseWrittenByHand)
     e2e::Files got = dir_files(im.db);
     for (const auto &f : expected)
         EXPECT_EQ(got[f.first], f.second) << f.first;
-    EXPECT_EQ(entries(im.db).size(), 24u);
+    EXPECT_EQ(entries(im.db).size(), 25u);
+    EXPECT_EQ(entries(im.db).count(STORE), 1u);
     // Nothing is left beside the database.
     EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr"}));
 
@@ -758,7 +765,7 @@ TEST_F(NutrimportTest, LeftoversOfDeadRunsAreRemoved)
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir_files(im.db), expected);
-    EXPECT_EQ(entries(im.db).size(), 24u);
+    EXPECT_EQ(entries(im.db).size(), 25u);
     EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr", "db.tmpLive01",
                                                               "db.tmpNotes1", "db.tmp12",
                                                               "other.tmpAb12Cd"}));
@@ -1042,7 +1049,7 @@ TEST_F(Sr26Test, BundledDatabaseIsAFreshImport)
     std::string bundled = e2e::source_dir() + "/data/db";
     e2e::Files want = dir_files(db);
     e2e::Files have = dir_files(bundled);
-    ASSERT_EQ(entries(bundled).size(), 24u) << bundled;
+    ASSERT_EQ(entries(bundled).size(), 25u) << bundled;
     for (const auto &f : want)
         EXPECT_TRUE(have[f.first] == f.second) << f.first << " differs from a fresh import";
 }
