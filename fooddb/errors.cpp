@@ -49,6 +49,10 @@ static void on_fatal_signal(int sig)
 {
     run_cleanups();
     signal(sig, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, sig);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
     raise(sig);
 }
 
@@ -120,10 +124,13 @@ void start_program(const char *prefix)
     message_prefix = prefix;
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
+    static const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     struct sigaction action = {};
     action.sa_handler = on_fatal_signal;
+    // A second signal waits until the cleanups are done.
     sigemptyset(&action.sa_mask);
-    static const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    for (int sig : fatal_signals)
+        sigaddset(&action.sa_mask, sig);
     for (int sig : fatal_signals) {
         struct sigaction old;
         // A signal that the caller of the program ignores stays ignored.

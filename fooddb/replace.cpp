@@ -93,6 +93,7 @@ static void remove_temporary_files()
         Replacement *r = under_way[i];
         if (r != nullptr && r->temp[0] != '\0')
             unlink(r->temp);
+        under_way[i] = nullptr;
     }
 }
 
