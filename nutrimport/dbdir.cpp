@@ -233,8 +233,15 @@ static void remove_dead_runs_beside()
     DIR *d = opendir(parent);
     if (!d)
         return;
+    // Without DBDIR, an old database that a dead run moved aside may be
+    // the only copy of it: it stays.
+    struct stat st;
+    bool db_exists = lstat(db_path, &st) == 0;
+    size_t base_length = strlen(base);
     while (struct dirent *e = readdir(d)) {
         if (!is_run_directory_name(e->d_name, base))
+            continue;
+        if (!db_exists && memcmp(e->d_name + base_length, ".old", 4) == 0)
             continue;
         char dir[PATH_SIZE];
         make_path(dir, "%s/%s", parent, e->d_name);

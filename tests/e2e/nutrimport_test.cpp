@@ -772,6 +772,20 @@ TEST_F(NutrimportTest, LeftoversOfDeadRunsAreRemoved)
     EXPECT_EQ(dir_files(live), partial);
 }
 
+// Without DBDIR, an old database a dead run moved aside may be the only
+// copy there is: it stays, while a dead run's temporary directory goes.
+TEST_F(NutrimportTest, OldDatabaseWithoutDbdirIsKept)
+{
+    Import im(release);
+    e2e::Files partial = {{"ah8-01.dat", "01001,\"HALF"}, {"ah8-man.dat", ""}};
+    write_files(im.tmp.path() + "/db.tmpAb12Cd", partial);
+    write_files(im.tmp.path() + "/db.old9zYx8W", expected);
+    e2e::Run r = im.run();
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr", "db.old9zYx8W"}));
+    EXPECT_EQ(dir_files(im.tmp.path() + "/db.old9zYx8W"), expected);
+}
+
 TEST_F(NutrimportTest, ParallelImportsIntoOneDirectory)
 {
     Import im(release);
