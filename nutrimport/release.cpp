@@ -18,8 +18,7 @@ void open_table(SrFile *file, const char *dir, const SrTable *table)
         fail(EXIT_FILE, "cannot open %s/%s: %s\n", dir, table->file_name, file->error);
 }
 
-// Reads the next record of the table; false at its end, which closes it.
-static bool next_record(SrFile *file)
+bool next_table_record(SrFile *file)
 {
     int r = sr_next_record(file);
     if (r < 0)
@@ -29,7 +28,7 @@ static bool next_record(SrFile *file)
     return r > 0;
 }
 
-static long key(SrFile *file, int field, int digits)
+long table_key(SrFile *file, int field, int digits)
 {
     long value;
     if (!sr_key(file, field, digits, &value))
@@ -37,7 +36,7 @@ static long key(SrFile *file, int field, int digits)
     return value;
 }
 
-static const char *text(SrFile *file, int field)
+const char *table_text(SrFile *file, int field)
 {
     const char *s;
     if (!sr_text(file, field, &s))
@@ -45,7 +44,7 @@ static const char *text(SrFile *file, int field)
     return s;
 }
 
-static void decimal(SrFile *file, int field, bool may_be_empty, char *out, size_t size)
+void table_decimal(SrFile *file, int field, bool may_be_empty, char *out, size_t size)
 {
     if (!sr_decimal(file, field, may_be_empty, out, size))
         fail_table(file);
@@ -57,17 +56,17 @@ static SrFile table;
 void read_food_groups(const char *dir)
 {
     open_table(&table, dir, &FD_GROUP_TABLE);
-    while (next_record(&table)) {
-        group_listed[key(&table, FD_GROUP_CODE, 4)] = true;
-        text(&table, 1);
+    while (next_table_record(&table)) {
+        group_listed[table_key(&table, FD_GROUP_CODE, 4)] = true;
+        table_text(&table, 1);
     }
 }
 
 void read_nutrient_definitions(const char *dir)
 {
     open_table(&table, dir, &NUTR_DEF_TABLE);
-    while (next_record(&table))
-        nutrient_listed[key(&table, NUTR_DEF_NUMBER, 3)] = true;
+    while (next_table_record(&table))
+        nutrient_listed[table_key(&table, NUTR_DEF_NUMBER, 3)] = true;
 }
 
 bool nutrient_defined(long number)
@@ -79,14 +78,14 @@ void read_foods(const char *dir)
 {
     int per_file[DATA_FILE_COUNT] = {};
     open_table(&table, dir, &FOOD_DES_TABLE);
-    while (next_record(&table)) {
-        long ndb = key(&table, FOOD_NDB, 5);
+    while (next_table_record(&table)) {
+        long ndb = table_key(&table, FOOD_NDB, 5);
         if (food_count > 0 && ndb == foods[food_count - 1].ndb)
             fail_line(&table, "NDB_No %05ld is described twice", ndb);
         if (food_count > 0 && ndb < foods[food_count - 1].ndb)
             fail_line(&table, "NDB_No %05ld after %05ld: the foods are not in NDB_No order", ndb,
                       foods[food_count - 1].ndb);
-        long group = key(&table, FOOD_GROUP, 4);
+        long group = table_key(&table, FOOD_GROUP, 4);
         if (!group_listed[group])
             fail_line(&table, "food group %04ld is not in FD_GROUP.txt", group);
         int file_number = file_number_of_group(group);
@@ -102,10 +101,10 @@ void read_foods(const char *dir)
         food->ndb = ndb;
         food->file_number = file_number;
         food->serial = -1;
-        make_food_name(text(&table, FOOD_LONG_DESC), food->name);
+        make_food_name(table_text(&table, FOOD_LONG_DESC), food->name);
         if (food->name[0] == '\0')
             fail_line(&table, "Long_Desc (field 3) holds no name");
-        decimal(&table, FOOD_REFUSE, true, food->refuse, sizeof food->refuse);
+        table_decimal(&table, FOOD_REFUSE, true, food->refuse, sizeof food->refuse);
         food->portion_count = 0;
         food->position = 0;
         food_count++;
@@ -150,8 +149,8 @@ void read_weights(const char *dir)
     long last_ndb = -1;
     long last_seq = -1;
     int food = 0;
-    while (next_record(&table)) {
-        long ndb = key(&table, WEIGHT_NDB, 5);
+    while (next_table_record(&table)) {
+        long ndb = table_key(&table, WEIGHT_NDB, 5);
         long seq;
         if (!sr_integer(&table, WEIGHT_SEQ, &seq))
             fail_table(&table);
@@ -171,9 +170,9 @@ void read_weights(const char *dir)
         // Every weight is checked; only the first two of a food are kept.
         char amount[NUMBER_TEXT_SIZE];
         char grams[NUMBER_TEXT_SIZE];
-        decimal(&table, WEIGHT_AMOUNT, true, amount, sizeof amount);
-        const char *description = text(&table, WEIGHT_DESC);
-        decimal(&table, WEIGHT_GRAMS, false, grams, sizeof grams);
+        table_decimal(&table, WEIGHT_AMOUNT, true, amount, sizeof amount);
+        const char *description = table_text(&table, WEIGHT_DESC);
+        table_decimal(&table, WEIGHT_GRAMS, false, grams, sizeof grams);
         Food *f = &foods[food];
         if (f->portion_count < 2) {
             Portion *portion = &f->portions[f->portion_count++];

@@ -38,6 +38,13 @@ extern int food_count;
 // Opens a table of the release in dir, ending the run when it cannot.
 void open_table(SrFile *file, const char *dir, const SrTable *table);
 
+// The table's readers that end the run at a fault of the table.  Reads
+// the next record; false at the table's end, which closes it.
+bool next_table_record(SrFile *file);
+long table_key(SrFile *file, int field, int digits);
+const char *table_text(SrFile *file, int field);
+void table_decimal(SrFile *file, int field, bool may_be_empty, char *out, size_t size);
+
 void read_food_groups(const char *dir);
 void read_nutrient_definitions(const char *dir);
 // True when NUTR_DEF.txt defines the nutrient number.

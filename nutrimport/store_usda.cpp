@@ -29,38 +29,11 @@ static std::string utf8(const char *latin1)
 
 static SrFile table;
 
-static bool next_record(SrFile *file)
-{
-    int r = sr_next_record(file);
-    if (r < 0)
-        fail_table(file);
-    if (r == 0)
-        sr_close(file);
-    return r > 0;
-}
-
-static const char *text(SrFile *file, int field)
-{
-    const char *s;
-    if (!sr_text(file, field, &s))
-        fail_table(file);
-    return s;
-}
-
-static long key(SrFile *file, int field, int digits)
-{
-    long value;
-    if (!sr_key(file, field, digits, &value))
-        fail_table(file);
-    return value;
-}
-
 // A decimal field as a double; -1 for an empty one.
 static double number(SrFile *file, int field)
 {
     char digits[NUMBER_TEXT_SIZE];
-    if (!sr_decimal(file, field, true, digits, sizeof digits))
-        fail_table(file);
+    table_decimal(file, field, true, digits, sizeof digits);
     return digits[0] ? strtod(digits, nullptr) : -1;
 }
 
@@ -85,44 +58,44 @@ void write_usda_store(const char *sr_dir)
     store_begin("usda-sr", "USDA National Nutrient Database for Standard Reference");
 
     open_table(&table, sr_dir, &FD_GROUP_TABLE);
-    while (next_record(&table)) {
-        const char *code = text(&table, 0);
-        store_group(code, utf8(text(&table, 1)).c_str(),
+    while (next_table_record(&table)) {
+        const char *code = table_text(&table, 0);
+        store_group(code, utf8(table_text(&table, 1)).c_str(),
                     file_number_of_group(strtol(code, nullptr, 10)));
     }
 
     static long nutrient_ids[1000];
     open_table(&table, sr_dir, &NUTR_DEF_TABLE);
-    while (next_record(&table)) {
-        long n = key(&table, 0, 3);
-        nutrient_ids[n] = store_nutrient(static_cast<int>(n), utf8(text(&table, 2)).c_str(),
-                                         utf8(text(&table, 3)).c_str(),
-                                         utf8(text(&table, 1)).c_str());
+    while (next_table_record(&table)) {
+        long n = table_key(&table, 0, 3);
+        nutrient_ids[n] = store_nutrient(static_cast<int>(n), utf8(table_text(&table, 2)).c_str(),
+                                         utf8(table_text(&table, 3)).c_str(),
+                                         utf8(table_text(&table, 1)).c_str());
     }
 
     // Long_Desc is the name; the common names and the scientific name are
     // searched too.
     int at = 0;
     open_table(&table, sr_dir, &FOOD_DES_TABLE);
-    while (next_record(&table)) {
+    while (next_table_record(&table)) {
         char ndb[8];
-        snprintf(ndb, sizeof ndb, "%05ld", key(&table, 0, 5));
+        snprintf(ndb, sizeof ndb, "%05ld", table_key(&table, 0, 5));
         const Food *food = food_of(strtol(ndb, nullptr, 10), &at);
         int record = record_number(food);
-        store_food(record, ndb, utf8(text(&table, 2)).c_str(), food->name, text(&table, 1));
-        store_name(record, "common", utf8(text(&table, 4)).c_str());
-        store_name(record, "scientific", utf8(text(&table, 9)).c_str());
+        store_food(record, ndb, utf8(table_text(&table, 2)).c_str(), food->name, table_text(&table, 1));
+        store_name(record, "common", utf8(table_text(&table, 4)).c_str());
+        store_name(record, "scientific", utf8(table_text(&table, 9)).c_str());
     }
 
     at = 0;
     open_table(&table, sr_dir, &WEIGHT_TABLE);
-    while (next_record(&table)) {
-        const Food *food = food_of(key(&table, 0, 5), &at);
+    while (next_table_record(&table)) {
+        const Food *food = food_of(table_key(&table, 0, 5), &at);
         long seq;
         if (!sr_integer(&table, 1, &seq))
             fail_table(&table);
         store_portion(record_number(food), static_cast<int>(seq), number(&table, 2),
-                      utf8(text(&table, 3)).c_str(), number(&table, 4));
+                      utf8(table_text(&table, 3)).c_str(), number(&table, 4));
     }
 
     at = 0;
@@ -133,8 +106,8 @@ void write_usda_store(const char *sr_dir)
             fail_table(&table);
         if (r == 0)
             break;
-        const Food *food = food_of(key(&table, 0, 5), &at);
-        long n = key(&table, 1, 3);
+        const Food *food = food_of(table_key(&table, 0, 5), &at);
+        long n = table_key(&table, 1, 3);
         store_amount(record_number(food), nutrient_ids[n], number(&table, 2));
     }
     sr_close(&table);
