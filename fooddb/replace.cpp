@@ -350,27 +350,10 @@ int open_for_append(const char *path)
     char target[PATH_MAX];
     if (!resolve_own_links(path, target, sizeof target))
         return -1;
-    int fd = open(target, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                  0666);
-    if (fd < 0) {
-        // A FIFO that nobody reads refuses a writer that does not wait.
-        struct stat st;
-        if (errno == ENXIO && lstat(target, &st) == 0 && !S_ISREG(st.st_mode))
-            errno = E_NOT_REGULAR;
-        return -1;
-    }
+    int fd = open_regular(target, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
+    // A FIFO that nobody reads refuses a writer that does not wait.
     struct stat st;
-    int err = 0;
-    if (fstat(fd, &st) != 0)
-        err = errno;
-    else if (!S_ISREG(st.st_mode))
-        err = S_ISDIR(st.st_mode) ? EISDIR : E_NOT_REGULAR;
-    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        err = errno;
-    if (err != 0) {
-        close(fd);
-        errno = err;
-        return -1;
-    }
+    if (fd < 0 && errno == ENXIO && lstat(target, &st) == 0 && !S_ISREG(st.st_mode))
+        errno = E_NOT_REGULAR;
     return fd;
 }

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-int open_regular(const char *name, int flags)
+int open_regular(const char *name, int flags, mode_t mode)
 {
-    int fd = open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
     struct stat st;

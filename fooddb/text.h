@@ -3,6 +3,8 @@
 #ifndef FOODDB_TEXT_H
 #define FOODDB_TEXT_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,11 +14,11 @@
 // directory, a FIFO, a device, a socket); error_text names it.
 constexpr int E_NOT_REGULAR = 4096;
 
-// Opens name with flags (O_RDONLY or O_RDWR), refusing anything but a
-// regular file without ever waiting for one: the open does not block on a
-// FIFO or a device, and such a file is closed again at once.  Returns the
-// descriptor, or -1 with errno set.
-int open_regular(const char *name, int flags);
+// Opens name with flags (O_RDONLY or O_RDWR, and O_CREAT with its mode),
+// refusing anything but a regular file without ever waiting for one: the
+// open does not block on a FIFO or a device, and such a file is closed
+// again at once.  Returns the descriptor, or -1 with errno set.
+int open_regular(const char *name, int flags, mode_t mode = 0);
 
 // The text of an errno value, E_NOT_REGULAR included.
 const char *error_text(int err);
