@@ -48,13 +48,18 @@ static void clear_block(TextReader &text, long long start)
     text.failed = false;
 }
 
-bool open_text(TextReader &text, const char *name, char *block, int block_size)
+void start_text(TextReader &text, int fd, const char *name, char *block, int block_size)
 {
+    text.fd = fd;
     text.name = name;
     text.block = block;
     text.block_size = block_size;
     clear_block(text, 0);
-    text.fd = open_regular(name, O_RDONLY);
+}
+
+bool open_text(TextReader &text, const char *name, char *block, int block_size)
+{
+    start_text(text, open_regular(name, O_RDONLY), name, block, block_size);
     return text.fd >= 0;
 }
 

@@ -46,6 +46,8 @@ struct TextReader {
 // Opens name through open_regular and starts reading it from its start.
 // False when it cannot be opened, errno telling why.
 bool open_text(TextReader &text, const char *name, char *block, int block_size);
+// Starts reading fd, open on a regular file, from its start.
+void start_text(TextReader &text, int fd, const char *name, char *block, int block_size);
 void close_text(TextReader &text);
 bool text_is_open(const TextReader &text);
 

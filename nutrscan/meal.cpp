@@ -118,7 +118,8 @@ void add_to_meal(const char *path)
     if (fd < 0 && errno != ENOENT)
         cannot_write(path);
     if (fd >= 0) {
-        TextReader file = {fd, path, meal_block, sizeof meal_block, 0, 0, 0, 0, 0, false, false};
+        TextReader file;
+        start_text(file, fd, path, meal_block, sizeof meal_block);
         combine_with_stored(file, path);
         close_text(file);
     }
