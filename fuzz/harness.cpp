@@ -1,10 +1,13 @@
 #include "harness.h"
 
+#include "errors.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +246,101 @@ void close_open_files()
 {
     while (stream_count > 0)
         __wrap_fclose(streams[stream_count - 1]);
+}
+
+}  // namespace fuzz
+
+// fooddb's errors.cpp, which the fuzz build leaves out: the same
+// messages, codes and cleanups, but the run jumps back to the target
+// instead of ending the process, and nothing is done to the process's
+// streams or signals.
+
+constexpr int MAX_CLEANUPS = 8;
+static Cleanup cleanups[MAX_CLEANUPS];
+static int cleanup_count;
+
+void start_program(const char *)
+{
+}
+
+void add_cleanup(Cleanup cleanup)
+{
+    if (cleanup_count < MAX_CLEANUPS)
+        cleanups[cleanup_count++] = cleanup;
+}
+
+void remove_cleanup(Cleanup cleanup)
+{
+    for (int i = cleanup_count - 1; i >= 0; i--) {
+        if (cleanups[i] == cleanup) {
+            memmove(cleanups + i, cleanups + i + 1,
+                    static_cast<size_t>(cleanup_count - i - 1) * sizeof cleanups[0]);
+            cleanup_count--;
+            return;
+        }
+    }
+}
+
+static void run_cleanups()
+{
+    while (cleanup_count > 0)
+        cleanups[--cleanup_count]();
+}
+
+void fail(int code, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    fuzz::record_message(format, args);
+    va_end(args);
+    run_cleanups();
+    fuzz::end_of_run(code, true);
+}
+
+void warn(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    fuzz::record_message(format, args);
+    va_end(args);
+}
+
+void end_program(int code)
+{
+    run_cleanups();
+    fuzz::end_of_run(code, false);
+}
+
+namespace fuzz {
+
+// Descriptors below this are watched; a run opens a few at most.
+constexpr int WATCHED_DESCRIPTORS = 1024;
+static bool open_before[WATCHED_DESCRIPTORS];
+
+void note_descriptors()
+{
+    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++)
+        open_before[fd] = fcntl(fd, F_GETFD) != -1;
+}
+
+int new_descriptors()
+{
+    int n = 0;
+    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++)
+        n += !open_before[fd] && fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+int close_new_descriptors()
+{
+    int n = 0;
+    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++) {
+        if (!open_before[fd] && fcntl(fd, F_GETFD) != -1) {
+            close(fd);
+            n++;
+        }
+    }
+    return n;
 }
 
 }  // namespace fuzz

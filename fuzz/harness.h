@@ -4,8 +4,8 @@
 // opens.
 //
 // The programs end the run with exit() on every error.  In the fuzz build
-// their error helpers are replaced (nutrscan_harness.cpp,
-// tabulix_harness.cpp) by ones that jump back to the target, so error
+// their error helpers (fooddb's errors.cpp) are replaced here by ones that
+// jump back to the target, so error
 // paths are fuzzed like the others.  The streams that a run leaves open on
 // its way out are closed here, and a stream left open by a call that
 // returned normally is a fault.
@@ -74,6 +74,13 @@ int count_files_with_prefix(const char *prefix);
 // closed; close_open_files() closes them.
 int open_files();
 void close_open_files();
+
+// Notes the descriptors open now; new_descriptors() counts those opened
+// since, close_new_descriptors() closes them and returns how many there
+// were.  The code under test reads through descriptors.
+void note_descriptors();
+int new_descriptors();
+int close_new_descriptors();
 
 }  // namespace fuzz
 

@@ -16,95 +16,12 @@
 #include "search.h"
 #include "text.h"
 
-// The library's errors.cpp, which the fuzz build leaves out: the same
-// messages, codes and cleanups, but the run jumps back to the target
-// instead of ending the process.
-
-constexpr int MAX_CLEANUPS = 8;
-static Cleanup cleanups[MAX_CLEANUPS];
-static int cleanup_count;
-
-void start_program(const char *)
-{
-}
-
-void add_cleanup(Cleanup cleanup)
-{
-    if (cleanup_count < MAX_CLEANUPS)
-        cleanups[cleanup_count++] = cleanup;
-}
-
-void remove_cleanup(Cleanup cleanup)
-{
-    for (int i = cleanup_count - 1; i >= 0; i--) {
-        if (cleanups[i] == cleanup) {
-            memmove(cleanups + i, cleanups + i + 1,
-                    static_cast<size_t>(cleanup_count - i - 1) * sizeof cleanups[0]);
-            cleanup_count--;
-            return;
-        }
-    }
-}
-
-static void run_cleanups()
-{
-    while (cleanup_count > 0)
-        cleanups[--cleanup_count]();
-}
-
-void fail(int code, const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    fuzz::record_message(format, args);
-    va_end(args);
-    run_cleanups();
-    fuzz::end_of_run(code, true);
-}
-
-void warn(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    fuzz::record_message(format, args);
-    va_end(args);
-}
-
-void end_program(int code)
-{
-    run_cleanups();
-    fuzz::end_of_run(code, false);
-}
-
 namespace fuzz {
 
 static RunState pristine_run;
 static NutrientEntry pristine_nutrients[NUTRIENT_COUNT];
 static AminoReferenceRow pristine_amino[AMINO_REFERENCE_COUNT];
 static bool saved;
-
-// The descriptors open when the input began; every other one was opened
-// by the code under test.
-constexpr int WATCHED_DESCRIPTORS = 1024;
-static bool open_before[WATCHED_DESCRIPTORS];
-
-static int descriptors_opened()
-{
-    int n = 0;
-    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++) {
-        if (!open_before[fd] && fcntl(fd, F_GETFD) != -1)
-            n++;
-    }
-    return n;
-}
-
-static void close_descriptors_opened()
-{
-    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++) {
-        if (!open_before[fd] && fcntl(fd, F_GETFD) != -1)
-            close(fd);
-    }
-}
 
 // The pattern buffer: the search upper-cases it in place.
 static char pattern[2 * LINE_BUFFER_SIZE];
@@ -123,8 +40,7 @@ void begin_nutrscan()
     food_shown = false;
     name_matched = false;
     enter();
-    for (int fd = 0; fd < WATCHED_DESCRIPTORS; fd++)
-        open_before[fd] = fcntl(fd, F_GETFD) != -1;
+    note_descriptors();
 }
 
 void end_nutrscan(bool ok)
@@ -139,13 +55,13 @@ void end_nutrscan(bool ok)
 
 int nutrscan_files_open()
 {
-    return open_files() + descriptors_opened();
+    return open_files() + new_descriptors();
 }
 
 void close_nutrscan_files()
 {
     close_open_files();
-    close_descriptors_opened();
+    close_new_descriptors();
 }
 
 void set_pattern(const char *text, size_t length)

@@ -15,7 +15,7 @@
 
 #include "format.h"
 #include "index_run.h"
-#include "tabulix_harness.h"
+#include "harness.h"
 
 static const char OLD_INDEX[] = "\"OLD\", 0, 1001\n";
 static const char OVERRIDES[] =

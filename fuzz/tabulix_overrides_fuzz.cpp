@@ -9,7 +9,7 @@
 
 #include "format.h"
 #include "overrides.h"
-#include "tabulix_harness.h"
+#include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

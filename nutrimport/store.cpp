@@ -23,8 +23,8 @@ enum Statement { GROUP, NUTRIENT, FOOD, AMOUNT, PORTION, NAME, STATEMENT_COUNT }
 static const char *const statement_sql[STATEMENT_COUNT] = {
     "INSERT INTO groups(code, name, file_number) VALUES (?, ?, ?)",
     "INSERT INTO nutrients(id, number, code, name, unit) VALUES (?, ?, ?, ?, ?)",
-    "INSERT INTO foods(record, source, source_key, name, folded_name, group_code) "
-    "VALUES (?, ?, ?, ?, ?, ?)",
+    ("INSERT INTO foods(record, source, source_key, name, folded_name, group_code) "
+     "VALUES (?, ?, ?, ?, ?, ?)"),
     "INSERT INTO amounts(food, nutrient, amount) VALUES (?, ?, ?)",
     "INSERT INTO portions(food, seq, amount, description, grams) VALUES (?, ?, ?, ?, ?)",
     "INSERT INTO names(food, kind, name) VALUES (?, ?, ?)",
