@@ -17,6 +17,8 @@
 #include "engines.h"
 #include "regex.h"
 
+#include "../fooddb/errors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -135,6 +137,14 @@ char *copy_string(const uint8_t *data, size_t n)
 }
 
 }  // namespace
+
+// re_compile reports through fooddb's fail, which this target, built
+// without fooddb, supplies: it compiles with re_try_compile only, so a
+// call is a fault.
+void fail(int, const char *, ...)
+{
+    __builtin_trap();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
