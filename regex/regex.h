@@ -31,8 +31,7 @@ int re_try_compile(const char *pattern, unsigned char *buffer,
                    unsigned char *buffer_end, int delimiter);
 
 // As re_try_compile, but a bad pattern writes "REGERR! - N" to the
-// standard error stream and ends the program with exit code 1 through
-// fooddb's fail, after the program's cleanups.
+// standard error stream and ends the program with exit code 1.
 void re_compile(const char *pattern, unsigned char *buffer,
                 unsigned char *buffer_end, int delimiter);
 
@@ -50,7 +49,6 @@ struct RePlan {
     const unsigned char *program;
     bool anchored;
     int engine;                   // which engine searches (engines.h)
-    int groups;                   // group numbers below this are used
     const unsigned char *first;   // the element every match begins with
                                   // taking a character, or nullptr
     int first_run;                // characters it takes in a row at least

@@ -114,11 +114,6 @@ void re_plan(const unsigned char *program, RePlan *plan)
     plan->program = program;
     plan->anchored = re_anchored;
     plan->engine = re_choose_engine(program);
-    plan->groups = 0;
-    for (const unsigned char *e = program; e != nullptr; e = re_next_element(e))
-        if ((*e == RE_GROUP_START || *e == RE_GROUP_END || (*e & ~RE_STAR) == RE_BACKREF) &&
-            e[1] < RE_MAX_GROUPS && e[1] >= plan->groups)
-            plan->groups = e[1] + 1;
 
     const unsigned char *e = program;
     while (*e == RE_GROUP_START)
@@ -166,9 +161,7 @@ void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
     s->text = text;
     s->program = plan->program;
     s->plan = plan;
-    // No walk reads the marks of a group it has not passed, so only
-    // those of the groups the program has are cleared.
-    for (int g = 0; g < plan->groups; g++) {
+    for (int g = 0; g < RE_MAX_GROUPS; g++) {
         s->start[g] = nullptr;
         s->end[g] = nullptr;
     }
@@ -198,8 +191,8 @@ static bool re_holds_needed(const RePlan *plan, const char *text)
 static void re_publish_match(const ReSearch *s)
 {
     for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        re_group_start[g] = g < s->plan->groups ? s->start[g] : nullptr;
-        re_group_end[g] = g < s->plan->groups ? s->end[g] : nullptr;
+        re_group_start[g] = s->start[g];
+        re_group_end[g] = s->end[g];
     }
     re_match_start = s->match_start;
     re_match_end = s->match_end;
