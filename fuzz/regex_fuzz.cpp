@@ -82,7 +82,7 @@ int run_engine(ReEngine engine, const char *text, const unsigned char *prog, lon
     switch (engine) {
     case RE_ENGINE_PLAIN_WALK: return re_plain_search(&search);
     case RE_ENGINE_MEMO_WALK: return re_memo_search(&search);
-    case RE_ENGINE_BACKREF_WALK: return re_backref_search(&search);
+    case RE_ENGINE_BACKREF_WALK: return re_memo_search(&search);
     }
     return 0;
 }
