@@ -94,12 +94,15 @@ time_pair() {
 }
 
 row() {
-    # database, what, command median, floor, floor median, goal ("-": none)
-    awk -v db="$1" -v what="$2" -v c="$3" -v fl="$4" -v f="$5" -v goal="$6" 'BEGIN {
+    # database, what, command median, floor, floor median, goal ("-": none).
+    # The labels reach awk through the environment: -v would read the
+    # backslashes of a pattern as escapes.
+    ROW_DB=$1 ROW_WHAT=$2 ROW_FLOOR=$4 awk -v c="$3" -v f="$5" -v goal="$6" 'BEGIN {
         r = c / f
         verdict = goal == "-" ? "" : (r <= goal ? "met" : "missed")
         printf "%-10s %-26s %8.2f  %-22s %8.2f  %7.2fx  %5s  %s\n",
-            db, what, c / 1000, fl, f / 1000, r, (goal == "-" ? "-" : goal "x"), verdict }'
+            ENVIRON["ROW_DB"], ENVIRON["ROW_WHAT"], c / 1000, ENVIRON["ROW_FLOOR"], f / 1000, r,
+            (goal == "-" ? "-" : goal "x"), verdict }'
 }
 
 printf 'Medians of %d runs, wall clock, in milliseconds (LC_ALL=C).\n\n' "$runs"
@@ -119,7 +122,7 @@ for db in bundled synthetic; do
     # match hundreds of names or more, whose time goes to the reports):
     # sets, anchored stars, long chains of .*, counts, back-references,
     # and patterns that match nearly every name.
-    for entry in '1.0 [0-9][0-9][0-9]' '- Q[A-Z]' '1.0 ^[A-Z]*QQ' \
+    for entry in '1.0 [0-9][0-9][0-9]' '- Q[A-Z]' '1.0 ^[A-Z]*QQ' '1.0 ^A.*Z$' '1.0 ^.*Q.*Z' \
         '- .*.*.*.*.*.*.*.*Q' '1.0 [A-Z]\{14,\}' '1.0 \([A-Z]\)\1\1' \
         '1.0 ^\([A-Z][A-Z]*\).*, \1' \
         '- \(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4X' \

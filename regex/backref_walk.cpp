@@ -1,5 +1,5 @@
-// The engine for programs with back-references: the plain walk with a
-// memo of failures, within a bound of work.
+// The failure memo of the memo walk for programs with back-references,
+// within a bound of work, and the yes-or-no search for them.
 //
 // With back-references the walk from an element at a position depends
 // also on the marks that back-references at or after it will read: the
@@ -8,10 +8,8 @@
 // group by its text, not where the text stands), and only a try with the
 // same element, position and texts is left out: it would fail again.
 // The memo holds RE_FAILURES of them; a failure that finds no room is
-// simply not remembered.  Only tries that cannot succeed are left out, so
-// in the walk's order (re_step) the answer, match and marks are the plain
-// walk's.  Where the groups can be cut in very many ways the work is still
-// large, so a search gives up after RE_WORK_LIMIT tries.
+// simply not remembered.  Where the groups can be cut in very many ways
+// the work is still large, so a search gives up after RE_WORK_LIMIT tries.
 //
 // re_matches needs only yes or no, so there the order is free.  The
 // start positions are tried side by side, each with a small allowance of
@@ -24,13 +22,6 @@
 #include "engines.h"
 
 #include <cstring>
-
-static ptrdiff_t re_held(const ReSearch *s, int g)
-{
-    const char *a = s->start[g];
-    const char *b = s->end[g];
-    return a != nullptr && b != nullptr && b > a ? b - a : 0;
-}
 
 // Works out, for each element of the program, which marks the walk from
 // it on reads before it writes them itself.
@@ -151,11 +142,15 @@ static void re_remember(ReSearch *s, const ReFailure *key, size_t slot)
     }
 }
 
-static int re_backref_walk(ReSearch *s, const char *p, const unsigned char *e);
-
 // The walk from e at p, tried after a repeat gave back (or took) to p.
-static int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
+static void re_backref_prepare(ReSearch *s);
+
+int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
 {
+    if (!s->memo_ready) {
+        re_backref_prepare(s);
+        s->memo_ready = true;
+    }
     if (--s->work_left < 0) {
         s->out_of_work = true;
         return 0;
@@ -163,100 +158,18 @@ static int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
     ptrdiff_t row = e - s->program;
     if (++s->tries <= RE_REMEMBER_AFTER || row >= s->program_length ||
         p - s->text >= RE_FAILURE_TEXT)
-        return re_backref_walk(s, p, e);
+        return re_memo_walk(s, p, e);
     ReFailure key;
     re_key(s, row, p, &key);
     size_t slot = re_key_slot(s, &key);
     if (re_failed_before(s, &key, slot))
         return 0;
-    if (re_backref_walk(s, p, e))
+    if (re_memo_walk(s, p, e))
         return 1;
     // A walk cut short by the work limit has not failed.
     if (!s->out_of_work)
         re_remember(s, &key, slot);
     return 0;
-}
-
-// The rest from next at p + k * step for k from 0 to most, or from most
-// down to 0.
-static int re_choices(ReSearch *s, const char *p, ptrdiff_t most, ptrdiff_t step,
-                      const unsigned char *next)
-{
-    int c = re_first_char(next);
-    for (ptrdiff_t i = 0; i <= most; i++) {
-        ptrdiff_t k = s->shortest_first ? i : most - i;
-        if (c >= 0 && static_cast<unsigned char>(p[k * step]) != c)
-            continue;
-        if (re_backref_try(s, p + k * step, next))
-            return 1;
-        if (s->out_of_work)
-            return 0;
-    }
-    return 0;
-}
-
-static int re_backref_walk(ReSearch *s, const char *p, const unsigned char *e)
-{
-    for (;;) {
-        unsigned char code = *e;
-        int size = re_element_size(code);
-        if (size == 2 && code != RE_CHAR && code != (RE_CHAR | RE_STAR) && e[1] >= RE_MAX_GROUPS)
-            return 0;
-        switch (code) {
-        case RE_CHAR: case RE_ANY: case RE_SET:
-            if (!re_takes(e, static_cast<unsigned char>(*p)))
-                return 0;
-            p++;
-            break;
-        case RE_EOL:
-            if (*p != 0)
-                return 0;
-            break;
-        case RE_GROUP_START:
-            s->start[e[1]] = p;
-            break;
-        case RE_GROUP_END:
-            s->end[e[1]] = p;
-            break;
-        case RE_BACKREF: {
-            ptrdiff_t n = re_held(s, e[1]);
-            if (!re_same_text(s->start[e[1]], p, n))
-                return 0;
-            p += n;
-            break;
-        }
-        case RE_END:
-            s->match_end = p;
-            return 1;
-        case RE_BACKREF | RE_STAR: {
-            ptrdiff_t n = re_held(s, e[1]);
-            if (n == 0)
-                break;
-            ptrdiff_t k = 0;
-            while (re_same_text(s->start[e[1]], p + k * n, n))
-                k++;
-            return re_choices(s, p, k, n, e + size);
-        }
-        case RE_CHAR | RE_STAR: case RE_ANY | RE_STAR: case RE_SET | RE_STAR:
-        case RE_CHAR | RE_RANGE: case RE_ANY | RE_RANGE: case RE_SET | RE_RANGE: {
-            ptrdiff_t extra = PTRDIFF_MAX;
-            if ((code & RE_RANGE) == RE_RANGE) {
-                ReRange range = re_get_range(e + size - 2);
-                for (int i = 0; i < range.minimum; i++, p++)
-                    if (!re_takes(e, static_cast<unsigned char>(*p)))
-                        return 0;
-                extra = range.extra;
-            }
-            ptrdiff_t k = 0;
-            while (k < extra && re_takes(e, static_cast<unsigned char>(p[k])))
-                k++;
-            return re_choices(s, p, k, 1, re_rest_after(e));
-        }
-        default:
-            return 0;
-        }
-        e += size;
-    }
 }
 
 // A new search: a serial no failure stored before has.
@@ -270,21 +183,6 @@ static void re_backref_prepare(ReSearch *s)
     }
 }
 
-int re_backref_search(ReSearch *s)
-{
-    re_backref_prepare(s);
-    s->shortest_first = false;
-    for (const char *p = re_next_start(s, s->text); p != nullptr; p = re_next_start(s, p + 1)) {
-        if (re_backref_walk(s, p, s->program)) {
-            s->match_start = p;
-            return 1;
-        }
-        if (*p == 0 || s->out_of_work)
-            break;
-    }
-    return 0;
-}
-
 // Start positions looked at side by side; a text with more falls back to
 // the walk's order.
 constexpr int RE_SIDE_BY_SIDE = 256;
@@ -295,12 +193,12 @@ bool re_backref_matches(ReSearch *s)
     int count = 0;
     for (const char *p = re_next_start(s, s->text); p != nullptr; p = re_next_start(s, p + 1)) {
         if (count == RE_SIDE_BY_SIDE)
-            return re_backref_search(s) != 0;
+            return re_memo_search(s) != 0;
         starts[count++] = p;
         if (*p == 0)
             break;
     }
-    re_backref_prepare(s);
+    s->memo_ready = false;
     long total = s->work_left;
     for (long allowance = 16; count > 0; allowance *= 4) {
         for (int order = 0; order < 2 && count > 0; order++) {
@@ -310,7 +208,7 @@ bool re_backref_matches(ReSearch *s)
                 s->work_left = allowance < total ? allowance : total;
                 s->out_of_work = false;
                 long before = s->work_left;
-                if (re_backref_walk(s, starts[i], s->program))
+                if (re_memo_walk(s, starts[i], s->program))
                     return true;
                 total -= before - s->work_left;
                 if (s->out_of_work)

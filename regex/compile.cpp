@@ -22,8 +22,10 @@
 #include "regex.h"
 #include "program.h"
 
-#include <cstdio>
-#include <cstdlib>
+// By its path from here: the fuzz build compiles this directory without
+// the shared library's include path.
+#include "../fooddb/errors.h"
+
 #include <cstring>
 
 bool re_anchored;
@@ -355,8 +357,6 @@ void re_compile(const char *pattern, unsigned char *buffer,
                 unsigned char *buffer_end, int delimiter)
 {
     int err = re_try_compile(pattern, buffer, buffer_end, delimiter);
-    if (err != 0) {
-        fprintf(stderr, "REGERR! - %d", err);
-        exit(1);
-    }
+    if (err != 0)
+        fail(1, "REGERR! - %d", err);
 }

@@ -10,19 +10,19 @@
 //                      match positions and the group marks; every engine
 //                      is tested against it, and building with
 //                      -DNUTR_PLAIN_WALK=ON makes it the only engine.
-//   memo_walk.cpp      the engine for programs without back-references:
-//                      the same walk with a memo of failures by element and
-//                      text position, so a search costs at most
-//                      O(program x text) tries of the rest after a repeat.
-//   backref_walk.cpp   the engine for programs with back-references: the
-//                      walk with a memo of failures keyed also by the group
-//                      texts that later back-references read, within a
-//                      bound of work.  re_step gets the walk's own order;
-//                      re_matches, which needs only yes or no, tries the
-//                      start positions side by side and the repeats both
+//   memo_walk.cpp      the engine of every program: the same walk with a
+//                      memo of failures.  Without back-references it is
+//                      a bit per element and text position, so a search
+//                      costs at most O(program x text) tries of the rest
+//                      after a repeat.
+//   backref_walk.cpp   the memo for programs with back-references:
+//                      failures keyed also by the group texts that later
+//                      back-references read, within a bound of work; and
+//                      the yes-or-no search, which tries the start
+//                      positions side by side and the repeats both
 //                      shortest first and longest first, with a growing
-//                      allowance, so it finds a match wherever a short or a
-//                      long choice of group texts gives one quickly.
+//                      allowance, so it finds a match wherever a short or
+//                      a long choice of group texts gives one quickly.
 //   search.cpp         re_step, re_advance and re_matches; the plan of a
 //                      program and the choice of its engine; where a match
 //                      can start in a text, or nowhere; re_needed_text.
@@ -84,14 +84,15 @@ struct ReSearch {
     // Tries left before the search gives up, and whether it did.
     long work_left;
     bool out_of_work;
-    // The order in which a repeat tries the rest (back-reference engine),
-    // and the tries it has made.
+    // The order in which a repeat tries the rest (longest first but in
+    // re_backref_matches), and the tries of the back-reference memo.
     bool shortest_first;
     long tries;
 
+    // Whether the memo of the search's engine is set up.
+    bool memo_ready;
     // memo_walk.cpp: bit row * memo_width + position is set when the walk
     // from the element at byte row failed at that position.
-    bool memo_ready;
     ptrdiff_t memo_rows;
     ptrdiff_t memo_width;
     uint64_t memo[RE_MEMO_BITS / 64];
@@ -123,12 +124,19 @@ const unsigned char *re_rest_after(const unsigned char *e);
 int re_first_char(const unsigned char *e);
 
 // Each engine searches s->text as re_step does: 1 with the match in s,
-// or 0.  The plain walk and the back-reference engine give up when
-// s->work_left runs out, setting s->out_of_work.
+// or 0; re_memo_search is both the memo walk's and the back-reference
+// engine's, the plan's engine choosing the memo.  The plain walk and the
+// back-reference engine give up when s->work_left runs out, setting
+// s->out_of_work.
 int re_plain_search(ReSearch *s);
 int re_plain_walk(ReSearch *s, const char *p, const unsigned char *e);
 int re_memo_search(ReSearch *s);
-int re_backref_search(ReSearch *s);
+int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e);
+// The walk from e at p after a repeat, unless the failure memo with group
+// texts knows it fails; counts against s->work_left.
+int re_backref_try(ReSearch *s, const char *p, const unsigned char *e);
+// The length of the text group g holds; a group not closed holds none.
+ptrdiff_t re_held(const ReSearch *s, int g);
 // Yes or no only, in whatever order finds a match soonest.
 bool re_backref_matches(ReSearch *s);
 

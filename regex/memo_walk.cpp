@@ -1,19 +1,23 @@
-// The engine for programs without back-references: the plain walk, with a
-// memo of failures.  Plain backtracking is exponential on patterns such as
-// A*A*A*...A*[B] over a run of A's, since the same rest of the program is
-// tried at the same position again and again.  Without back-references
-// whether the walk from an element at a position succeeds depends on
-// nothing else, so once it has failed it fails for the rest of the search,
-// whichever start it came from.  Only tries that are known to fail are
-// left out, in the walk's order, so the answer, the match and the marks
-// are the plain walk's (the marks of a match are all written on its own
-// path, the elements being walked in order), and each element is tried at
-// each position at most once after a repeat: O(program x text) tries.
+// The memo walk: the engine for every program, the plain walk with a memo
+// of the walks from an element at a position that failed.  Plain
+// backtracking is exponential on patterns such as A*A*A*...A*[B] over a
+// run of A's, since the same rest of the program is tried at the same
+// place again and again.  Without back-references whether the walk from
+// an element at a position succeeds depends on nothing else, so once it
+// has failed it fails for the rest of the search, whichever start it came
+// from: a bit per element byte and position remembers it, and each
+// element is tried at each position at most once after a repeat,
+// O(program x text) tries.  With back-references it depends also on the
+// group texts later back-references read, and backref_walk.cpp keeps the
+// failures with those.  Only tries known to fail are left out, in the
+// walk's order, so the answer, the match and the marks are the plain
+// walk's (the marks of a match are all written on its own path, the
+// elements being walked in order).
 #include "engines.h"
 
 #include <cstring>
 
-// The memo covers the program's bytes up to its end, and as many text
+// The bit memo covers the program's bytes up to its end, and as many text
 // positions as fit; it is cleared when a search first needs it.
 static void re_memo_prepare(ReSearch *s)
 {
@@ -31,16 +35,17 @@ static void re_memo_prepare(ReSearch *s)
     s->memo_width = positions < per_row ? positions : per_row;
     size_t words = static_cast<size_t>((s->memo_rows * s->memo_width + 63) / 64);
     memset(s->memo, 0, words * sizeof s->memo[0]);
-    s->memo_ready = true;
 }
 
-static int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e);
-
-// The walk from e at p, tried after a repeat gave back to p.
+// The walk from e at p, tried after a repeat gave back (or took) to p.
 static int re_memo_try(ReSearch *s, const char *p, const unsigned char *e)
 {
-    if (!s->memo_ready)
+    if (s->plan->engine == RE_ENGINE_BACKREF_WALK)
+        return re_backref_try(s, p, e);
+    if (!s->memo_ready) {
         re_memo_prepare(s);
+        s->memo_ready = true;
+    }
     ptrdiff_t row = e - s->program;
     ptrdiff_t column = p - s->text;
     if (row >= s->memo_rows || column >= s->memo_width)
@@ -55,11 +60,31 @@ static int re_memo_try(ReSearch *s, const char *p, const unsigned char *e)
     return 0;
 }
 
-static int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e)
+// The rest from next at p + k * step for k from most down to 0, or from
+// 0 up, only where the text holds the character the rest begins with.
+static int re_choices(ReSearch *s, const char *p, ptrdiff_t most, ptrdiff_t step,
+                      const unsigned char *next)
+{
+    int c = re_first_char(next);
+    for (ptrdiff_t i = 0; i <= most; i++) {
+        ptrdiff_t k = s->shortest_first ? i : most - i;
+        if (c >= 0 && static_cast<unsigned char>(p[k * step]) != c)
+            continue;
+        if (re_memo_try(s, p + k * step, next))
+            return 1;
+        if (s->out_of_work)
+            return 0;
+    }
+    return 0;
+}
+
+int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e)
 {
     for (;;) {
         unsigned char code = *e;
         int size = re_element_size(code);
+        if (size == 2 && code != RE_CHAR && code != (RE_CHAR | RE_STAR) && e[1] >= RE_MAX_GROUPS)
+            return 0;
         switch (code) {
         case RE_CHAR: case RE_ANY: case RE_SET:
             if (!re_takes(e, static_cast<unsigned char>(*p)))
@@ -70,14 +95,31 @@ static int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e)
             if (*p != 0)
                 return 0;
             break;
-        case RE_GROUP_START: case RE_GROUP_END:
-            if (e[1] >= RE_MAX_GROUPS)
-                return 0;
-            (code == RE_GROUP_START ? s->start : s->end)[e[1]] = p;
+        case RE_GROUP_START:
+            s->start[e[1]] = p;
             break;
+        case RE_GROUP_END:
+            s->end[e[1]] = p;
+            break;
+        case RE_BACKREF: {
+            ptrdiff_t n = re_held(s, e[1]);
+            if (!re_same_text(s->start[e[1]], p, n))
+                return 0;
+            p += n;
+            break;
+        }
         case RE_END:
             s->match_end = p;
             return 1;
+        case RE_BACKREF | RE_STAR: {
+            ptrdiff_t n = re_held(s, e[1]);
+            if (n == 0)
+                break;  // an empty group's text matches once
+            ptrdiff_t k = 0;
+            while (re_same_text(s->start[e[1]], p + k * n, n))
+                k++;
+            return re_choices(s, p, k, n, e + size);
+        }
         case RE_CHAR | RE_STAR: case RE_ANY | RE_STAR: case RE_SET | RE_STAR:
         case RE_CHAR | RE_RANGE: case RE_ANY | RE_RANGE: case RE_SET | RE_RANGE: {
             ptrdiff_t extra = PTRDIFF_MAX;
@@ -91,15 +133,10 @@ static int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e)
             ptrdiff_t k = 0;
             while (k < extra && re_takes(e, static_cast<unsigned char>(p[k])))
                 k++;
-            const unsigned char *next = re_rest_after(e);
-            int c = re_first_char(next);
-            for (; k >= 0; k--)
-                if ((c < 0 || static_cast<unsigned char>(p[k]) == c) && re_memo_try(s, p + k, next))
-                    return 1;
-            return 0;
+            return re_choices(s, p, k, 1, re_rest_after(e));
         }
         default:
-            return 0;  // no element, or a back-reference (not for this engine)
+            return 0;  // no element
         }
         e += size;
     }
@@ -113,7 +150,7 @@ int re_memo_search(ReSearch *s)
             s->match_start = p;
             return 1;
         }
-        if (*p == 0)
+        if (*p == 0 || s->out_of_work)
             break;
     }
     return 0;

@@ -3,14 +3,6 @@
 // spends one of s->work_left for every walk it begins.
 #include "engines.h"
 
-// The length of the text group g holds; a group not closed holds none.
-static ptrdiff_t re_held(const ReSearch *s, int g)
-{
-    const char *a = s->start[g];
-    const char *b = s->end[g];
-    return a != nullptr && b != nullptr && b > a ? b - a : 0;
-}
-
 // The rest from next at p + k * step, for k from most down to 0.
 static int re_give_back(ReSearch *s, const char *p, ptrdiff_t most, ptrdiff_t step,
                         const unsigned char *next)

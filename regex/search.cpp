@@ -32,6 +32,13 @@ int re_same_text(const char *a, const char *text, ptrdiff_t n)
     return 1;
 }
 
+ptrdiff_t re_held(const ReSearch *s, int g)
+{
+    const char *a = s->start[g];
+    const char *b = s->end[g];
+    return a != nullptr && b != nullptr && b > a ? b - a : 0;
+}
+
 // The elements a walk of the program can reach: up to its RE_END, or up
 // to a byte that is no element, where every walk fails.
 static const unsigned char *re_next_element(const unsigned char *e)
@@ -169,6 +176,7 @@ void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
     s->match_end = nullptr;
     s->work_left = LONG_MAX;
     s->out_of_work = false;
+    s->shortest_first = false;
 }
 
 // Whether the text holds a character for each of the first elements that
@@ -198,52 +206,40 @@ static void re_publish_match(const ReSearch *s)
     re_match_end = s->match_end;
 }
 
+// Runs the planned program's engine on the text; yes_no frees a search
+// with back-references to try its choices in any order.
+static bool re_search_text(ReSearch *s, const char *text, const RePlan *plan, bool yes_no)
+{
+    re_begin_search(s, text, plan);
+    bool found;
+    if (plan->engine == RE_ENGINE_PLAIN_WALK) {
+        found = re_plain_search(s) != 0;
+    } else if (plan->engine == RE_ENGINE_MEMO_WALK) {
+        found = re_memo_search(s) != 0;
+    } else {
+        s->work_left = RE_WORK_LIMIT;
+        found = re_holds_needed(plan, text) &&
+                (yes_no ? re_backref_matches(s) : re_memo_search(s) != 0);
+    }
+    re_gave_up = !found && s->out_of_work;
+    return found;
+}
+
 int re_step(const char *text, const unsigned char *program)
 {
     RePlan plan;
     re_plan(program, &plan);
-    ReSearch *s = &re_search;
-    re_begin_search(s, text, &plan);
     if (plan.anchored)
         re_match_start = text;
-    int found = 0;
-    switch (plan.engine) {
-    case RE_ENGINE_PLAIN_WALK:
-        found = re_plain_search(s);
-        break;
-    case RE_ENGINE_MEMO_WALK:
-        found = re_memo_search(s);
-        break;
-    case RE_ENGINE_BACKREF_WALK:
-        s->work_left = RE_WORK_LIMIT;
-        found = re_holds_needed(&plan, text) ? re_backref_search(s) : 0;
-        break;
-    }
-    re_gave_up = !found && s->out_of_work;
-    if (found)
-        re_publish_match(s);
-    return found;
+    if (!re_search_text(&re_search, text, &plan, false))
+        return 0;
+    re_publish_match(&re_search);
+    return 1;
 }
 
 bool re_matches(const char *text, const RePlan *plan)
 {
-    ReSearch *s = &re_search;
-    re_begin_search(s, text, plan);
-    bool found = false;
-    switch (plan->engine) {
-    case RE_ENGINE_PLAIN_WALK:
-        found = re_plain_search(s) != 0;
-        break;
-    case RE_ENGINE_MEMO_WALK:
-        found = re_memo_search(s) != 0;
-        break;
-    case RE_ENGINE_BACKREF_WALK:
-        s->work_left = RE_WORK_LIMIT;
-        found = re_holds_needed(plan, text) && re_backref_matches(s);
-        break;
-    }
-    re_gave_up = !found && s->out_of_work;
-    return found;
+    return re_search_text(&re_search, text, plan, true);
 }
 
 // The plain walk from one position, with the marks the last search left

@@ -35,7 +35,7 @@ inline Outcome run_engine(ReEngine engine, const char *text, const unsigned char
     switch (engine) {
     case RE_ENGINE_PLAIN_WALK: o.found = re_plain_search(&s); break;
     case RE_ENGINE_MEMO_WALK: o.found = re_memo_search(&s); break;
-    case RE_ENGINE_BACKREF_WALK: o.found = re_backref_search(&s); break;
+    case RE_ENGINE_BACKREF_WALK: o.found = re_memo_search(&s); break;
     }
     o.out_of_work = s.out_of_work;
     o.match_start = s.match_start;
