@@ -24,7 +24,7 @@
 
 // By its path from here: the fuzz build compiles this directory without
 // the shared library's include path.
-#include "../fooddb/errors.h"
+#include "errors.h"
 
 #include <cstring>
 
