@@ -34,19 +34,18 @@ static int lines_read;
 static int furthest_line_read;
 static int passed_over;
 
-// Letters, digits, blanks and these marks stand in an index line as they
-// stand in the name read from it.  Not a comma: a name holds its commas
-// one at a time, while the index line may hold two in the place of one.
-static bool is_plain(unsigned char c)
+// Every character of a name stands in its index line as it stands in the
+// name, but the comma: a name holds its commas one at a time, while the
+// line may hold two in the place of one.
+static bool stands_in_the_line(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           (c != '\0' && strchr(" -'/&%()", c) != nullptr);
+    return c != ',';
 }
 
 // The matcher finds the text in the compiled program.
 size_t needed_text(const unsigned char *program, char *text, size_t size)
 {
-    return re_needed_text(program, is_plain, text, size);
+    return re_needed_text(program, stands_in_the_line, text, size);
 }
 
 // Reads the next index line into food_name and index_fields.  Returns -1

@@ -17,9 +17,8 @@ extern FieldReader index_fields;
 // Some name of the index matched the pattern.
 extern bool name_matched;
 
-// The longest text of plain characters (letters, digits, blanks and the
-// marks -'/&%()) that every name the compiled program matches holds as it
-// stands, copied into text (size bytes, cut to fit) and terminated;
+// The longest text without a comma that every name the compiled program
+// matches holds as it stands, copied into text (size bytes, cut to fit) and terminated;
 // returns its length, 0 when the program has no such text.  The search
 // passes over the index lines that lack it.
 size_t needed_text(const unsigned char *program, char *text, size_t size);

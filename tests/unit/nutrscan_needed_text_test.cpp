@@ -1,5 +1,6 @@
 // The search passes over index lines that lack a text every match must
-// hold.  That text comes from the compiled program's plain characters; it
+// hold.  That text comes from the compiled program's characters (no
+// comma, since an index line may hold two where its name holds one); it
 // must be held by every name the pattern matches, or foods would go
 // missing.
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ std::string needed(const std::string &pattern)
     return text;
 }
 
-TEST(NutrscanNeededText, FromThePlainCharacters)
+TEST(NutrscanNeededText, FromTheProgramsCharacters)
 {
     struct {
         const char *pattern;
@@ -47,23 +48,23 @@ TEST(NutrscanNeededText, FromThePlainCharacters)
         {"MILK\\{2\\}Y", "MILKKY"},                // a count that must be met
         {"MILK\\{2,3\\}Y", "MILKK"},
         {"MILK\\(Y\\)", "MILKY"},                  // group marks take nothing
-        {"SOUP\\.", "SOUP"},                       // a dot is no plain character
+        {"SOUP\\.", "SOUP."},                      // an escaped dot is a character
         {"BEEF.*STEW", "BEEF"},                    // the first of the longest
         {"B[AEIOU]CON", "CON"},                    // a set takes one character
         {"[AB]CDEF", "CDEF"},
-        {"^*BUTTER", "BUTTER"},
+        {"^*BUTTER", "*BUTTER"},                   // a star that begins is a character
         {"CHEESE\nBUTTERMILK", "CHEESE"},          // the pattern ends at a newline
         {"butter", "butter"},                      // an alias's name, as it stands
-        {"*", ""},
+        {"*", "*"},
         {"^", ""},
         {"$", ""},
-        {"\xc9" "CLAIR", "CLAIR"},                 // bytes above 127 are not plain
+        {"\xc9" "CLAIR", "\xc9" "CLAIR"},         // bytes above 127 stand as they are
         // A back-reference takes a text of its own: the runs around it
         // are needed as ever.
         {"BUTTER\\(A*\\)\\1", "BUTTER"},
         {"BUTTER.*\\(A\\)*\\1", "BUTTER"},
         {"\\(AB\\)\\1CDE", "CDE"},
-        {"BUTTER\\\\1", "BUTTER"},                 // an ordinary backslash, then 1
+        {"BUTTER\\\\1", "BUTTER\\1"},              // an ordinary backslash, then 1
     };
     for (const auto &c : cases)
         EXPECT_EQ(needed(c.pattern), c.text) << c.pattern;
