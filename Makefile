@@ -3,7 +3,7 @@
 #   make test            plain build in build/
 #   make test SAN=1      AddressSanitizer + UndefinedBehaviorSanitizer in build-san/
 #   make test FORTIFY=1  -D_FORTIFY_SOURCE=3 -O2 in build-fortify/
-#   make demo            runs nutrscan on the bundled database
+#   make demo            shows nutrdb and nutrscan on the bundled database
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SAN ?= 0
@@ -35,30 +35,54 @@ $(BUILD)/CMakeCache.txt: | deps
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The test libraries are needed here only; configuring again finds them
+# in a build directory made before they were installed.
+test: $(BUILD)/CMakeCache.txt
+	@sh .ci/deps test
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The demo runs in a scratch copy of the bundled database, so the meal and
-# alias files it writes stay out of the source tree.
+# The demo runs in a scratch copy of the bundled database, so the diary,
+# meal and alias files it writes stay out of the source tree.  Each step
+# says what it shows; the build's own messages stay out of the way.
 DEMO = $(BUILD)/demo-db
 NUTRSCAN = $(abspath $(BUILD))/nutrscan/nutrscan
+NUTRDB_DEMO = NUTRDB=$(abspath $(DEMO)) XDG_CONFIG_HOME=$(abspath $(BUILD))/demo-config \
+	$(abspath $(BUILD))/nutrdb/nutrdb
 demo: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target nutrscan tabulix
-	@rm -rf $(DEMO) && mkdir -p $(DEMO)
-	@cp data/db/ah8-*.dat $(DEMO)/
-	@cd $(DEMO) && $(abspath $(BUILD))/tabulix/tabulix
-	@echo '$$ nutrscan "^butter, salted$$"'
-	@cd $(DEMO) && $(NUTRSCAN) '^butter, salted$$'
+	@echo "Building nutrdb, nutrscan and tabulix in $(BUILD)/ ..."
+	@cmake --build $(BUILD) -j $(JOBS) --target nutrdb nutrscan tabulix >$(BUILD)/demo-build.log 2>&1 || \
+	    { cat $(BUILD)/demo-build.log; exit 1; }
+	@rm -rf $(DEMO) $(BUILD)/demo-config
 	@echo
-	@echo '$$ nutrscan -R "^butter, salted$$" 14'
-	@cd $(DEMO) && $(NUTRSCAN) -R '^butter, salted$$' 14
+	@echo "# A database of your own (here a scratch one in $(DEMO)):"
+	@echo '$$ nutrdb init'
+	@$(NUTRDB_DEMO) init $(abspath $(DEMO))
 	@echo
-	@echo '$$ nutrscan -m "^egg, whole, raw, fresh$$" -1'
-	@cd $(DEMO) && $(NUTRSCAN) -m '^egg, whole, raw, fresh$$' -1 >/dev/null
-	@echo '$$ nutrscan -m "^bread, whole-wheat, commercially prepared$$" -1'
-	@cd $(DEMO) && $(NUTRSCAN) -m '^bread, whole-wheat, commercially prepared$$' -1 >/dev/null
-	@echo '$$ COLUMNS=100 nutrscan -R -m'
-	@cd $(DEMO) && COLUMNS=100 $(NUTRSCAN) -R -m
+	@echo "# Find foods by words, in any order; the likely one comes first:"
+	@echo '$$ nutrdb find --limit 5 chicken breast'
+	@COLUMNS=100 $(NUTRDB_DEMO) find --limit 5 chicken breast
+	@echo
+	@echo "# Any portion of a food, by its record number: every nutrient against the FDA Daily Values:"
+	@echo '$$ nutrdb show 1123 2 large | sed -n 1,20p'
+	@COLUMNS=100 $(NUTRDB_DEMO) show 1123 2 large | sed -n 1,20p
+	@echo
+	@echo "# A food diary in the store, with the day's totals:"
+	@echo '$$ nutrdb log add --meal breakfast 1123 2 large'
+	@$(NUTRDB_DEMO) log add --meal breakfast 1123 2 large
+	@echo '$$ nutrdb log add --meal breakfast "butter, salted" 1 pat'
+	@$(NUTRDB_DEMO) log add --meal breakfast "butter, salted" 1 pat
+	@echo '$$ nutrdb log | sed -n 1,12p'
+	@COLUMNS=100 $(NUTRDB_DEMO) log | sed -n 1,12p
+	@echo
+	@echo "# The same as data for other programs:"
+	@echo '$$ nutrdb find --format csv --limit 3 apple raw'
+	@$(NUTRDB_DEMO) find --format csv --limit 3 apple raw
+	@echo
+	@echo "# nutrscan, the classic interface, on the same database:"
+	@echo '$$ nutrdb run nutrscan -R "^butter, salted$$" 14 | sed -n 1,12p'
+	@$(NUTRDB_DEMO) run nutrscan -R '^butter, salted$$' 14 | sed -n 1,12p
 
 # Rewrites nutrimport's table of daily-amount profiles from data/profiles;
 # make db then puts them into the bundled stores.
@@ -73,7 +97,7 @@ db: build
 
 install: $(BUILD)/CMakeCache.txt
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(BUILD) -j $(JOBS) --target nutrscan tabulix nutrimport
+	cmake --build $(BUILD) -j $(JOBS) --target nutrscan tabulix nutrimport nutrdb
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 clean:
@@ -116,6 +140,7 @@ BENCH_BUILD = build-bench
 
 .PHONY: bench
 bench:
+	@sh .ci/deps bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bash bench/whole_run.sh $(BENCH_BUILD) $(BENCH_RUNS)
@@ -123,6 +148,7 @@ bench:
 # The matcher beside regexec and std::regex (needs libbenchmark-dev).
 .PHONY: bench-regex
 bench-regex:
+	@sh .ci/deps bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target regex_bench
 	$(BENCH_BUILD)/bench/regex_bench --benchmark_min_time=0.2

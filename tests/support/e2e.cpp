@@ -31,10 +31,14 @@ namespace e2e {
 #ifndef NUTRIMPORT_BIN
 #define NUTRIMPORT_BIN ""
 #endif
+#ifndef NUTRDB_BIN
+#define NUTRDB_BIN ""
+#endif
 
 std::string nutrscan() { return NUTRSCAN_BIN; }
 std::string tabulix() { return TABULIX_BIN; }
 std::string nutrimport() { return NUTRIMPORT_BIN; }
+std::string nutrdb() { return NUTRDB_BIN; }
 std::string source_dir() { return NUTR_SOURCE_DIR; }
 std::string shared_dir()
 {

@@ -16,6 +16,7 @@ using Files = std::map<std::string, std::string>;
 std::string nutrscan();
 std::string tabulix();
 std::string nutrimport();
+std::string nutrdb();
 // Top of the source tree, and the shared material beside it.
 std::string source_dir();
 std::string shared_dir();

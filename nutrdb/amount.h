@@ -1,0 +1,37 @@
+// The amount of a food that a user asks for: grams, another unit of
+// weight, or one of the food's household portions.
+#ifndef NUTRDB_AMOUNT_H
+#define NUTRDB_AMOUNT_H
+
+#include <string>
+#include <vector>
+
+// A household portion as the source lists it: "1 cup, chopped" is the
+// amount 1 and the description "cup, chopped", weighing grams.
+struct Portion {
+    double amount;
+    std::string description;
+    double grams;
+};
+
+struct AmountChoice {
+    bool ok;
+    double grams;
+    std::string portion;   // what the heading names: "150 g", "2 large", ...
+    std::string error;     // when !ok: why, for one line on standard error
+};
+
+// Reads the words of an amount (one argument or several, joined by
+// blanks).  The grammar, case aside:
+//   NUMBER [UNIT]            grams (g, gram, grams), oz, lb, kg and their
+//                            long names; no unit means grams
+//   -N | #N                  the food's Nth portion
+//   [NUMBER] DESCRIPTION     the portion whose description is DESCRIPTION
+//                            or begins with it, NUMBER times its amount's
+//                            unit (1 when left out)
+// An empty amount is 100 grams.  A description that begins more than one
+// portion's, and none's exactly, is ambiguous and refused.
+AmountChoice choose_amount(const std::vector<std::string> &words,
+                           const std::vector<Portion> &portions);
+
+#endif

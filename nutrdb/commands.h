@@ -1,0 +1,104 @@
+// nutrdb's subcommands, each a function of the words after its name, and
+// what they share: the options, the food a user names, the report of a
+// food's or a day's nutrients.
+#ifndef NUTRDB_COMMANDS_H
+#define NUTRDB_COMMANDS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "store.h"
+
+struct Args {
+    std::vector<std::string> words;   // the arguments that are no options
+    Format format = FORMAT_TABLE;
+    std::string profile = "fda-dv-2016";
+    long limit = -1;                  // -1: as many as fit a screen
+    std::string date;
+    std::string meal;
+    std::string from;
+    std::string to;
+    std::string source = "usda";
+    bool week = false;
+};
+
+// Takes the options listed in allowed out of args; --help prints the
+// command's help and ends the run; an unknown option or a bad value ends
+// it with code 2.
+Args parse_args(const std::string &command, const std::vector<std::string> &args,
+                const std::vector<std::string> &allowed);
+
+// Prints the help of a command (or the overview for "") and exits 0.
+[[noreturn]] void command_help(const std::string &command);
+// "nutrdb: MESSAGE" and the command's synopsis on standard error, exit 2.
+[[noreturn]] void usage_error(const std::string &command, const std::string &message);
+
+void run_init(const std::vector<std::string> &args);
+void run_program(const std::vector<std::string> &args);
+void run_import(const std::vector<std::string> &args);
+void run_find(const std::vector<std::string> &args);
+void run_show(const std::vector<std::string> &args);
+void run_log(const std::vector<std::string> &args);
+void run_profiles(const std::vector<std::string> &args);
+
+// The foods whose names hold every word, best first.
+std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string> &words);
+// The food FOOD names (a record number or words): exactly one, or the
+// candidates on standard error and exit 2.
+Food resolve_food(Store &store, const std::string &text);
+// The table of foods as find prints it.
+Table food_table(Store &store, const std::vector<Candidate> &foods);
+
+nlohmann::json food_json(const Food &food);
+
+// What a food's portion, or the entries of a diary, hold of each
+// nutrient, against a profile's daily amounts.
+struct NutrientLine {
+    Nutrient nutrient;
+    bool present;    // some entry has a value
+    double amount;   // the sum of the values there are
+    bool has_daily;
+    double daily;
+    int missing;     // entries without a value
+};
+
+struct Report {
+    std::vector<NutrientLine> lines;
+    bool has_shares;           // energy, protein, fat and carbohydrate all present, energy not 0
+    double shares[4];          // % of energy from fat, protein, carbohydrate, alcohol
+    bool has_score;
+    double score;              // %, at most 100
+    double ideal;              // %
+    std::string limiting;      // the limiting amino acid's name
+};
+
+// Sums of amounts by nutrient id, with the number of entries that had one.
+struct Totals {
+    std::map<int, double> amounts;
+    std::map<int, int> counts;
+    int entries = 0;
+};
+// Adds a food's amounts per 100 g for grams of it.
+void add_to_totals(Totals &totals, const std::map<int, double> &per_100g, double grams);
+
+// Every nutrient that has a value or a daily amount, in the store's order.
+Report make_report(const std::vector<Nutrient> &nutrients, const Totals &totals,
+                   const std::map<int, double> &daily);
+// The report's nutrients as a table (with % bars when bars is set) and as CSV rows.
+Table report_table(const Report &report, const std::string &profile, bool bars);
+Table report_csv(const Report &report);
+nlohmann::json report_json(const Report &report);
+// "Energy: ..." and "Protein score: ..." lines, empty when there is nothing to say.
+std::string shares_line(const Report &report);
+std::string score_line(const Report &report);
+
+// The grams the words of an amount stand for in a food; the reason and
+// the food's portions on one line, exit 2, when they stand for none.
+AmountChoice amount_for(Store &store, const Food &food, const std::vector<std::string> &words);
+
+// The profile by name; a name the store lacks ends the run with code 2.
+Profile find_profile(Store &store, const std::string &name);
+
+#endif

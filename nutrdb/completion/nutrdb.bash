@@ -1,0 +1,40 @@
+# bash completion for nutrdb: subcommands, their options and the store's
+# profile names.
+_nutrdb()
+{
+    local cur prev cmd
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD-1]}
+    cmd=${COMP_WORDS[1]}
+    if [ "$COMP_CWORD" -eq 1 ]; then
+        COMPREPLY=($(compgen -W "init run find show log profiles import help --help --version" -- "$cur"))
+        return
+    fi
+    case $prev in
+    --format) COMPREPLY=($(compgen -W "table csv json" -- "$cur")); return ;;
+    --from)
+        if [ "$cmd" = init ]; then COMPREPLY=($(compgen -W "usda ifct" -- "$cur")); fi
+        return ;;
+    --profile)
+        local names
+        names=$(nutrdb profiles --format csv 2>/dev/null | tail -n +2 | cut -d, -f1)
+        COMPREPLY=($(compgen -W "$names" -- "$cur"))
+        return ;;
+    esac
+    case $cmd in
+    init) COMPREPLY=($(compgen -W "--from" -- "$cur") $(compgen -d -- "$cur")) ;;
+    run) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "nutrscan tabulix nutrimport" -- "$cur")) ;;
+    find) COMPREPLY=($(compgen -W "--limit --format --help" -- "$cur")) ;;
+    show) COMPREPLY=($(compgen -W "--profile --format --help" -- "$cur")) ;;
+    log)
+        if [ "$COMP_CWORD" -eq 2 ]; then
+            COMPREPLY=($(compgen -W "add list remove --date --week --from --to --profile --format" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "--date --week --from --to --meal --profile --format" -- "$cur"))
+        fi ;;
+    profiles) COMPREPLY=($(compgen -W "--format" -- "$cur")) ;;
+    import) COMPREPLY=($(compgen -d -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "init run find show log profiles import" -- "$cur")) ;;
+    esac
+}
+complete -F _nutrdb nutrdb

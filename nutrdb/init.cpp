@@ -1,0 +1,265 @@
+// init, run and import: the database directory and the programs that
+// work in it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "commands.h"
+#include "errors.h"
+#include "format.h"
+#include "places.h"
+#include "text.h"
+
+namespace {
+
+// The names in a directory that fit a test, sorted.
+std::vector<std::string> names_in(const std::string &dir, bool (*fits)(const std::string &))
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return names;
+    while (struct dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (fits(name))
+            names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool is_data_file(const std::string &name)
+{
+    return name.size() > 8 && name.compare(0, 4, "ah8-") == 0 &&
+           name.compare(name.size() - 4, 4, ".dat") == 0;
+}
+
+bool is_rda_file(const std::string &name)
+{
+    return name.size() > 4 && name.compare(name.size() - 4, 4, ".rda") == 0;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The first file of a database in dir, empty when there is none: any of
+// them may hold the user's edits or diary.
+std::string database_file_in(const std::string &dir)
+{
+    std::vector<std::string> data = names_in(dir, is_data_file);
+    if (!data.empty())
+        return data[0];
+    for (const char *name : {INDEX_FILE_NAME, "meal", "rda", STORE_FILE_NAME})
+        if (exists(dir + "/" + name))
+            return name;
+    return "";
+}
+
+// What init made, taken away again when it cannot finish.
+std::vector<std::string> made_files;
+std::vector<std::string> made_dirs;
+
+void undo_init()
+{
+    for (auto f = made_files.rbegin(); f != made_files.rend(); ++f)
+        unlink(f->c_str());
+    for (auto d = made_dirs.rbegin(); d != made_dirs.rend(); ++d)
+        rmdir(d->c_str());
+}
+
+[[noreturn]] void init_failed(const char *what, const std::string &path, int err)
+{
+    undo_init();
+    fail(EXIT_FILE, "can't %s %s: %s; nothing is changed\n", what, path.c_str(), error_text(err));
+}
+
+void make_dir(const std::string &path)
+{
+    if (mkdir(path.c_str(), 0755) == 0)
+        made_dirs.push_back(path);
+    else if (errno != EEXIST)
+        init_failed("make", path, errno);
+}
+
+void copy_file(const std::string &from, const std::string &to)
+{
+    int in = open_regular(from.c_str(), O_RDONLY);
+    if (in < 0)
+        init_failed("read", from, errno);
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (out < 0) {
+        int err = errno;
+        close(in);
+        init_failed("write", to, err);
+    }
+    made_files.push_back(to);
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int err = errno;
+            close(in);
+            close(out);
+            init_failed("read", from, err);
+        }
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                int err = errno;
+                close(in);
+                close(out);
+                init_failed("write", to, err);
+            }
+            done += w;
+        }
+    }
+    close(in);
+    if (fsync(out) != 0 || close(out) != 0)
+        init_failed("write", to, errno);
+}
+
+// Runs argv with dir as its working directory and waits; its exit code.
+int run_in(const std::string &dir, const std::vector<std::string> &argv)
+{
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid < 0)
+        fail(EXIT_FILE, "can't run %s: %s\n", argv[0].c_str(), error_text(errno));
+    if (pid == 0) {
+        std::vector<char *> v;
+        for (const std::string &a : argv)
+            v.push_back(const_cast<char *>(a.c_str()));
+        v.push_back(nullptr);
+        if (chdir(dir.c_str()) == 0)
+            execvp(v[0], v.data());
+        fprintf(stderr, "nutrdb: can't run %s: %s\n", argv[0].c_str(), strerror(errno));
+        _exit(127);
+    }
+    int status;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            fail(EXIT_FILE, "can't wait for %s: %s\n", argv[0].c_str(), error_text(errno));
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+// The system's programs by their path; any other name is left to PATH.
+std::string program_to_run(const std::string &name)
+{
+    if (name == "nutrscan" || name == "tabulix" || name == "nutrimport") {
+        std::string path = program_path(name);
+        if (!path.empty())
+            return path;
+    }
+    return name;
+}
+
+std::string absolute(const std::string &path)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        fail(EXIT_FILE, "can't find %s: %s\n", path.c_str(), error_text(errno));
+    return resolved;
+}
+
+}  // namespace
+
+void run_init(const std::vector<std::string> &args)
+{
+    Args a = parse_args("init", args, {"from"});
+    if (a.words.size() > 1)
+        usage_error("init", "init takes one directory");
+    std::string source = a.from.empty() ? "usda" : a.from;
+    if (source != "usda" && source != "ifct")
+        usage_error("init", "--from takes usda or ifct, not \"" + source + "\"");
+    std::string db = a.words.empty() ? default_database_dir() : a.words[0];
+    if (db.empty())
+        usage_error("init", "the directory is empty");
+
+    std::string found = database_file_in(db);
+    if (!found.empty())
+        fail(EXIT_FILE, "%s already holds a database (%s); nothing is changed\n", db.c_str(),
+             found.c_str());
+    std::string shared = data_dir();
+    std::string from = shared + (source == "usda" ? "/db" : "/db-ifct");
+    std::vector<std::string> data = names_in(from, is_data_file);
+    if (data.empty() || !exists(from + "/" + STORE_FILE_NAME))
+        fail(EXIT_FILE, "%s holds no database to copy\n", from.c_str());
+
+    make_dir(db);
+    for (const std::string &name : data)
+        copy_file(from + "/" + name, db + "/" + name);
+    copy_file(from + "/" + STORE_FILE_NAME, db + "/" + STORE_FILE_NAME);
+    make_dir(db + "/rda");
+    for (const std::string &name : names_in(shared + "/rda", is_rda_file))
+        copy_file(shared + "/rda/" + name, db + "/rda/" + name);
+    if (run_in(db, {program_to_run("tabulix")}) != 0) {
+        made_files.push_back(db + "/" + INDEX_FILE_NAME);
+        undo_init();
+        fail(EXIT_FILE, "tabulix could not index %s; nothing is changed\n", db.c_str());
+    }
+    std::string where = absolute(db);
+    remember_database(where);
+    printf("Food database ready in %s\n", where.c_str());
+}
+
+void run_program(const std::vector<std::string> &args)
+{
+    if (args.empty())
+        usage_error("run", "run needs a program");
+    if (args[0] == "--help" || args[0] == "-h")
+        command_help("run");
+    std::string db = database_dir();
+    std::vector<char *> v;
+    std::string program = program_to_run(args[0]);
+    v.push_back(const_cast<char *>(program.c_str()));
+    for (size_t i = 1; i < args.size(); i++)
+        v.push_back(const_cast<char *>(args[i].c_str()));
+    v.push_back(nullptr);
+    if (chdir(db.c_str()) != 0)
+        fail(EXIT_FILE, "can't enter %s: %s\n", db.c_str(), error_text(errno));
+    fflush(stdout);
+    execvp(v[0], v.data());
+    fail(errno == ENOENT ? 127 : 126, "can't run %s: %s\n", args[0].c_str(), error_text(errno));
+}
+
+void run_import(const std::vector<std::string> &args)
+{
+    Args a = parse_args("import", args, {});
+    if (a.words.size() != 1)
+        usage_error("import", "import takes one source directory");
+    std::string db = database_dir();
+    std::string source = absolute(a.words[0]);
+    {
+        Store store;
+        open_store(store, db, false);
+        if (!diary_entries(store, "0000-00-00", "9999-99-99").empty())
+            fail(EXIT_BAD, "the diary of %s holds entries, which an import would not keep;"
+                 " nothing is changed\n", db.c_str());
+        close_store(store);
+    }
+    int code = run_in(db, {program_to_run("nutrimport"), source, "."});
+    if (code != 0)
+        fail(code == EXIT_BAD ? EXIT_BAD : EXIT_FILE, "nutrimport failed; see its message above\n");
+    if (run_in(db, {program_to_run("tabulix")}) != 0)
+        fail(EXIT_FILE, "tabulix could not index %s\n", db.c_str());
+}

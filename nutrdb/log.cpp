@@ -1,0 +1,361 @@
+// log: the food diary in the store, a day or a run of days against a
+// profile.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "commands.h"
+#include "errors.h"
+#include "places.h"
+
+namespace {
+
+// The longest run of days one listing covers.
+constexpr int MAX_DAYS = 366;
+
+std::string date_text(const struct tm &t)
+{
+    char buf[48];
+    snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    return buf;
+}
+
+// Noon of a day, so that a change of clocks never moves it to another day.
+struct tm day_of(int year, int month, int day)
+{
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    mktime(&t);
+    return t;
+}
+
+struct tm today()
+{
+    time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    return day_of(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+struct tm plus_days(struct tm t, int days)
+{
+    return day_of(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday + days);
+}
+
+// YYYY-MM-DD of a real day, today or yesterday; anything else is a usage error.
+struct tm parse_date(const std::string &text)
+{
+    if (text.empty() || text == "today")
+        return today();
+    if (text == "yesterday")
+        return plus_days(today(), -1);
+    int y, m, d;
+    char end;
+    if (text.size() == 10 && sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &end) == 3 &&
+        text[4] == '-' && text[7] == '-' && y >= 1900 && m >= 1 && m <= 12 && d >= 1 && d <= 31) {
+        struct tm t = day_of(y, m, d);
+        if (date_text(t) == text)
+            return t;
+    }
+    usage_error("log", "not a date: \"" + text + "\" (YYYY-MM-DD, today or yesterday)");
+}
+
+struct Day {
+    std::string date;
+    std::vector<DiaryEntry> entries;
+    Totals totals;
+};
+
+// The entries of each day from one date to another, with their totals.
+std::vector<Day> days_from(Store &store, const struct tm &from, const struct tm &to)
+{
+    std::vector<DiaryEntry> entries = diary_entries(store, date_text(from), date_text(to));
+    std::map<long, std::map<int, double>> foods;
+    std::vector<Day> days;
+    for (struct tm d = from; date_text(d) <= date_text(to); d = plus_days(d, 1))
+        days.push_back({date_text(d), {}, {}});
+    for (const DiaryEntry &e : entries) {
+        for (Day &day : days) {
+            if (day.date != e.date)
+                continue;
+            if (!foods.count(e.food))
+                foods[e.food] = food_amounts(store, e.food);
+            day.entries.push_back(e);
+            add_to_totals(day.totals, foods[e.food], e.grams);
+        }
+    }
+    return days;
+}
+
+std::string food_name(Store &store, long record)
+{
+    Food f;
+    return food_by_record(store, record, f) ? f.name : "(record " + std::to_string(record) + ")";
+}
+
+double energy_of(Store &store, const std::vector<Nutrient> &nutrients, const DiaryEntry &e,
+                 bool *present)
+{
+    std::map<int, double> amounts = food_amounts(store, e.food);
+    for (const Nutrient &n : nutrients)
+        if (n.number == 208 && amounts.count(n.id)) {
+            *present = true;
+            return amounts[n.id] * e.grams / 100.0;
+        }
+    *present = false;
+    return 0.0;
+}
+
+void add_entry(const Args &a)
+{
+    if (a.words.size() < 3)
+        usage_error("log", "log add needs a food and an amount");
+    std::string date = date_text(parse_date(a.date));
+    Store store;
+    open_store(store, database_dir(), true);
+    Food food = resolve_food(store, a.words[1]);
+    std::vector<std::string> amount_words(a.words.begin() + 2, a.words.end());
+    AmountChoice amount = amount_for(store, food, amount_words);
+    std::string typed;
+    for (const std::string &w : amount_words)
+        typed += (typed.empty() ? "" : " ") + w;
+    DiaryEntry e = {0, date, a.meal, food.record, a.words[1], typed, amount.portion, amount.grams};
+    e.id = add_diary_entry(store, e);
+    close_store(store);
+    if (a.format == FORMAT_JSON) {
+        write_json({{"id", e.id}, {"date", e.date}, {"meal", e.meal}, {"food", food_json(food)},
+                    {"portion", e.portion}, {"grams", e.grams}});
+    } else {
+        printf("Entry %ld on %s: %s of %s (%g g)\n", e.id, e.date.c_str(), e.portion.c_str(),
+               food.name.c_str(), e.grams);
+    }
+}
+
+void remove_entry(const Args &a)
+{
+    if (a.words.size() != 2)
+        usage_error("log", "log remove needs one entry number");
+    char *end;
+    long id = strtol(a.words[1].c_str(), &end, 10);
+    if (a.words[1].empty() || *end != '\0' || id <= 0)
+        usage_error("log", "not an entry number: \"" + a.words[1] + "\"");
+    Store store;
+    open_store(store, database_dir(), true);
+    if (!remove_diary_entry(store, id))
+        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+    close_store(store);
+    if (a.format != FORMAT_JSON)
+        printf("Entry %ld removed\n", id);
+    else
+        write_json({{"removed", id}});
+}
+
+nlohmann::json entry_json(Store &store, const DiaryEntry &e, double kcal, bool has_kcal)
+{
+    nlohmann::json j = {{"id", e.id},
+                        {"date", e.date},
+                        {"meal", e.meal},
+                        {"food", {{"record", e.food}, {"name", food_name(store, e.food)}}},
+                        {"food_entered", e.food_entered},
+                        {"amount_entered", e.amount_entered},
+                        {"portion", e.portion},
+                        {"grams", e.grams},
+                        {"energy_kcal", nullptr}};
+    if (has_kcal)
+        j["energy_kcal"] = kcal;
+    return j;
+}
+
+void list_day(Store &store, const Args &a, const Profile &profile, const struct tm &date)
+{
+    std::vector<Nutrient> nutrients = store_nutrients(store);
+    Day day = days_from(store, date, date)[0];
+    Report report = make_report(nutrients, day.totals, profile_amounts(store, profile.id));
+    Table entries;
+    entries.columns = {{"ID", true, false},      {"Meal", false, true}, {"Food", false, true},
+                       {"Portion", false, true}, {"Grams", true, false}, {"kcal", true, false}};
+    nlohmann::json list = nlohmann::json::array();
+    for (const DiaryEntry &e : day.entries) {
+        bool has_kcal;
+        double kcal = energy_of(store, nutrients, e, &has_kcal);
+        list.push_back(entry_json(store, e, kcal, has_kcal));
+        entries.rows.push_back({std::to_string(e.id), e.meal, food_name(store, e.food), e.portion,
+                                show_amount(e.grams), has_kcal ? show_amount(kcal) : "missing"});
+    }
+    if (a.format == FORMAT_JSON) {
+        nlohmann::json doc = {{"date", day.date}, {"profile", profile.name}, {"entries", list}};
+        nlohmann::json totals = report_json(report);
+        doc["totals"] = totals["nutrients"];
+        doc["energy_shares"] = totals["energy_shares"];
+        doc["protein_score"] = totals["protein_score"];
+        write_json(doc);
+        return;
+    }
+    if (a.format == FORMAT_CSV) {
+        Table t;
+        t.columns = {{"id", false, false},      {"date", false, false},   {"meal", false, false},
+                     {"record", false, false},  {"food", false, false},   {"food_entered", false, false},
+                     {"amount_entered", false, false}, {"portion", false, false}, {"grams", false, false}};
+        for (const DiaryEntry &e : day.entries)
+            t.rows.push_back({std::to_string(e.id), e.date, e.meal, std::to_string(e.food),
+                              food_name(store, e.food), e.food_entered, e.amount_entered, e.portion,
+                              csv_number(e.grams)});
+        write_csv(t);
+        return;
+    }
+    int width = output_width();
+    if (day.entries.empty()) {
+        write_line("No entries on " + day.date);
+        return;
+    }
+    write_line(day.date + ": " + std::to_string(day.entries.size()) + " entr" +
+               (day.entries.size() == 1 ? "y" : "ies"));
+    write_table(entries, width);
+    write_line("");
+    write_line("Totals against " + profile.name + ":");
+    for (const std::string &line : {shares_line(report), score_line(report)})
+        if (!line.empty())
+            write_line(line);
+    write_table(report_table(report, profile.name, output_is_terminal()), width);
+}
+
+// A few nutrients stand for a day in a listing of days.
+const int day_columns[] = {208, 203, 204, 205, 291};
+
+void list_days(Store &store, const Args &a, const Profile &profile, const struct tm &from,
+               const struct tm &to)
+{
+    std::vector<Nutrient> nutrients = store_nutrients(store);
+    std::map<int, double> daily = profile_amounts(store, profile.id);
+    std::vector<Day> days = days_from(store, from, to);
+    Totals sum;
+    int counted = 0;
+    nlohmann::json list = nlohmann::json::array();
+    Table table;
+    table.columns = {{"Date", false, false}, {"Entries", true, false}};
+    std::vector<const Nutrient *> shown;
+    for (int number : day_columns)
+        for (const Nutrient &n : nutrients)
+            if (n.number == number) {
+                shown.push_back(&n);
+                table.columns.push_back({n.name + " " + n.unit, true, false});
+            }
+    for (const Day &day : days) {
+        Report r = make_report(nutrients, day.totals, daily);
+        list.push_back({{"date", day.date}, {"entries", day.entries.size()},
+                        {"totals", report_json(r)["nutrients"]}});
+        std::vector<std::string> row = {day.date, std::to_string(day.entries.size())};
+        for (const Nutrient *n : shown) {
+            auto c = day.totals.counts.find(n->id);
+            row.push_back(c == day.totals.counts.end() ? (day.entries.empty() ? "" : "missing")
+                                                       : show_amount(day.totals.amounts.at(n->id)));
+        }
+        table.rows.push_back(row);
+        if (day.entries.empty())
+            continue;
+        counted++;
+        sum.entries += day.totals.entries;
+        for (const auto &x : day.totals.amounts)
+            sum.amounts[x.first] += x.second;
+        for (const auto &x : day.totals.counts)
+            sum.counts[x.first] += x.second;
+    }
+    // The average of the days with entries.
+    Totals average = sum;
+    for (auto &x : average.amounts)
+        x.second /= counted > 0 ? counted : 1;
+    Report avg = make_report(nutrients, average, daily);
+    if (a.format == FORMAT_JSON) {
+        write_json({{"from", date_text(from)},
+                    {"to", date_text(to)},
+                    {"profile", profile.name},
+                    {"days", list},
+                    {"average", {{"days", counted}, {"totals", report_json(avg)["nutrients"]}}}});
+        return;
+    }
+    if (a.format == FORMAT_CSV) {
+        Table t;
+        t.columns = {{"date", false, false},   {"entries", false, false}, {"number", false, false},
+                     {"code", false, false},   {"nutrient", false, false}, {"unit", false, false},
+                     {"amount", false, false}, {"missing_entries", false, false}};
+        for (const Day &day : days) {
+            Report r = make_report(nutrients, day.totals, daily);
+            for (const NutrientLine &l : r.lines)
+                if (!day.entries.empty())
+                    t.rows.push_back({day.date, std::to_string(day.entries.size()),
+                                      l.nutrient.number ? std::to_string(l.nutrient.number) : "",
+                                      l.nutrient.code, l.nutrient.name, l.nutrient.unit,
+                                      l.present ? csv_number(l.amount) : "",
+                                      std::to_string(l.missing)});
+        }
+        write_csv(t);
+        return;
+    }
+    std::vector<std::string> row = {"average", std::to_string(counted) + " days"};
+    for (const Nutrient *n : shown) {
+        auto c = average.counts.find(n->id);
+        row.push_back(c == average.counts.end() ? "" : show_amount(average.amounts.at(n->id)));
+    }
+    table.rows.push_back(row);
+    int width = output_width();
+    write_table(table, width);
+    if (counted == 0)
+        return;
+    write_line("");
+    write_line("Average of the " + std::to_string(counted) + " days with entries against " +
+               profile.name + ":");
+    write_table(report_table(avg, profile.name, output_is_terminal()), width);
+}
+
+}  // namespace
+
+void run_log(const std::vector<std::string> &args)
+{
+    Args a = parse_args("log", args, {"date", "week", "from", "to", "meal", "profile", "format"});
+    std::string action = a.words.empty() ? "list" : a.words[0];
+    if (action == "add") {
+        if (a.week || !a.from.empty() || !a.to.empty())
+            usage_error("log", "log add takes one --date");
+        add_entry(a);
+        return;
+    }
+    if (action == "remove") {
+        remove_entry(a);
+        return;
+    }
+    if (action != "list")
+        usage_error("log", "no log action \"" + action + "\"; use add, list or remove");
+    if (a.words.size() > 1)
+        usage_error("log", "log list takes options only");
+    if (!a.meal.empty())
+        usage_error("log", "--meal goes with log add");
+    bool range = !a.from.empty() || !a.to.empty();
+    if (range && (a.from.empty() || a.to.empty()))
+        usage_error("log", "--from and --to go together");
+    if (range && (a.week || !a.date.empty()))
+        usage_error("log", "--from and --to take the place of --date and --week");
+    struct tm from, to;
+    if (range) {
+        from = parse_date(a.from);
+        to = parse_date(a.to);
+    } else {
+        to = parse_date(a.date);
+        from = a.week ? plus_days(to, -6) : to;
+    }
+    if (date_text(from) > date_text(to))
+        usage_error("log", "--from " + date_text(from) + " comes after --to " + date_text(to));
+    if (date_text(plus_days(from, MAX_DAYS)) <= date_text(to))
+        usage_error("log", "a listing covers at most 366 days");
+    Store store;
+    open_store(store, database_dir(), false);
+    Profile profile = find_profile(store, a.profile);
+    if (range || a.week)
+        list_days(store, a, profile, from, to);
+    else
+        list_day(store, a, profile, from);
+    close_store(store);
+}

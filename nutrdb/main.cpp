@@ -1,0 +1,216 @@
+// nutrdb: the everyday front end of a food database: finds foods by the
+// words of their names, shows any portion of one, keeps a food diary in
+// the store, and runs the system's programs inside the database.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "errors.h"
+
+#ifndef NUTRDB_VERSION
+#define NUTRDB_VERSION "0"
+#endif
+
+namespace {
+
+struct Command {
+    const char *name;
+    void (*run)(const std::vector<std::string> &args);
+    const char *synopsis;
+    const char *help;
+};
+
+const Command commands[] = {
+    {"init", run_init, "init [--from usda|ifct] [DIR]",
+     "Copies a bundled database (USDA SR, the default, or IFCT 2017) to DIR\n"
+     "(default: $NUTRDB, else ~/.nutrscan), indexes it and remembers it for the\n"
+     "later commands.  Refused when DIR holds any file of a database.\n"},
+    {"run", run_program, "run PROGRAM [ARGUMENT ...]",
+     "Runs PROGRAM (nutrscan, tabulix, nutrimport or any command on PATH) in the\n"
+     "database directory with the arguments as they are.\n"},
+    {"find", run_find, "find [--limit N] [--format table|csv|json] WORD ...",
+     "Lists the foods whose names hold every word, or its beginning or plural,\n"
+     "in any order, the best matches first, and how many match.\n"
+     "--limit N shows N (0: all; default: what fits the screen).\n"},
+    {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
+     "Shows every nutrient of a food in a portion, with the % of the profile's\n"
+     "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
+     "score.  FOOD is a record number or words (one argument).  AMOUNT: grams\n"
+     "(150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by number (-1, #2)\n"
+     "or the beginning of its description, with a multiplier (large, 2 large,\n"
+     "0.5 cup); 100 g when left out.\n"},
+    {"log", run_log,
+     "log [add|remove|list] [--date D] [--week] [--from D --to D] [--meal NAME] ...",
+     "The food diary:\n"
+     "  log add [--date D] [--meal NAME] FOOD AMOUNT ...  adds an entry\n"
+     "  log [list] [--date D]                             a day's entries and totals\n"
+     "  log --week [--date D]                             the 7 days up to D\n"
+     "  log --from D --to D                               daily totals and the average\n"
+     "  log remove ID                                     removes an entry\n"
+     "D is YYYY-MM-DD, today or yesterday (default today).  --profile NAME and\n"
+     "--format table|csv|json as for show.\n"},
+    {"profiles", run_profiles, "profiles [--format table|csv|json]",
+     "Lists the daily-amount profiles of the store.\n"},
+    {"import", run_import, "import SRCDIR",
+     "Makes the database again from a source directory with nutrimport (USDA SR\n"
+     "tables or IFCT 2017's compositions.csv) and indexes it.  Refused while the\n"
+     "diary holds entries, which the new store would not keep.\n"},
+};
+
+const Command *find_command(const std::string &name)
+{
+    for (const Command &c : commands)
+        if (name == c.name)
+            return &c;
+    return nullptr;
+}
+
+void print_overview(FILE *stream)
+{
+    fputs("usage: nutrdb COMMAND [ARGUMENT ...]\n", stream);
+    for (const Command &c : commands)
+        fprintf(stream, "       nutrdb %s\n", c.synopsis);
+    fputs("       nutrdb help [COMMAND] | --help | --version\n", stream);
+}
+
+}  // namespace
+
+void command_help(const std::string &name)
+{
+    const Command *c = find_command(name);
+    if (!c) {
+        print_overview(stdout);
+        fputs("\nThe database is $NUTRDB, else the one nutrdb init remembered, else\n"
+              "~/.nutrscan.  nutrdb COMMAND --help tells more of a command.\n",
+              stdout);
+    } else {
+        printf("usage: nutrdb %s\n\n%s", c->synopsis, c->help);
+    }
+    end_program(0);
+}
+
+void usage_error(const std::string &name, const std::string &message)
+{
+    const Command *c = find_command(name);
+    if (c)
+        fail(EXIT_BAD, "%s (usage: nutrdb %s)\n", message.c_str(), c->synopsis);
+    fail(EXIT_BAD, "%s (see nutrdb --help)\n", message.c_str());
+}
+
+// A value of an option: "--name=value" or "--name value".
+static bool option_value(const std::string &command, const std::vector<std::string> &args,
+                         size_t &i, const std::string &name, std::string &value)
+{
+    const std::string &a = args[i];
+    std::string flag = "--" + name;
+    if (a == flag) {
+        if (i + 1 >= args.size())
+            usage_error(command, flag + " needs a value");
+        value = args[++i];
+        return true;
+    }
+    if (a.compare(0, flag.size() + 1, flag + "=") == 0) {
+        value = a.substr(flag.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+// An argument that reads as a portion number or a negative figure is no
+// option: "-1", "-2".
+static bool looks_like_option(const std::string &a)
+{
+    return a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9');
+}
+
+Args parse_args(const std::string &command, const std::vector<std::string> &args,
+                const std::vector<std::string> &allowed)
+{
+    Args parsed;
+    bool options_end = false;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        if (options_end || !looks_like_option(a)) {
+            parsed.words.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_end = true;
+            continue;
+        }
+        if (a == "--help" || a == "-h")
+            command_help(command);
+        bool known = false;
+        for (const std::string &name : allowed) {
+            std::string value;
+            if (name == "week") {
+                if (a == "--week") {
+                    parsed.week = true;
+                    known = true;
+                }
+            } else if (option_value(command, args, i, name, value)) {
+                known = true;
+                if (name == "format") {
+                    if (!parse_format(value, parsed.format))
+                        usage_error(command, "unknown format \"" + value + "\"; use table, csv or json");
+                } else if (name == "limit") {
+                    char *end;
+                    errno = 0;
+                    long n = strtol(value.c_str(), &end, 10);
+                    if (value.empty() || *end != '\0' || n < 0 || errno != 0)
+                        usage_error(command, "--limit takes a number of foods, not \"" + value + "\"");
+                    parsed.limit = n;
+                } else if (name == "profile") {
+                    parsed.profile = value;
+                } else if (name == "date") {
+                    parsed.date = value;
+                } else if (name == "meal") {
+                    parsed.meal = value;
+                } else if (name == "from") {
+                    parsed.from = value;
+                } else if (name == "to") {
+                    parsed.to = value;
+                } else if (name == "source") {
+                    parsed.source = value;
+                }
+            }
+            if (known)
+                break;
+        }
+        if (!known)
+            usage_error(command, "unknown option " + a.substr(0, a.find('=')));
+    }
+    return parsed;
+}
+
+int main(int argc, char **argv)
+{
+    start_program("nutrdb: ");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        usage_error("", "no command given");
+    std::string name = args[0];
+    args.erase(args.begin());
+    if (name == "--help" || name == "-h")
+        command_help("");
+    if (name == "--version") {
+        printf("nutrdb %s\n", NUTRDB_VERSION);
+        end_program(0);
+    }
+    if (name == "help") {
+        if (args.size() > 1)
+            usage_error("", "help takes one command");
+        if (!args.empty() && !find_command(args[0]))
+            usage_error("", "no command \"" + args[0] + "\"");
+        command_help(args.empty() ? "" : args[0]);
+    }
+    const Command *c = find_command(name);
+    if (!c)
+        usage_error("", "no command \"" + name + "\"");
+    c->run(args);
+    end_program(0);
+}

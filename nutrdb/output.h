@@ -1,0 +1,54 @@
+// How nutrdb's results reach the standard output: as a table that fits
+// the terminal, as CSV (RFC 4180) or as JSON.  Every command builds its
+// result as rows or as a JSON document and hands it here.
+#ifndef NUTRDB_OUTPUT_H
+#define NUTRDB_OUTPUT_H
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum Format { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
+
+// "table", "csv" or "json"; false for anything else.
+bool parse_format(const std::string &name, Format &format);
+
+struct Column {
+    std::string heading;
+    bool right;    // numbers stand flush right
+    bool shrinks;  // a text that may be cut short to fit the width
+};
+
+struct Table {
+    std::vector<Column> columns;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// The width the table must fit: the terminal's when standard output is
+// one, else COLUMNS, else 0 for no limit.
+int output_width();
+// Standard output is a terminal (bars of % are drawn then).
+bool output_is_terminal();
+
+// Columns two blanks apart, the shrinking ones cut (with "...") so that
+// each line fits width (0: any width).
+void write_table(const Table &table, int width, FILE *stream = stdout);
+// The headings and the rows as CSV, CRLF line ends.
+void write_csv(const Table &table);
+void write_json(const nlohmann::json &document);
+// A line of text as it stands.
+void write_line(const std::string &line);
+
+// An amount as the table shows it: three significant figures or so.
+std::string show_amount(double amount);
+// An amount as CSV gives it: up to 6 significant figures, no exponent for
+// ordinary values.
+std::string csv_number(double value);
+// The % of a daily amount, with a bar of ten cells on a terminal.
+std::string show_percent(double percent, bool bar);
+// The number of characters (UTF-8 code points) of a text.
+size_t text_width(const std::string &text);
+
+#endif

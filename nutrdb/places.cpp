@@ -1,0 +1,174 @@
+#include "places.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "errors.h"
+#include "replace.h"
+#include "text.h"
+
+#ifndef NUTR_DATA_DIR
+#define NUTR_DATA_DIR "/usr/local/share/nutrscan"
+#endif
+#ifndef NUTR_SOURCE_DATA_DIR
+#define NUTR_SOURCE_DATA_DIR ""
+#endif
+#ifndef NUTR_BIN_DIR
+#define NUTR_BIN_DIR "/usr/local/bin"
+#endif
+
+namespace {
+
+std::string home_dir()
+{
+    const char *home = getenv("HOME");
+    if (!home || !*home)
+        fail(EXIT_BAD, "HOME is not set; set NUTRDB to the database directory\n");
+    return home;
+}
+
+bool is_dir(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_executable(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The directory of the running program, empty when the system does not say.
+std::string program_dir()
+{
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "";
+    path[n] = '\0';
+    char *slash = strrchr(path, '/');
+    if (!slash)
+        return "";
+    *slash = '\0';
+    return path;
+}
+
+// The remembered directory, empty when nothing is remembered.
+std::string remembered_database()
+{
+    std::string name = config_file();
+    int fd = open_regular(name.c_str(), O_RDONLY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return "";
+        fail(EXIT_FILE, "can't read %s: %s\n", name.c_str(), error_text(errno));
+    }
+    char buf[PATH_MAX + 2];
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n < 0)
+        fail(EXIT_FILE, "can't read %s: %s\n", name.c_str(), error_text(errno));
+    buf[n] = '\0';
+    std::string dir(buf, strcspn(buf, "\n"));
+    if (dir.empty() || dir[0] != '/')
+        fail(EXIT_FILE, "%s does not hold a database directory; run nutrdb init again\n",
+             name.c_str());
+    return dir;
+}
+
+void make_dirs(const std::string &path)
+{
+    for (size_t i = 1; i <= path.size(); i++) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+                fail(EXIT_FILE, "can't make %s: %s\n", part.c_str(), error_text(errno));
+        }
+    }
+}
+
+}  // namespace
+
+std::string default_database_dir()
+{
+    const char *db = getenv("NUTRDB");
+    if (db && *db)
+        return db;
+    return home_dir() + "/.nutrscan";
+}
+
+std::string database_dir()
+{
+    const char *db = getenv("NUTRDB");
+    std::string dir = db && *db ? std::string(db) : remembered_database();
+    if (dir.empty())
+        dir = home_dir() + "/.nutrscan";
+    if (!is_dir(dir))
+        fail(EXIT_FILE, "no database in %s; make one with: nutrdb init\n", dir.c_str());
+    return dir;
+}
+
+std::string config_file()
+{
+    const char *xdg = getenv("XDG_CONFIG_HOME");
+    std::string base = xdg && xdg[0] == '/' ? std::string(xdg) : home_dir() + "/.config";
+    return base + "/nutrdb/database";
+}
+
+void remember_database(const std::string &dir)
+{
+    std::string name = config_file();
+    make_dirs(name.substr(0, name.rfind('/')));
+    Replacement r;
+    if (!begin_replacement(r, name.c_str()))
+        fail(EXIT_FILE, "can't write %s: %s\n", name.c_str(), error_text(errno));
+    if (fprintf(r.stream, "%s\n", dir.c_str()) < 0) {
+        int err = errno;
+        abandon_replacement(r);
+        fail(EXIT_FILE, "can't write %s: %s\n", name.c_str(), error_text(err));
+    }
+    if (!commit_replacement(r))
+        fail(EXIT_FILE, "can't write %s: %s\n", name.c_str(), error_text(errno));
+}
+
+std::string data_dir()
+{
+    std::string here = program_dir();
+    const char *env = getenv("NUTRDB_DATA");
+    // A program run from the build tree (build/nutrdb/nutrdb) takes the
+    // data of the sources it was built from.
+    bool in_build_tree = !here.empty() && access((here + "/../CMakeCache.txt").c_str(), F_OK) == 0;
+    std::string candidates[] = {
+        env && *env ? std::string(env) : std::string(),
+        in_build_tree ? std::string(NUTR_SOURCE_DATA_DIR) : std::string(),
+        here.empty() ? std::string() : here + "/../share/nutrscan",
+        NUTR_DATA_DIR,
+    };
+    for (const std::string &dir : candidates)
+        if (!dir.empty() && is_dir(dir + "/db"))
+            return dir;
+    if (env && *env)
+        fail(EXIT_FILE, "NUTRDB_DATA=%s holds no db directory\n", env);
+    fail(EXIT_FILE, "can't find the bundled databases (%s/db); set NUTRDB_DATA\n", NUTR_DATA_DIR);
+}
+
+std::string program_path(const std::string &name)
+{
+    std::string here = program_dir();
+    std::string candidates[] = {
+        here.empty() ? std::string() : here + "/" + name,
+        here.empty() ? std::string() : here + "/../" + name + "/" + name,
+        std::string(NUTR_BIN_DIR) + "/" + name,
+    };
+    for (const std::string &path : candidates)
+        if (!path.empty() && is_executable(path))
+            return path;
+    return "";
+}

@@ -1,0 +1,33 @@
+// Where nutrdb finds things: the user's database directory (NUTRDB, else
+// the one init remembered, else ~/.nutrscan), the shared data it copies
+// a database from, and the programs it runs.
+#ifndef NUTRDB_PLACES_H
+#define NUTRDB_PLACES_H
+
+#include <string>
+
+// The database directory; where it came from is for messages.
+std::string database_dir();
+// The directory init makes a database in when none is named: NUTRDB, else
+// ~/.nutrscan.
+std::string default_database_dir();
+// The file that remembers the database: $XDG_CONFIG_HOME/nutrdb/database
+// or ~/.config/nutrdb/database.
+std::string config_file();
+// Writes dir into the config file, replacing it whole; ends the run on
+// failure.
+void remember_database(const std::string &dir);
+
+// The shared data (db/, db-ifct/, rda/): NUTRDB_DATA, else share/nutrscan
+// beside the program's bin directory, else the installed one, else the
+// data/ of the source tree the program was built in.  Ends the run when
+// none holds db/.
+std::string data_dir();
+
+// The path of one of the system's programs (nutrscan, tabulix,
+// nutrimport): beside nutrdb, in the directory it is installed in, or in
+// the build tree beside nutrdb's; empty when none is there, which leaves
+// it to PATH.
+std::string program_path(const std::string &name);
+
+#endif

@@ -1,0 +1,301 @@
+// show and profiles, and the report of nutrients that show and log print.
+#include <cstdio>
+
+#include "commands.h"
+#include "errors.h"
+#include "nutrition.h"
+#include "places.h"
+
+namespace {
+
+// The number of a nutrient's row, or -1 when the store has none.
+const NutrientLine *line_of(const Report &r, int number)
+{
+    for (const NutrientLine &l : r.lines)
+        if (l.nutrient.number == number)
+            return &l;
+    return nullptr;
+}
+
+// The amount of a nutrient, negative when missing.
+double amount_of(const Report &r, int number)
+{
+    const NutrientLine *l = line_of(r, number);
+    return l && l->present ? l->amount : -1.0;
+}
+
+std::string amino_acid_name(const Report &r, int number)
+{
+    if (number == 998)
+        return "Methionine + cystine";
+    if (number == 999)
+        return "Phenylalanine + tyrosine";
+    const NutrientLine *l = line_of(r, number);
+    return l ? l->nutrient.name : std::to_string(number);
+}
+
+void work_out_energy_and_protein(Report &r)
+{
+    double P = amount_of(r, 203), F = amount_of(r, 204), C = amount_of(r, 205);
+    double E = amount_of(r, 208), A = amount_of(r, 221);
+    if (A < 0.0)
+        A = 0.0;
+    r.has_shares = P >= 0 && F >= 0 && C >= 0 && E > 0;
+    if (r.has_shares) {
+        EnergyShares s = energy_shares(P, F, E, C, A);
+        r.shares[0] = 100 * s.fat;
+        r.shares[1] = 100 * s.protein;
+        r.shares[2] = 100 * s.carbohydrate;
+        r.shares[3] = 100 * s.alcohol;
+    }
+    r.has_score = false;
+    if (P <= 0)
+        return;
+    double amounts[AMINO_ACID_COUNT];
+    for (int i = 0; i < AMINO_ACID_COUNT; i++) {
+        int number = scored_amino_acids[i];
+        if (number == 998)
+            amounts[i] = amino_acid_sum(amount_of(r, 506), amount_of(r, 507), -1.0);
+        else if (number == 999)
+            amounts[i] = amino_acid_sum(amount_of(r, 508), amount_of(r, 509), -1.0);
+        else
+            amounts[i] = amount_of(r, number);
+    }
+    ProteinQuality q = rate_protein(P, amounts, who_2007_pattern);
+    if (!q.scored)
+        return;
+    r.has_score = true;
+    r.score = protein_score(q);
+    r.ideal = ideal_percent(q, P);
+    r.limiting = amino_acid_name(r, scored_amino_acids[q.limiting]);
+}
+
+std::string percent_text(double v)
+{
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.1f%%", v);
+    return buf;
+}
+
+}  // namespace
+
+void add_to_totals(Totals &t, const std::map<int, double> &per_100g, double grams)
+{
+    t.entries++;
+    for (const auto &a : per_100g) {
+        t.amounts[a.first] += a.second * grams / 100.0;
+        t.counts[a.first]++;
+    }
+}
+
+Report make_report(const std::vector<Nutrient> &nutrients, const Totals &t,
+                   const std::map<int, double> &daily)
+{
+    Report r = {};
+    for (const Nutrient &n : nutrients) {
+        auto count = t.counts.find(n.id);
+        auto d = daily.find(n.id);
+        bool present = count != t.counts.end() && count->second > 0;
+        if (!present && d == daily.end())
+            continue;
+        NutrientLine l = {n, present, present ? t.amounts.at(n.id) : 0.0, d != daily.end(),
+                          d != daily.end() ? d->second : 0.0,
+                          t.entries - (present ? count->second : 0)};
+        r.lines.push_back(l);
+    }
+    work_out_energy_and_protein(r);
+    return r;
+}
+
+Table report_table(const Report &r, const std::string &profile, bool bars)
+{
+    Table t;
+    bool any_missing = false;
+    for (const NutrientLine &l : r.lines)
+        any_missing = any_missing || (l.present && l.missing > 0);
+    t.columns = {{"Nutrient", false, true}, {"Unit", false, false}, {"Amount", true, false},
+                 {"% " + profile, !bars, false}};
+    if (any_missing)
+        t.columns.push_back({"Missing in", true, false});
+    for (const NutrientLine &l : r.lines) {
+        std::vector<std::string> row = {l.nutrient.name, l.nutrient.unit,
+                                        l.present ? show_amount(l.amount) : "missing",
+                                        l.present && l.has_daily && l.daily > 0
+                                            ? show_percent(100 * l.amount / l.daily, bars)
+                                            : ""};
+        if (any_missing)
+            row.push_back(l.present && l.missing > 0 ? std::to_string(l.missing) : "");
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+Table report_csv(const Report &r)
+{
+    Table t;
+    t.columns = {{"number", false, false}, {"code", false, false},   {"nutrient", false, false},
+                 {"unit", false, false},   {"amount", false, false}, {"daily_amount", false, false},
+                 {"percent_daily", false, false}, {"missing_entries", false, false}};
+    for (const NutrientLine &l : r.lines)
+        t.rows.push_back({l.nutrient.number ? std::to_string(l.nutrient.number) : "", l.nutrient.code,
+                          l.nutrient.name, l.nutrient.unit, l.present ? csv_number(l.amount) : "",
+                          l.has_daily ? csv_number(l.daily) : "",
+                          l.present && l.has_daily && l.daily > 0
+                              ? csv_number(100 * l.amount / l.daily)
+                              : "",
+                          std::to_string(l.missing)});
+    return t;
+}
+
+nlohmann::json report_json(const Report &r)
+{
+    nlohmann::json lines = nlohmann::json::array();
+    for (const NutrientLine &l : r.lines) {
+        nlohmann::json j = {{"number", nullptr},
+                            {"code", l.nutrient.code},
+                            {"name", l.nutrient.name},
+                            {"unit", l.nutrient.unit},
+                            {"amount", nullptr},
+                            {"daily_amount", nullptr},
+                            {"percent_daily", nullptr},
+                            {"missing_entries", l.missing}};
+        if (l.nutrient.number)
+            j["number"] = l.nutrient.number;
+        if (l.present)
+            j["amount"] = l.amount;
+        if (l.has_daily)
+            j["daily_amount"] = l.daily;
+        if (l.present && l.has_daily && l.daily > 0)
+            j["percent_daily"] = 100 * l.amount / l.daily;
+        lines.push_back(j);
+    }
+    nlohmann::json shares = nullptr;
+    if (r.has_shares)
+        shares = {{"fat", r.shares[0]}, {"protein", r.shares[1]}, {"carbohydrate", r.shares[2]},
+                  {"alcohol", r.shares[3]}};
+    nlohmann::json score = nullptr;
+    if (r.has_score)
+        score = {{"score", r.score}, {"ideal_percent", r.ideal},
+                 {"limiting_amino_acid", r.limiting}, {"pattern", "WHO/FAO/UNU 2007, adults"}};
+    return {{"nutrients", lines}, {"energy_shares", shares}, {"protein_score", score}};
+}
+
+std::string shares_line(const Report &r)
+{
+    if (!r.has_shares)
+        return "";
+    std::string line = "Energy: " + percent_text(r.shares[0]) + " from fat, " +
+                       percent_text(r.shares[1]) + " from protein, " + percent_text(r.shares[2]) +
+                       " from carbohydrate";
+    if (r.shares[3] > 0)
+        line += ", " + percent_text(r.shares[3]) + " from alcohol";
+    return line;
+}
+
+std::string score_line(const Report &r)
+{
+    if (!r.has_score)
+        return "";
+    char buf[256];
+    snprintf(buf, sizeof buf, "Protein score: %.0f, %.0f%% of ideal; limiting amino acid: %s"
+             " (WHO 2007 adult pattern)", r.score, r.ideal, r.limiting.c_str());
+    return buf;
+}
+
+Profile find_profile(Store &store, const std::string &name)
+{
+    std::string known;
+    for (const Profile &p : store_profiles(store)) {
+        if (p.name == name)
+            return p;
+        known += (known.empty() ? "" : ", ") + p.name;
+    }
+    fail(EXIT_BAD, "no profile \"%s\"; the store has %s\n", name.c_str(), known.c_str());
+}
+
+// The grams a user's amount stands for, or the reason and the food's
+// portions on one line, exit 2.
+AmountChoice amount_for(Store &store, const Food &food, const std::vector<std::string> &words)
+{
+    std::vector<Portion> portions = food_portions(store, food.record);
+    AmountChoice a = choose_amount(words, portions);
+    if (a.ok)
+        return a;
+    std::string list;
+    for (size_t i = 0; i < portions.size(); i++) {
+        char grams[64];
+        snprintf(grams, sizeof grams, " (%g g)", portions[i].grams);
+        list += (i ? "; " : "") + std::string("-") + std::to_string(i + 1) + " " +
+                (portions[i].amount > 0 ? csv_number(portions[i].amount) + " " : "") +
+                portions[i].description + grams;
+    }
+    if (list.empty())
+        fail(EXIT_BAD, "%s; %s has no household portions: give grams, oz, lb or kg\n",
+             a.error.c_str(), food.name.c_str());
+    fail(EXIT_BAD, "%s; the portions of %s: %s\n", a.error.c_str(), food.name.c_str(), list.c_str());
+}
+
+void run_show(const std::vector<std::string> &args)
+{
+    Args a = parse_args("show", args, {"profile", "format"});
+    if (a.words.empty())
+        usage_error("show", "show needs a food");
+    Store store;
+    open_store(store, database_dir(), false);
+    Profile profile = find_profile(store, a.profile);
+    Food food = resolve_food(store, a.words[0]);
+    std::vector<std::string> amount_words(a.words.begin() + 1, a.words.end());
+    AmountChoice amount = amount_for(store, food, amount_words);
+
+    Totals totals;
+    add_to_totals(totals, food_amounts(store, food.record), amount.grams);
+    Report report = make_report(store_nutrients(store), totals, profile_amounts(store, profile.id));
+    if (a.format == FORMAT_JSON) {
+        nlohmann::json doc = {{"food", food_json(food)},
+                              {"portion", {{"description", amount.portion}, {"grams", amount.grams}}},
+                              {"profile", profile.name}};
+        doc.update(report_json(report));
+        write_json(doc);
+    } else if (a.format == FORMAT_CSV) {
+        write_csv(report_csv(report));
+    } else {
+        char grams[64];
+        snprintf(grams, sizeof grams, "%g g", amount.grams);
+        write_line(food.name + " (record " + std::to_string(food.record) + ", " + food.source + " " +
+                   food.source_key + ")");
+        write_line("Portion: " + amount.portion + (amount.portion == grams ? "" : " = " + std::string(grams)));
+        for (const std::string &line : {shares_line(report), score_line(report)})
+            if (!line.empty())
+                write_line(line);
+        write_line("");
+        write_table(report_table(report, profile.name, output_is_terminal()), output_width());
+    }
+    close_store(store);
+}
+
+void run_profiles(const std::vector<std::string> &args)
+{
+    Args a = parse_args("profiles", args, {"format"});
+    if (!a.words.empty())
+        usage_error("profiles", "profiles takes no arguments");
+    Store store;
+    open_store(store, database_dir(), false);
+    std::vector<Profile> profiles = store_profiles(store);
+    if (a.format == FORMAT_JSON) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const Profile &p : profiles)
+            list.push_back({{"name", p.name}, {"title", p.title}, {"population", p.population},
+                            {"source", p.source}});
+        write_json({{"profiles", list}});
+    } else {
+        Table t;
+        t.columns = {{"Name", false, false}, {"Title", false, true}, {"Population", false, true}};
+        for (const Profile &p : profiles)
+            t.rows.push_back({p.name, p.title, p.population});
+        if (a.format == FORMAT_CSV)
+            write_csv(t);
+        else
+            write_table(t, output_width());
+    }
+    close_store(store);
+}
