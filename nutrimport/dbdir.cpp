@@ -277,6 +277,19 @@ void check_database_dir(const char *path)
     remove_dead_runs_beside();
 }
 
+// Holds off the signals that end the run, until the mask is set back to
+// *old_mask.
+static void block_ending_signals(sigset_t *old_mask)
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    sigaddset(&ending, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &ending, old_mask);
+}
+
 void create_database_dir()
 {
     add_cleanup(remove_litter);
@@ -284,9 +297,17 @@ void create_database_dir()
     // it is locked and remove it; then another is made.
     for (int tries = 0; temp_lock < 0; tries++) {
         make_path(temp_path, "%s.tmpXXXXXX", db_path);
-        if (!mkdtemp(temp_path))
-            fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(errno));
-        set_litter(temp_path);
+        // A signal between the making of the directory and the noting of
+        // it would leave it behind: it waits until both are done.
+        sigset_t old_mask;
+        block_ending_signals(&old_mask);
+        bool made = mkdtemp(temp_path) != nullptr;
+        int saved = errno;
+        if (made)
+            set_litter(temp_path);
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+        if (!made)
+            fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(saved));
         int fd = open_directory(temp_path);
         if (fd >= 0 && flock(fd, LOCK_EX) == 0 && same_directory(fd, temp_path)) {
             temp_lock = fd;
@@ -461,13 +482,8 @@ void install_database()
 
         // The swap and the change of what the cleanup removes happen with
         // no signal between them.
-        sigset_t ending, old_mask;
-        sigemptyset(&ending);
-        sigaddset(&ending, SIGINT);
-        sigaddset(&ending, SIGTERM);
-        sigaddset(&ending, SIGHUP);
-        sigaddset(&ending, SIGQUIT);
-        sigprocmask(SIG_BLOCK, &ending, &old_mask);
+        sigset_t old_mask;
+        block_ending_signals(&old_mask);
         char old_path[PATH_SIZE];
         if (renameat2(AT_FDCWD, temp_path, AT_FDCWD, db_path, RENAME_EXCHANGE) == 0) {
             // The old database now has the temporary directory's name.
