@@ -381,7 +381,12 @@ void complete_output(OutFile *file)
     if (file->syncing || fflush(file->stream) != 0 || ferror(file->stream))
         return;
     file->sync_errno = 0;
+    // The thread is made with the signals that end the run held off, so
+    // that only the main thread runs their cleanup.
+    sigset_t old_mask;
+    block_ending_signals(&old_mask);
     file->syncing = pthread_create(&file->sync_thread, nullptr, sync_file, file) == 0;
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 void close_outputs(OutFile *files, int count)

@@ -106,6 +106,13 @@ void write_files(const std::string &dir, const e2e::Files &files)
     }
 }
 
+// Removes the files of dir, which holds no directory.
+void clear_dir(const std::string &dir)
+{
+    for (const auto &f : dir_files(dir))
+        unlink((dir + "/" + f.first).c_str());
+}
+
 std::vector<std::string> split_lines(const std::string &text, const std::string &end = "\n")
 {
     std::vector<std::string> lines;
@@ -720,18 +727,28 @@ TEST_F(NutrimportTest, ASignalLeavesNothingBehind)
     old["ah8-01.dat"] = "01001,\"OLD BUTTER\",0,\"1 pat\",5,\"1 cup\",227,0\n";
     write_files(im.db, old);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        // The signal comes once the temporary directory is there.
-        pid_t pid = start_import(im.sr, im.db);
-        ASSERT_GT(pid, 0);
-        bool caught = false;
-        for (int i = 0; i < 200000 && !caught; i++) {
-            caught = has_entry_starting(im.tmp.path(), "db.tmp");
-            if (!caught)
-                usleep(50);
+        // The signal comes once the temporary directory is there.  On a
+        // loaded machine the import may end before the signal reaches
+        // it: that try tells nothing, and another is made.
+        int status = 0;
+        for (int attempt = 0; attempt < 10; attempt++) {
+            pid_t pid = start_import(im.sr, im.db);
+            ASSERT_GT(pid, 0);
+            bool caught = false;
+            for (int i = 0; i < 200000 && !caught; i++) {
+                caught = has_entry_starting(im.tmp.path(), "db.tmp");
+                if (!caught)
+                    usleep(50);
+            }
+            ASSERT_TRUE(caught) << "no temporary directory seen";
+            kill(pid, sig);
+            status = wait_for(pid);
+            if (status != 0)
+                break;
+            clear_dir(im.db);
+            write_files(im.db, old);
         }
-        ASSERT_TRUE(caught) << "no temporary directory seen";
-        kill(pid, sig);
-        EXPECT_EQ(wait_for(pid), 128 + sig) << sig;
+        EXPECT_EQ(status, 128 + sig) << sig;
         EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr"})) << sig;
         EXPECT_EQ(dir_files(im.db), old) << sig;
     }
