@@ -123,5 +123,6 @@ void build_index()
     create_index();
     for (int file_number : index_file_order)
         index_data_file(file_number);
+    close_overrides();
     finish_index();
 }
