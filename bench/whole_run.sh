@@ -30,9 +30,10 @@ nutrimport=$build/nutrimport/nutrimport
 gen_db=$build/bench/gen_db
 index_reader=$build/bench/index_reader
 index_floor=$build/bench/index_floor
-# Another tabulix (another build or commit) timed in turn with this one,
-# for a change's whole-run figure; none by default.
-tabulix_peer=${NUTR_BENCH_TABULIX_PEER:-}
+# Other tabulix programs (other builds or commits), separated by colons,
+# each timed in turn with this one for a change's whole-run figure; none
+# by default.
+tabulix_peers=${NUTR_BENCH_TABULIX_PEER:-}
 sr_dir=${NUTR_SHARED_DIR:-$top/../shared}/usda-sr26
 
 for prog in "$nutrscan" "$tabulix" "$gen_db" "$index_reader" "$index_floor"; do
@@ -141,9 +142,12 @@ for db in bundled synthetic; do
     # many bytes as the index holds.
     time_pair "$runs" "$d" "'$tabulix'" "'$index_floor'"
     row "$db" "tabulix" "$cmd_us" "index_floor" "$floor_us" 1.1
-    if [ -n "$tabulix_peer" ]; then
-        time_pair "$runs" "$d" "'$tabulix'" "'$tabulix_peer'"
-        row "$db" "tabulix" "$cmd_us" "peer tabulix" "$floor_us" -
+    if [ -n "$tabulix_peers" ]; then
+        IFS=: read -r -a peers <<<"$tabulix_peers"
+        for peer in "${peers[@]}"; do
+            time_pair "$runs" "$d" "'$tabulix'" "'$peer'"
+            row "$db" "tabulix" "$cmd_us" "${peer##*/}" "$floor_us" -
+        done
     fi
 done
 

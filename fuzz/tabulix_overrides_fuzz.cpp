@@ -22,11 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::note_descriptors();
     bool ok;
     FUZZ_GUARDED(ok, load_overrides(file_number));
-    // A failed load leaves the file open, as the process's end would close it.
-    int left_open = fuzz::close_new_descriptors();
+    // A load keeps the file open for the next one; close_overrides, or the
+    // cleanup of a failed run, closes it.
+    if (ok)
+        close_overrides();
+    if (fuzz::close_new_descriptors() != 0)
+        fuzz::fault("the override file was left open");
     if (ok) {
-        if (left_open != 0)
-            fuzz::fault("load_overrides left the override file open");
         for (int serial = -1; serial <= SERIALS_PER_FILE; serial++) {
             const char *name = override_name(serial);
             if (!name)

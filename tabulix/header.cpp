@@ -4,36 +4,42 @@
 
 #include "text.h"
 
-bool read_header(char *line, HeaderFields &fields)
+// The end of the line: its terminator, or the newline just before it.
+static bool at_line_end(const char *p)
 {
-    size_t length = strlen(line);
-    if (length > 0 && line[length - 1] == '\n')
-        line[--length] = '\0';
+    return *p == '\0' || (*p == '\n' && p[1] == '\0');
+}
 
-    char *p = line + strspn(line, ",");
-    char *end = p + strcspn(p, ",");
-    if (*end == '\0')
+bool read_header(const char *line, HeaderFields &fields)
+{
+    const char *p = line;
+    while (*p == ',')
+        p++;
+    // Field 1 must be followed by a comma; its number stops before it.
+    const char *number = p;
+    p = strchrnul(p, ',');
+    if (*p == '\0')
         return false;
-    *end = '\0';
-    fields.record_number = to_long(p);
+    fields.record_number = to_long(number);
 
-    p = end + 1;
-    p += strspn(p, ",");
+    p++;
+    while (*p == ',')
+        p++;
     if (*p != '"')
         return false;
     fields.name = p + 1;
 
     // A quote at the very end of the line would close the name, but then
     // no count could follow it: either way the line is no header.
-    char *close = strstr(fields.name, "\",");
+    const char *close = strstr(fields.name, "\",");
     if (close == nullptr)
         return false;
-    *close = '\0';
     fields.name_length = static_cast<size_t>(close - fields.name);
 
     p = close + 2;
-    p += strspn(p, ",");
-    if (*p == '\0')
+    while (*p == ',')
+        p++;
+    if (at_line_end(p))
         return false;
     fields.nutrient_line_count = to_long(p);
     return fields.nutrient_line_count >= 0;

@@ -54,9 +54,9 @@ static bool open_data_file(TextReader &data, const char *name)
 
 // Reads the data file's next line into line; false at the end of the
 // file.  A line too long for the buffer is an error, not two lines.
-static bool next_data_line(TextReader &data, char *line, int *length = nullptr)
+static bool next_data_line(TextReader &data, char *line)
 {
-    LineRead got = read_line(data, line, LINE_BUFFER_SIZE, length);
+    LineRead got = read_line(data, line, LINE_BUFFER_SIZE);
     if (got == LINE_LONG)
         database_error(data, line);
     if (got == LINE_END && data.failed)
@@ -86,16 +86,12 @@ static void index_data_file(int file_number)
     load_overrides(file_number);
 
     char line[LINE_BUFFER_SIZE];
-    char fields[LINE_BUFFER_SIZE];
     for (;;) {
         long long position = text_position(data);
-        int length;
-        if (!next_data_line(data, line, &length))
+        if (!next_data_line(data, line))
             break;
-        // The fields are cut from a copy; messages show the line as read.
-        memcpy(fields, line, static_cast<size_t>(length) + 1);
         HeaderFields header;
-        if (!read_header(fields, header))
+        if (!read_header(line, header))
             database_error(data, line);
         long first = file_number * 1000L;
         if (header.record_number < first || header.record_number >= first + SERIALS_PER_FILE)
@@ -123,5 +119,6 @@ void build_index()
     create_index();
     for (int file_number : index_file_order)
         index_data_file(file_number);
+    close_overrides();
     finish_index();
 }

@@ -13,6 +13,10 @@ constexpr int NAME_COLUMN = 8;      // the name begins here; 7 is ignored
 static char override_names[MAX_OVERRIDES][OVERRIDE_NAME_MAX + 1];
 static short override_slot[SERIALS_PER_FILE];
 static char override_block[1 << 16];
+// The override file, open from the first load to close_overrides.  A file
+// that fits the block is read from the disk once; each later load reads
+// it again from the block.
+static TextReader override_file = {-1, nullptr, nullptr, 0, 0, 0, 0, 0, 0, false, false};
 
 OverrideLine read_override_columns(char *line)
 {
@@ -43,11 +47,25 @@ OverrideLine read_override_columns(char *line)
     return o;
 }
 
+void close_overrides()
+{
+    if (text_is_open(override_file)) {
+        close_text(override_file);
+        remove_cleanup(close_overrides);
+    }
+}
+
 void load_overrides(int file_number)
 {
-    TextReader text;
-    if (!open_text(text, OVERRIDE_FILE_NAME, override_block, sizeof override_block))
-        fail(1, "Can't open ah8-man.dat\n");
+    TextReader &text = override_file;
+    if (!text_is_open(text)) {
+        if (!open_text(text, OVERRIDE_FILE_NAME, override_block, sizeof override_block))
+            fail(1, "Can't open ah8-man.dat\n");
+        // A run that ends early closes the file too.
+        add_cleanup(close_overrides);
+    } else if (!seek_text(text, 0)) {
+        fail(1, "Can't read file %s\n", text.name);
+    }
 
     for (int i = 0; i < MAX_OVERRIDES; i++)
         override_names[i][0] = '\0';
@@ -82,7 +100,6 @@ void load_overrides(int file_number)
     }
     if (text.failed)
         fail(1, "Can't read file %s\n", text.name);
-    close_text(text);
 }
 
 const char *override_name(int serial)

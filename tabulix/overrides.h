@@ -17,12 +17,18 @@ struct OverrideLine {
 OverrideLine read_override_columns(char *line);
 
 // Loads the override names of one data file's file number, replacing
-// those of the file before.  A line whose name the index could not give
+// those of the file before.  The override file is opened at the first load
+// and kept open until close_overrides; each later load reads it again from
+// its start.  A line whose name the index could not give
 // back as it stands (one holding a double quote before a comma) is passed
 // over like a line of another file.  Ends the run when the override file
 // cannot be opened or read, a name is too long or the file number has too
 // many lines.
 void load_overrides(int file_number);
+
+// Closes the override file (a run that ends through fail closes it too);
+// the next load opens it again.
+void close_overrides();
 
 // The override name of serial in the file last loaded, or nullptr when
 // the food keeps its own name.

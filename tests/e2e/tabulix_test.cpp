@@ -371,6 +371,13 @@ TEST(TabulixOverrides, NamesReadByTheirColumns)
         {"799 lines of one file, lines of others",
          override_lines(20000, 799) + override_lines(11000, 799) + override_lines(99000, 10),
          {{20000, "N0"}, {20007, "N7"}, {20008, "N8"}, {11007, "N7"}, {99005, "N5"}}},
+        // The file is read again from its start for each data file.
+        {"Ctrl-Z ends the override file for every data file",
+         " 02007 SEED\n 20007 LENTIL SOUP\n\x1a 02000 SPICE\n 99005 BAR\n",
+         {{2007, "SEED"}, {20007, "LENTIL SOUP"}}},
+        {"override file larger than a read block",
+         " 02007 SEED\n" + repeat(override_lines(50000, 999), 8) + " 20007 LENTIL SOUP\n 99005 BAR\n",
+         {{2007, "SEED"}, {20007, "LENTIL SOUP"}, {99005, "BAR"}}},
     };
     for (const OverrideCase &c : cases)
         expect_run({c.name, override_files(c.overrides), override_index(c.names), "", 0, "", {}});

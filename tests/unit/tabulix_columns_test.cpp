@@ -87,7 +87,7 @@ TEST(TabulixHeaderFields, NameRunsToTheQuoteBeforeAComma)
     for (const Case &c : cases) {
         std::string copy = c.line;
         HeaderFields h;
-        bool ok = read_header(&copy[0], h);
+        bool ok = read_header(copy.c_str(), h);
         ASSERT_EQ(ok, c.ok) << c.line;
         if (!ok)
             continue;
