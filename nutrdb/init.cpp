@@ -18,6 +18,7 @@
 #include "errors.h"
 #include "format.h"
 #include "places.h"
+#include "shown.h"
 #include "text.h"
 
 namespace {
@@ -179,7 +180,7 @@ std::string absolute(const std::string &path)
 {
     char resolved[PATH_MAX];
     if (!realpath(path.c_str(), resolved))
-        fail(EXIT_FILE, "can't find %s: %s\n", path.c_str(), error_text(errno));
+        fail(EXIT_FILE, "can't find %s: %s\n", shown(path).c_str(), error_text(errno));
     return resolved;
 }
 
@@ -241,7 +242,8 @@ void run_program(const std::vector<std::string> &args)
         fail(EXIT_FILE, "can't enter %s: %s\n", db.c_str(), error_text(errno));
     fflush(stdout);
     execvp(v[0], v.data());
-    fail(errno == ENOENT ? 127 : 126, "can't run %s: %s\n", args[0].c_str(), error_text(errno));
+    fail(errno == ENOENT ? 127 : 126, "can't run %s: %s\n", shown(args[0]).c_str(),
+         error_text(errno));
 }
 
 // import: nutrimport writes a database only into a directory that holds
