@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shown.h"
+
 namespace {
 
 struct Unit {
@@ -84,10 +86,9 @@ std::string portion_name(const Portion &p)
     return figure(p.amount > 0 ? p.amount : 1.0) + " " + p.description;
 }
 
-}  // namespace
-
-AmountChoice choose_amount(const std::vector<std::string> &words,
-                           const std::vector<Portion> &portions)
+// The amount before the check of its weight.
+AmountChoice read_amount(const std::vector<std::string> &words,
+                         const std::vector<Portion> &portions)
 {
     std::string text;
     for (const std::string &w : words)
@@ -101,11 +102,11 @@ AmountChoice choose_amount(const std::vector<std::string> &words,
         size_t len = read_number(text.substr(1), &n);
         if (len > 0 && len + 1 == text.size()) {
             if (n != std::floor(n) || n < 1 || n > static_cast<double>(portions.size()))
-                return refused("no portion " + text.substr(1) + " for this food");
+                return refused("no portion " + shown(text.substr(1)) + " for this food");
             const Portion &p = portions[static_cast<size_t>(n) - 1];
             return {true, p.grams, portion_name(p), ""};
         }
-        return refused("not an amount: " + text);
+        return refused("not an amount: " + shown(text));
     }
 
     double number = 1.0;
@@ -113,7 +114,7 @@ AmountChoice choose_amount(const std::vector<std::string> &words,
     bool counted = len > 0;
     std::string rest = trim(text.substr(len));
     if (counted && !std::isfinite(number))
-        return refused("not an amount: " + text);
+        return refused("not an amount: " + shown(text));
     if (counted && rest.empty())
         return {true, number, figure(number) + " g", ""};
     {
@@ -123,7 +124,7 @@ AmountChoice choose_amount(const std::vector<std::string> &words,
         }
     }
     if (counted && number <= 0)
-        return refused("not an amount: " + text);
+        return refused("not an amount: " + shown(text));
 
     const Portion *exact = nullptr;
     std::vector<const Portion *> begun;
@@ -139,6 +140,19 @@ AmountChoice choose_amount(const std::vector<std::string> &words,
     if (begun.size() == 1)
         return portion_times(*begun[0], number);
     if (begun.empty())
-        return refused("no portion \"" + rest + "\" for this food");
-    return refused("\"" + rest + "\" begins more than one portion");
+        return refused("no portion \"" + shown(rest) + "\" for this food");
+    return refused("\"" + shown(rest) + "\" begins more than one portion");
+}
+
+}  // namespace
+
+AmountChoice choose_amount(const std::vector<std::string> &words,
+                           const std::vector<Portion> &portions)
+{
+    AmountChoice a = read_amount(words, portions);
+    // A figure of hundreds of digits, or a weight in the store that is
+    // none, gives no grams to show.
+    if (a.ok && !(std::isfinite(a.grams) && a.grams >= 0))
+        return refused("no weight in grams for " + shown(a.portion));
+    return a;
 }

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "places.h"
+#include "shown.h"
 
 namespace {
 
@@ -84,10 +85,10 @@ Food resolve_food(Store &store, const std::string &text)
     }
     std::vector<std::string> words = name_words(text);
     if (words.empty())
-        fail(EXIT_BAD, "no words to find a food by in \"%s\"\n", text.c_str());
+        fail(EXIT_BAD, "no words to find a food by in \"%s\"\n", shown(text).c_str());
     std::vector<Candidate> found = ranked_foods(store, words);
     if (found.empty())
-        fail(EXIT_BAD, "no food matches \"%s\"\n", text.c_str());
+        fail(EXIT_BAD, "no food matches \"%s\"\n", shown(text).c_str());
     // A name given whole picks its food even where longer names hold its words.
     std::vector<const Candidate *> exact;
     for (const Candidate &c : found)
@@ -95,11 +96,11 @@ Food resolve_food(Store &store, const std::string &text)
             exact.push_back(&c);
     const Candidate *pick = found.size() == 1 ? &found[0] : exact.size() == 1 ? exact[0] : nullptr;
     if (!pick) {
-        std::vector<Candidate> shown(found.begin(), found.begin() + std::min<size_t>(found.size(), 10));
+        std::vector<Candidate> listed(found.begin(), found.begin() + std::min<size_t>(found.size(), 10));
         fflush(stdout);
-        write_table(food_table(store, shown), output_width(), stderr);
+        write_table(food_table(store, listed), output_width(), stderr);
         fail(EXIT_BAD, "%zu foods match \"%s\"; name one by its record number%s\n", found.size(),
-             text.c_str(), found.size() > 10 ? " (nutrdb find shows them all)" : "");
+             shown(text).c_str(), found.size() > 10 ? " (nutrdb find shows them all)" : "");
     }
     food_by_record(store, pick->record, food);
     return food;
@@ -117,8 +118,8 @@ void run_find(const std::vector<std::string> &args)
     long limit = a.limit;
     if (limit < 0)
         limit = a.format == FORMAT_TABLE ? screen_rows() : 0;
-    size_t shown = limit == 0 ? found.size() : std::min(found.size(), static_cast<size_t>(limit));
-    std::vector<Candidate> first(found.begin(), found.begin() + static_cast<long>(shown));
+    size_t count_shown = limit == 0 ? found.size() : std::min(found.size(), static_cast<size_t>(limit));
+    std::vector<Candidate> first(found.begin(), found.begin() + static_cast<long>(count_shown));
     if (a.format == FORMAT_JSON) {
         nlohmann::json foods = nlohmann::json::array();
         for (const Candidate &c : first) {
@@ -134,8 +135,8 @@ void run_find(const std::vector<std::string> &args)
         } else {
             if (!first.empty())
                 write_table(t, output_width());
-            if (shown < found.size())
-                printf("%zu of %zu foods match (--limit 0 shows all)\n", shown, found.size());
+            if (count_shown < found.size())
+                printf("%zu of %zu foods match (--limit 0 shows all)\n", count_shown, found.size());
             else
                 printf("%zu food%s match%s\n", found.size(), found.size() == 1 ? "" : "s",
                        found.size() == 1 ? "es" : "");

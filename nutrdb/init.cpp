@@ -2,6 +2,8 @@
 // work in it.
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "errors.h"
 #include "format.h"
 #include "places.h"
+#include "shown.h"
 #include "text.h"
 
 namespace {
@@ -177,7 +180,7 @@ std::string absolute(const std::string &path)
 {
     char resolved[PATH_MAX];
     if (!realpath(path.c_str(), resolved))
-        fail(EXIT_FILE, "can't find %s: %s\n", path.c_str(), error_text(errno));
+        fail(EXIT_FILE, "can't find %s: %s\n", shown(path).c_str(), error_text(errno));
     return resolved;
 }
 
@@ -239,15 +242,127 @@ void run_program(const std::vector<std::string> &args)
         fail(EXIT_FILE, "can't enter %s: %s\n", db.c_str(), error_text(errno));
     fflush(stdout);
     execvp(v[0], v.data());
-    fail(errno == ENOENT ? 127 : 126, "can't run %s: %s\n", args[0].c_str(), error_text(errno));
+    fail(errno == ENOENT ? 127 : 126, "can't run %s: %s\n", shown(args[0]).c_str(),
+         error_text(errno));
 }
+
+// import: nutrimport writes a database only into a directory that holds
+// nothing but one, while the user's holds the RDA files init copied and
+// perhaps aliases and a meal.  So the import is made in a new directory
+// beside it, the user's other files are copied in, and the two directories
+// swap their names in one step; until then the database is as it was.
+namespace {
+
+std::string import_dir;   // the new directory while it is not in place
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+void remove_tree(const std::string &path)
+{
+    nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void remove_import_dir()
+{
+    if (!import_dir.empty())
+        remove_tree(import_dir);
+}
+
+[[noreturn]] void import_failed(const std::string &why)
+{
+    remove_import_dir();
+    import_dir.clear();
+    fail(EXIT_FILE, "%s; nothing is changed\n", why.c_str());
+}
+
+// A file of the user's, copied into the new database.
+void carry_file(const std::string &from, const std::string &to)
+{
+    int in = open_regular(from.c_str(), O_RDONLY);
+    if (in < 0)
+        import_failed("can't read " + from + ": " + error_text(errno));
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (out < 0) {
+        int err = errno;
+        close(in);
+        import_failed("can't write " + to + ": " + error_text(err));
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int err = errno;
+            close(in);
+            if (n < 0) {
+                close(out);
+                import_failed("can't read " + from + ": " + error_text(err));
+            }
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0) {
+                int err = errno;
+                close(in);
+                close(out);
+                import_failed("can't write " + to + ": " + error_text(err));
+            }
+            done += w;
+        }
+    }
+    if (fsync(out) != 0 || close(out) != 0)
+        import_failed("can't write " + to + ": " + error_text(errno));
+}
+
+bool all_names(const std::string &) { return true; }
+
+// Everything of the old database that the import did not write: the RDA
+// files, aliases, a meal, anything else the user keeps there; not the
+// store's journal.
+void carry_over(const std::string &db, const std::string &to)
+{
+    for (const std::string &name : names_in(db, all_names)) {
+        if (name == "." || name == ".." || exists(to + "/" + name) ||
+            name.compare(0, strlen(STORE_FILE_NAME), STORE_FILE_NAME) == 0)
+            continue;
+        std::string from = db + "/" + name;
+        struct stat st;
+        if (lstat(from.c_str(), &st) != 0)
+            import_failed("can't read " + from + ": " + error_text(errno));
+        if (S_ISREG(st.st_mode)) {
+            carry_file(from, to + "/" + name);
+        } else if (S_ISDIR(st.st_mode)) {
+            if (mkdir((to + "/" + name).c_str(), 0755) != 0)
+                import_failed("can't make " + to + "/" + name + ": " + error_text(errno));
+            for (const std::string &inner : names_in(from, all_names)) {
+                std::string path = from + "/" + inner;
+                if (inner != "." && inner != ".." && lstat(path.c_str(), &st) == 0 &&
+                    S_ISREG(st.st_mode))
+                    carry_file(path, to + "/" + name + "/" + inner);
+                else if (inner != "." && inner != "..")
+                    import_failed("can't keep " + path + ", which is no regular file");
+            }
+        } else {
+            import_failed("can't keep " + from + ", which is no regular file or directory");
+        }
+    }
+}
+
+}  // namespace
 
 void run_import(const std::vector<std::string> &args)
 {
     Args a = parse_args("import", args, {});
     if (a.words.size() != 1)
         usage_error("import", "import takes one source directory");
-    std::string db = database_dir();
+    std::string db = absolute(database_dir());
     std::string source = absolute(a.words[0]);
     {
         Store store;
@@ -257,9 +372,31 @@ void run_import(const std::vector<std::string> &args)
                  " nothing is changed\n", db.c_str());
         close_store(store);
     }
-    int code = run_in(db, {program_to_run("nutrimport"), source, "."});
-    if (code != 0)
-        fail(code == EXIT_BAD ? EXIT_BAD : EXIT_FILE, "nutrimport failed; see its message above\n");
-    if (run_in(db, {program_to_run("tabulix")}) != 0)
-        fail(EXIT_FILE, "tabulix could not index %s\n", db.c_str());
+    std::string parent = db.substr(0, db.rfind('/'));
+    std::string base = db.substr(db.rfind('/') + 1);
+    std::string templ = (parent.empty() ? "" : parent) + "/." + base + ".import-XXXXXX";
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data()))
+        fail(EXIT_FILE, "can't make a directory beside %s: %s; nothing is changed\n", db.c_str(),
+             error_text(errno));
+    import_dir = name.data();
+
+    int code = run_in(db, {program_to_run("nutrimport"), source, import_dir});
+    if (code != 0) {
+        remove_import_dir();
+        import_dir.clear();
+        fail(code == EXIT_BAD ? EXIT_BAD : EXIT_FILE,
+             "nutrimport failed (see its message above); nothing is changed\n");
+    }
+    carry_over(db, import_dir);
+    if (run_in(import_dir, {program_to_run("tabulix")}) != 0)
+        import_failed("tabulix could not index the new database");
+    // The new database takes the old one's name; the old one, now under
+    // the new one's, goes.
+    if (renameat2(AT_FDCWD, import_dir.c_str(), AT_FDCWD, db.c_str(), RENAME_EXCHANGE) != 0)
+        import_failed("can't put the new database in place of " + db + ": " + error_text(errno));
+    remove_import_dir();
+    import_dir.clear();
+    printf("Food database made again in %s from %s\n", db.c_str(), source.c_str());
 }

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "places.h"
+#include "shown.h"
 
 namespace {
 
@@ -130,8 +131,8 @@ void add_entry(const Args &a)
         write_json({{"id", e.id}, {"date", e.date}, {"meal", e.meal}, {"food", food_json(food)},
                     {"portion", e.portion}, {"grams", e.grams}});
     } else {
-        printf("Entry %ld on %s: %s of %s (%g g)\n", e.id, e.date.c_str(), e.portion.c_str(),
-               food.name.c_str(), e.grams);
+        printf("Entry %ld on %s: %s of %s (%g g)\n", e.id, e.date.c_str(), shown(e.portion).c_str(),
+               shown(food.name).c_str(), e.grams);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "shown.h"
 
 #ifndef NUTRDB_VERSION
 #define NUTRDB_VERSION "0"
@@ -97,8 +98,8 @@ void usage_error(const std::string &name, const std::string &message)
 {
     const Command *c = find_command(name);
     if (c)
-        fail(EXIT_BAD, "%s (usage: nutrdb %s)\n", message.c_str(), c->synopsis);
-    fail(EXIT_BAD, "%s (see nutrdb --help)\n", message.c_str());
+        fail(EXIT_BAD, "%s (usage: nutrdb %s)\n", shown(message).c_str(), c->synopsis);
+    fail(EXIT_BAD, "%s (see nutrdb --help)\n", shown(message).c_str());
 }
 
 // A value of an option: "--name=value" or "--name value".

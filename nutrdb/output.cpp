@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "errors.h"
+#include "shown.h"
 
 bool parse_format(const std::string &name, Format &format)
 {
@@ -81,8 +82,16 @@ void write_line(const std::string &line)
     put("\n");
 }
 
-void write_table(const Table &t, int width, FILE *stream)
+void write_table(const Table &table, int width, FILE *stream)
 {
+    // Every text as it is shown: no byte of a name may move the cursor or
+    // break the line, and each takes the width it is seen in.
+    Table t = table;
+    for (Column &c : t.columns)
+        c.heading = shown(c.heading);
+    for (auto &row : t.rows)
+        for (std::string &cell : row)
+            cell = shown(cell);
     size_t count = t.columns.size();
     std::vector<size_t> widths(count);
     for (size_t i = 0; i < count; i++) {

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "nutrition.h"
 #include "places.h"
+#include "shown.h"
 
 namespace {
 
@@ -210,7 +211,8 @@ Profile find_profile(Store &store, const std::string &name)
             return p;
         known += (known.empty() ? "" : ", ") + p.name;
     }
-    fail(EXIT_BAD, "no profile \"%s\"; the store has %s\n", name.c_str(), known.c_str());
+    fail(EXIT_BAD, "no profile \"%s\"; the store has %s\n", shown(name).c_str(),
+         shown(known).c_str());
 }
 
 // The grams a user's amount stands for, or the reason and the food's
@@ -231,8 +233,9 @@ AmountChoice amount_for(Store &store, const Food &food, const std::vector<std::s
     }
     if (list.empty())
         fail(EXIT_BAD, "%s; %s has no household portions: give grams, oz, lb or kg\n",
-             a.error.c_str(), food.name.c_str());
-    fail(EXIT_BAD, "%s; the portions of %s: %s\n", a.error.c_str(), food.name.c_str(), list.c_str());
+             a.error.c_str(), shown(food.name).c_str());
+    fail(EXIT_BAD, "%s; the portions of %s: %s\n", a.error.c_str(), shown(food.name).c_str(),
+         shown(list).c_str());
 }
 
 void run_show(const std::vector<std::string> &args)
@@ -261,9 +264,10 @@ void run_show(const std::vector<std::string> &args)
     } else {
         char grams[64];
         snprintf(grams, sizeof grams, "%g g", amount.grams);
-        write_line(food.name + " (record " + std::to_string(food.record) + ", " + food.source + " " +
-                   food.source_key + ")");
-        write_line("Portion: " + amount.portion + (amount.portion == grams ? "" : " = " + std::string(grams)));
+        write_line(shown(food.name + " (record " + std::to_string(food.record) + ", " + food.source +
+                         " " + food.source_key + ")"));
+        write_line("Portion: " + shown(amount.portion) +
+                   (amount.portion == grams ? "" : " = " + std::string(grams)));
         for (const std::string &line : {shares_line(report), score_line(report)})
             if (!line.empty())
                 write_line(line);

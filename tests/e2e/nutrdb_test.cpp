@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <sstream>
@@ -155,6 +156,12 @@ TEST(NutrdbErrors, BadInputIsOneLineAndACode)
         {{"log", "remove", "x"}, 2, "not an entry number"},
         {{"run"}, 2, "run needs a program"},
         {{"init", "--from", "cnf"}, 2, "--from takes usda or ifct"},
+        // Words with control bytes: still one line, the bytes shown.
+        {{"show", "xyzzy\nqux"}, 2, "no food matches \"xyzzy^Jqux\""},
+        {{"show", "1123", "2\nlarge"}, 2, "no portion \"^Jlarge\""},
+        {{"show", "--profile", "k\x1b[2J", "1123"}, 2, "no profile \"k^[[2J\""},
+        {{"log", "--date", "2024\n01-01"}, 2, "not a date: \"2024^J01-01\""},
+        {{"find", "--format", "x\ry", "egg"}, 2, "unknown format \"x^My\""},
     };
     for (const Case &c : cases) {
         e2e::Run r = reading(c.args);
@@ -582,6 +589,177 @@ TEST(NutrdbInit, MakesADatabaseThatLaterCommandsFind)
         e2e::Run missing = e2e::run(e2e::nutrdb(), {"run", "no-such-program-here"}, "/", o);
         EXPECT_EQ(missing.code, 127);
     }
+}
+
+// What a run wrote to the terminal, in lines, with the terminal's line
+// ends taken back to the program's.
+std::vector<std::string> terminal_lines(const e2e::Run &r)
+{
+    std::string text;
+    for (size_t i = 0; i < r.tty.size(); i++)
+        if (!(r.tty[i] == '\r' && i + 1 < r.tty.size() && r.tty[i + 1] == '\n'))
+            text += r.tty[i];
+    return lines_of(text);
+}
+
+// A run of nutrdb whose standard output and error are a terminal of a
+// given width.
+e2e::Run on_terminal(const std::vector<std::string> &args, const std::string &db, int columns,
+                     std::vector<std::string> env = {})
+{
+    e2e::Options o;
+    o.pty = true;
+    o.output_to_pty = true;
+    o.pty_columns = columns;
+    o.pty_rows = 40;
+    o.env = std::move(env);
+    o.env.push_back("NUTRDB=" + db);
+    return e2e::run(e2e::nutrdb(), args, db, o);
+}
+
+size_t columns_of(const std::string &line)
+{
+    size_t n = 0;
+    for (unsigned char c : line)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+const std::string full_cell = "\u2588";
+
+TEST(NutrdbTerminal, TheTableFitsTheTerminalNotColumns)
+{
+    Database db;
+    // The terminal is 50 wide; COLUMNS says otherwise and is not asked.
+    e2e::Run t = on_terminal({"find", "--limit", "6", "chicken", "breast"}, db.path(), 50,
+                             {"COLUMNS=200"});
+    ASSERT_EQ(t.code, 0) << t.tty;
+    std::vector<std::string> lines = terminal_lines(t);
+    ASSERT_EQ(lines.size(), 8u) << t.tty;
+    bool cut = false;
+    for (const std::string &line : lines) {
+        EXPECT_LE(columns_of(line), 50u) << line;
+        cut = cut || line.find("...") != std::string::npos;
+    }
+    EXPECT_TRUE(cut) << "no name was cut to fit: " << t.tty;
+    // A pipe takes COLUMNS, and gives the same table for the same width.
+    e2e::Run piped = nutrdb({"find", "--limit", "6", "chicken", "breast"}, db.path(), {"COLUMNS=50"});
+    EXPECT_EQ(lines_of(piped.out), lines);
+
+    // The report of a portion, its bars included, fits a narrow terminal too.
+    e2e::Run show = on_terminal({"show", "1123", "2", "large"}, db.path(), 60);
+    ASSERT_EQ(show.code, 0) << show.tty;
+    std::vector<std::string> report = terminal_lines(show);
+    size_t heading = 0;
+    while (heading < report.size() && report[heading].compare(0, 8, "Nutrient") != 0)
+        heading++;
+    ASSERT_LT(heading, report.size()) << show.tty;
+    for (size_t i = heading; i < report.size(); i++)
+        EXPECT_LE(columns_of(report[i]), 60u) << report[i];
+}
+
+TEST(NutrdbTerminal, PercentBarsOnATerminalOnly)
+{
+    Database db;
+    e2e::Run t = on_terminal({"show", "1123", "2", "large"}, db.path(), 120);
+    ASSERT_EQ(t.code, 0) << t.tty;
+    e2e::Run piped = nutrdb({"show", "1123", "2", "large"}, db.path(), {"COLUMNS=120"});
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out.find("\xE2\x96"), std::string::npos) << "a bar in a pipe: " << piped.out;
+    // 2 large eggs: 12.56 g of protein, 25% of 50 g, two cells and a half
+    // of ten; 372 mg of cholesterol, 124% of 300 mg, a full bar.
+    bool protein = false, cholesterol = false;
+    for (const std::string &line : terminal_lines(t)) {
+        if (line.compare(0, 9, "Protein  ") == 0) {
+            protein = true;
+            EXPECT_NE(line.find("25%  " + full_cell + full_cell + "\u258C"), std::string::npos) << line;
+            EXPECT_EQ(line.find(full_cell + full_cell + full_cell), std::string::npos) << line;
+        }
+        if (line.compare(0, 11, "Cholesterol") == 0) {
+            cholesterol = true;
+            std::string ten;
+            for (int i = 0; i < 10; i++)
+                ten += full_cell;
+            EXPECT_NE(line.find("124% " + ten), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(protein && cholesterol) << t.tty;
+    // And in the diary's totals.
+    ASSERT_EQ(nutrdb({"log", "add", "--date", "2024-07-01", "1123", "2", "large"}, db.path()).code, 0);
+    e2e::Run log = on_terminal({"log", "--date", "2024-07-01"}, db.path(), 120);
+    EXPECT_NE(log.tty.find("25%  " + full_cell + full_cell + "\u258C"), std::string::npos) << log.tty;
+    e2e::Run log_piped = nutrdb({"log", "--date", "2024-07-01"}, db.path());
+    EXPECT_EQ(log_piped.out.find("\xE2\x96"), std::string::npos) << log_piped.out;
+}
+
+TEST(NutrdbTerminal, ANameWithControlBytesIsShownSafely)
+{
+    Database db;
+    // A name as an edited or foreign store may hold it: an escape that
+    // sets the terminal's title, a bell, a carriage return and line end,
+    // a tab and the control character CSI (U+009B) in UTF-8.
+    const std::string name = "Egg\x1b]0;owned\x07, whole\r\nraw\tfresh \xC2\x9B" "2J end";
+    const std::string safe = "Egg^[]0;owned^G, whole^M^Jraw^Ifresh \xEF\xBF\xBD" "2J end";
+    sqlite3 *store;
+    ASSERT_EQ(sqlite3_open(db.dir.file("foods.sqlite").c_str(), &store), SQLITE_OK);
+    sqlite3_stmt *s;
+    ASSERT_EQ(sqlite3_prepare_v2(store, "UPDATE foods SET name = ?1 WHERE record = 1123", -1, &s,
+                                 nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(s, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+    sqlite3_finalize(s);
+    sqlite3_close(store);
+    ASSERT_EQ(nutrdb({"log", "add", "--date", "2024-07-02", "1123", "50"}, db.path()).code, 0);
+
+    auto has_raw_control = [](const std::string &text) {
+        for (size_t i = 0; i < text.size(); i++) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if ((c < 32 && c != '\n' && c != '\r') || c == 127 ||
+                (c == 0xC2 && i + 1 < text.size() &&
+                 (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80))
+                return true;
+        }
+        return false;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;   // a line the terminal shows
+        bool table;         // that line is a row of a table
+    } cases[] = {
+        {{"show", "1123"}, safe + " (record 1123, usda-sr 01123)", false},
+        {{"find", "--limit", "40", "egg", "whole", "raw", "fresh"}, "  1123  " + safe + "  usda-sr 01123",
+         true},
+        {{"log", "--date", "2024-07-02"}, " 1        " + safe + "  50 g      50.0  71.5", true},
+    };
+    for (const Case &c : cases) {
+        e2e::Run t = on_terminal(c.args, db.path(), 200);
+        EXPECT_EQ(t.code, 0) << c.args[0] << ": " << t.tty;
+        EXPECT_FALSE(has_raw_control(t.tty)) << c.args[0] << ": " << t.tty;
+        std::vector<std::string> lines = terminal_lines(t);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end())
+            << c.args[0] << ": " << t.tty;
+        if (!c.table)
+            continue;
+        // A narrow terminal cuts the shown name, not the line.
+        e2e::Run narrow = on_terminal(c.args, db.path(), 40);
+        for (const std::string &line : terminal_lines(narrow))
+            if (line.find("usda-sr 01123") != std::string::npos || line.find("50 g") != std::string::npos) {
+                EXPECT_LE(columns_of(line), 40u) << c.args[0] << ": " << line;
+            }
+    }
+    // The name is the store's, byte for byte, in CSV and JSON.
+    e2e::Run j = nutrdb({"find", "--format", "json", "--limit", "0", "egg", "whole", "raw", "fresh"},
+                        db.path());
+    bool kept = false;
+    json found = json::parse(j.out);
+    for (const json &f : found["foods"])
+        kept = kept || f["name"] == name;
+    EXPECT_TRUE(kept) << j.out;
+    e2e::Run c = nutrdb({"log", "--format", "csv", "--date", "2024-07-02"}, db.path());
+    auto rows = read_csv(c.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][4], name);
 }
 
 }  // namespace

@@ -226,7 +226,11 @@ Run run(const std::string &binary, const std::vector<std::string> &args,
     int master = -1, slave = -1;
     struct termios before {};
     if (o.pty) {
-        if (openpty(&master, &slave, nullptr, nullptr, nullptr))
+        struct winsize size {};
+        size.ws_col = static_cast<unsigned short>(o.pty_columns);
+        size.ws_row = static_cast<unsigned short>(o.pty_rows);
+        bool sized = o.pty_columns > 0 || o.pty_rows > 0;
+        if (openpty(&master, &slave, nullptr, nullptr, sized ? &size : nullptr))
             throw std::runtime_error("openpty failed");
         tcgetattr(slave, &before);
     } else if (pipe(in_pipe)) {

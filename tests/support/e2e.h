@@ -66,6 +66,9 @@ struct Options {
     // With pty: standard output and standard error are the terminal too,
     // so that everything written lands in Run::tty.
     bool output_to_pty = false;
+    // With pty: the terminal's size in characters (0: as openpty leaves it).
+    int pty_columns = 0;
+    int pty_rows = 0;
     // argv[0]; the binary path when empty.
     std::string argv0;
     int timeout_ms = 30000;

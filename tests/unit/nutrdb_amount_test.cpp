@@ -1,6 +1,8 @@
 // Amounts as a user types them, against a food with three portions.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "amount.h"
 
 namespace {
@@ -74,6 +76,33 @@ TEST(Amount, WhatIsRefused)
         AmountChoice a = choose_amount(split(typed), egg);
         EXPECT_FALSE(a.ok) << typed << " gave " << a.grams;
         EXPECT_FALSE(a.error.empty()) << typed;
+    }
+}
+
+// Figures too large to weigh, and portions whose weight in the store is
+// none, give no grams; a word with a control byte gives a message of one
+// line all the same.
+TEST(Amount, WhatCannotBeWeighedOrShown)
+{
+    const std::vector<Portion> odd = {{1, "slice", -20}, {0, "bowl", 1.0 / 0.0}};
+    struct Case {
+        std::vector<std::string> words;
+        const std::vector<Portion> &portions;
+        const char *error;
+    } cases[] = {
+        {{std::string(308, '9'), "kg"}, egg, "no weight in grams for 1e+308 kg"},
+        {{std::string(308, '9'), "large"}, egg, "no weight in grams for 1e+308 large"},
+        {{std::string(400, '9')}, egg, "not an amount: 999"},
+        {{"slice"}, odd, "no weight in grams for 1 slice"},
+        {{"-2"}, odd, "no weight in grams for 1 bowl"},
+        {{"2", "large\n\x1b[2J"}, egg, "no portion \"large^J^[[2j\" for this food"},
+        {{"-1\r"}, egg, "not an amount: -1^M"},
+        {{"big\xc2\x9b"}, egg, "no portion \"big\xef\xbf\xbd\" for this food"},
+    };
+    for (const Case &c : cases) {
+        AmountChoice a = choose_amount(c.words, c.portions);
+        EXPECT_FALSE(a.ok) << c.error << " gave " << a.grams;
+        EXPECT_EQ(a.error.compare(0, strlen(c.error), c.error), 0) << a.error;
     }
 }
 
