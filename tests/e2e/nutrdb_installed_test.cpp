@@ -42,40 +42,6 @@ std::vector<std::string> lines_of(const std::string &text)
     return lines;
 }
 
-// Splits CSV text (RFC 4180, CRLF line ends) into records of fields.
-std::vector<std::vector<std::string>> read_csv(const std::string &text)
-{
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> record;
-    std::string field;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); i++) {
-        char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += '"', i++;
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            record.push_back(field), field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            record.push_back(field), field.clear();
-            records.push_back(record), record.clear();
-            i++;
-        } else {
-            field += c;
-        }
-    }
-    EXPECT_TRUE(field.empty() && record.empty()) << "CSV does not end with CRLF";
-    for (const auto &r : records)
-        EXPECT_EQ(r.size(), records[0].size()) << "a record of another length";
-    return records;
-}
-
 // The files under a directory, one level of subdirectories included.
 e2e::Files tree(const std::string &dir)
 {
@@ -225,7 +191,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     EXPECT_EQ(found["words"], json({"butter"}));
     EXPECT_EQ(found["foods"][0]["name"], "Butter, salted");
     EXPECT_EQ(found["foods"][0]["record"], 1001);
-    auto rows = read_csv(user.ok({"find", "--format", "csv", "--limit", "5", "butter"}));
+    auto rows = e2e::read_csv(user.ok({"find", "--format", "csv", "--limit", "5", "butter"}));
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Record", "Name", "Source"}));
     for (size_t i = 0; i < 5; i++) {
@@ -253,7 +219,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
         }
     EXPECT_NEAR(protein, 12.56, 1e-9);
     EXPECT_EQ(egg["protein_score"]["limiting_amino_acid"], "Leucine");
-    rows = read_csv(user.ok({"show", "--format", "csv", "1123", "2", "large"}));
+    rows = e2e::read_csv(user.ok({"show", "--format", "csv", "1123", "2", "large"}));
     ASSERT_EQ(rows[0], (std::vector<std::string>{"number", "code", "nutrient", "unit", "amount",
                                                  "daily_amount", "percent_daily", "missing_entries"}));
     EXPECT_EQ(rows.size(), egg["nutrients"].size() + 1);
@@ -297,7 +263,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
             EXPECT_NEAR(n["amount"].get<double>(), 12.56 + 0.85 * 14.2 / 100, 1e-9);
         }
     }
-    rows = read_csv(user.ok({"log", "--format", "csv", "--date", "2024-03-01"}));
+    rows = e2e::read_csv(user.ok({"log", "--format", "csv", "--date", "2024-03-01"}));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][0], "id");
     EXPECT_EQ(rows[2][4], "Butter, salted");
@@ -312,7 +278,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     json range = user.ok_json({"log", "--from", "2024-03-01", "--to", "2024-03-02"});
     ASSERT_EQ(range["days"].size(), 2u);
     EXPECT_EQ(range["days"][1]["entries"], 1);
-    rows = read_csv(user.ok({"log", "--format", "csv", "--week", "--date", "2024-03-02"}));
+    rows = e2e::read_csv(user.ok({"log", "--format", "csv", "--week", "--date", "2024-03-02"}));
     ASSERT_GT(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "date");
     std::string days = user.ok({"log", "--week", "--date", "2024-03-02"});
@@ -326,7 +292,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     json profiles = user.ok_json({"profiles"});
     ASSERT_GE(profiles["profiles"].size(), 2u);
     EXPECT_EQ(profiles["profiles"][0]["name"], "fda-dv-2016");
-    rows = read_csv(user.ok({"profiles", "--format", "csv"}));
+    rows = e2e::read_csv(user.ok({"profiles", "--format", "csv"}));
     EXPECT_EQ(rows.size(), profiles["profiles"].size() + 1);
     std::string profile_table = user.ok({"profiles"});
     EXPECT_EQ(lines_of(profile_table).size(), profiles["profiles"].size() + 1);

@@ -55,38 +55,6 @@ e2e::Run reading(const std::vector<std::string> &args, std::vector<std::string> 
     return nutrdb(args, shared.path(), std::move(env));
 }
 
-// Splits CSV text (RFC 4180, CRLF line ends) into records of fields.
-std::vector<std::vector<std::string>> read_csv(const std::string &text)
-{
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> record;
-    std::string field;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size(); i++) {
-        char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
-                field += '"', i++;
-            else if (c == '"')
-                quoted = false;
-            else
-                field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            record.push_back(field), field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            record.push_back(field), field.clear();
-            records.push_back(record), record.clear();
-            i++;
-        } else {
-            field += c;
-        }
-    }
-    EXPECT_TRUE(field.empty() && record.empty()) << "CSV does not end with CRLF";
-    return records;
-}
-
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;
@@ -239,7 +207,7 @@ TEST(NutrdbFind, TableCsvAndJsonAgree)
     ASSERT_EQ(c.code, 0);
     ASSERT_EQ(t.code, 0);
     json doc = json::parse(j.out);
-    auto rows = read_csv(c.out);
+    auto rows = e2e::read_csv(c.out);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Record", "Name", "Source"}));
     ASSERT_EQ(doc["foods"].size(), 5u);
@@ -317,11 +285,11 @@ TEST(NutrdbShow, ProfilesChangeThePercentages)
     json profiles = json::parse(p.out)["profiles"];
     ASSERT_GE(profiles.size(), 2u);
     EXPECT_EQ(profiles[0]["name"], "fda-dv-2016");
-    auto csv = read_csv(reading({"profiles", "--format", "csv"}).out);
+    auto csv = e2e::read_csv(reading({"profiles", "--format", "csv"}).out);
     EXPECT_EQ(csv.size(), profiles.size() + 1);
     e2e::Run men = reading({"show", "--format", "csv", "--profile", "dri-men-19-50", "1123"});
     ASSERT_EQ(men.code, 0) << men.err;
-    auto rows = read_csv(men.out);
+    auto rows = e2e::read_csv(men.out);
     ASSERT_GT(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "number");
     for (size_t i = 1; i < rows.size(); i++) {
@@ -401,7 +369,7 @@ TEST(NutrdbLog, EntriesTotalsAndDays)
     EXPECT_EQ(r["days"][1]["entries"], 2);
     EXPECT_EQ(r["average"]["days"], 2);
 
-    auto csv = read_csv(nutrdb({"log", "--format", "csv", "--date", "2024-03-01"}, db.path()).out);
+    auto csv = e2e::read_csv(nutrdb({"log", "--format", "csv", "--date", "2024-03-01"}, db.path()).out);
     ASSERT_EQ(csv.size(), 3u);
     EXPECT_EQ(csv[2][4], "Butter, salted");
     EXPECT_EQ(csv[2][6], "1 tbsp");
@@ -757,7 +725,7 @@ TEST(NutrdbTerminal, ANameWithControlBytesIsShownSafely)
         kept = kept || f["name"] == name;
     EXPECT_TRUE(kept) << j.out;
     e2e::Run c = nutrdb({"log", "--format", "csv", "--date", "2024-07-02"}, db.path());
-    auto rows = read_csv(c.out);
+    auto rows = e2e::read_csv(c.out);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][4], name);
 }

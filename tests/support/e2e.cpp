@@ -1,5 +1,7 @@
 #include "e2e.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -428,6 +430,40 @@ Run run(const std::string &binary, const std::vector<std::string> &args,
     else if (WIFSIGNALED(status))
         r.code = 128 + WTERMSIG(status);
     return r;
+}
+
+// Splits CSV text (RFC 4180, CRLF line ends) into records of fields.
+std::vector<std::vector<std::string>> read_csv(const std::string &text)
+{
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += '"', i++;
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            record.push_back(field), field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            record.push_back(field), field.clear();
+            records.push_back(record), record.clear();
+            i++;
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(field.empty() && record.empty()) << "CSV does not end with CRLF";
+    for (const auto &r : records)
+        EXPECT_EQ(r.size(), records[0].size()) << "a record of another length";
+    return records;
 }
 
 }  // namespace e2e

@@ -110,6 +110,11 @@ private:
 // Reads a whole file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 
+// Splits CSV text (RFC 4180, CRLF line ends) into records of fields;
+// a text that does not end with CRLF, or records of unequal length, fail
+// the test.
+std::vector<std::vector<std::string>> read_csv(const std::string &text);
+
 }  // namespace e2e
 
 #endif
