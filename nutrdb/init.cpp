@@ -96,47 +96,71 @@ void make_dir(const std::string &path)
         init_failed("make", path, errno);
 }
 
-void copy_file(const std::string &from, const std::string &to)
+// Copies the regular file from into to, which must not exist yet, and
+// writes it out to the disk.  False when that fails: failed is the path
+// that could not be read or written, err the reason; created tells
+// whether to was made.
+bool copy_new_file(const std::string &from, const std::string &to, bool &created,
+                   std::string &failed, int &err)
 {
+    created = false;
     int in = open_regular(from.c_str(), O_RDONLY);
-    if (in < 0)
-        init_failed("read", from, errno);
+    if (in < 0) {
+        failed = from, err = errno;
+        return false;
+    }
     int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (out < 0) {
-        int err = errno;
+        failed = to, err = errno;
         close(in);
-        init_failed("write", to, err);
+        return false;
     }
-    made_files.push_back(to);
+    created = true;
     char buf[65536];
     for (;;) {
         ssize_t n = read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            int err = errno;
-            close(in);
-            close(out);
-            init_failed("read", from, err);
-        }
-        if (n == 0)
+        if (n <= 0) {
+            if (n < 0) {
+                failed = from, err = errno;
+                close(in);
+                close(out);
+                return false;
+            }
             break;
+        }
         for (ssize_t done = 0; done < n;) {
             ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w < 0) {
-                int err = errno;
+                failed = to, err = errno;
                 close(in);
                 close(out);
-                init_failed("write", to, err);
+                return false;
             }
             done += w;
         }
     }
     close(in);
-    if (fsync(out) != 0 || close(out) != 0)
-        init_failed("write", to, errno);
+    if (fsync(out) != 0 || close(out) != 0) {
+        failed = to, err = errno;
+        return false;
+    }
+    return true;
+}
+
+void copy_file(const std::string &from, const std::string &to)
+{
+    bool created;
+    std::string failed;
+    int err;
+    bool copied = copy_new_file(from, to, created, failed, err);
+    if (created)
+        made_files.push_back(to);
+    if (!copied)
+        init_failed(failed == from ? "read" : "write", failed, err);
 }
 
 // Runs argv with dir as its working directory and waits; its exit code.
@@ -281,44 +305,12 @@ void remove_import_dir()
 // A file of the user's, copied into the new database.
 void carry_file(const std::string &from, const std::string &to)
 {
-    int in = open_regular(from.c_str(), O_RDONLY);
-    if (in < 0)
-        import_failed("can't read " + from + ": " + error_text(errno));
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (out < 0) {
-        int err = errno;
-        close(in);
-        import_failed("can't write " + to + ": " + error_text(err));
-    }
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int err = errno;
-            close(in);
-            if (n < 0) {
-                close(out);
-                import_failed("can't read " + from + ": " + error_text(err));
-            }
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0) {
-                int err = errno;
-                close(in);
-                close(out);
-                import_failed("can't write " + to + ": " + error_text(err));
-            }
-            done += w;
-        }
-    }
-    if (fsync(out) != 0 || close(out) != 0)
-        import_failed("can't write " + to + ": " + error_text(errno));
+    bool created;
+    std::string failed;
+    int err;
+    if (!copy_new_file(from, to, created, failed, err))
+        import_failed("can't " + std::string(failed == from ? "read " : "write ") + failed + ": " +
+                      error_text(err));
 }
 
 bool all_names(const std::string &) { return true; }
