@@ -277,6 +277,24 @@ void skip_lines_without(TextReader &text, const char *match, size_t length)
     take(text, static_cast<int>(keep - from));
 }
 
+void skip_lines_by_second_byte(TextReader &text, const bool passable[256])
+{
+    if (!fill(text))
+        return;
+    int stop = text.mark < text.next_cr ? text.mark : text.next_cr;
+    const char *from = text.block + text.next;
+    const char *limit = text.block + stop;
+    const char *p = from;
+    while (limit - p >= 2 && p[0] != '\n' && passable[static_cast<unsigned char>(p[1])]) {
+        const char *newline =
+            static_cast<const char *>(memchr(p + 1, '\n', static_cast<size_t>(limit - p - 1)));
+        if (newline == nullptr)
+            break;
+        p = newline + 1;
+    }
+    take(text, static_cast<int>(p - from));
+}
+
 long to_long(const char *text)
 {
     int saved = errno;

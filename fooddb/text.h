@@ -86,6 +86,12 @@ long skip_lines(TextReader &text, long count);
 // may hold text or not.
 void skip_lines_without(TextReader &text, const char *match, size_t length);
 
+// Passes over the lines of the block, up to the next carriage return or
+// Ctrl-Z, whose second byte passable holds (indexed by the byte's
+// unsigned value); an empty line is never passed over.  The line it
+// stops at may be any.
+void skip_lines_by_second_byte(TextReader &text, const bool passable[256]);
+
 // Decimal conversions as the C library makes them: leading white space
 // skipped, reading stops at the first character that cannot belong to the
 // number, text that is no number reads as 0.  Integers beyond the range of

@@ -28,6 +28,10 @@ static char pattern[PATTERN_SIZE];
 // when the pattern gives none).
 static char needed[LINE_BUFFER_SIZE];
 static size_t needed_length;
+// Whether a name can match is seen from the second byte of its index
+// line, and the bytes there that show it cannot (see first_byte_filter).
+static bool first_known;
+static bool first_refused[256];
 // Index lines read since the scan began, the most read at any time, and
 // the names the matcher gave up on.
 static int lines_read;
@@ -48,6 +52,22 @@ size_t needed_text(const unsigned char *program, char *text, size_t size)
     return re_needed_text(program, stands_in_the_line, text, size);
 }
 
+// A pattern that must match from the start of a name, with a character
+// of a set, matches no name that begins with another; and the name of an
+// index line begins with the line's second byte, unless that byte is a
+// comma (commas after the opening quote are lost), a newline or a zero
+// (no name), or a carriage return (dropped; the reader never passes over
+// a line that holds one).  So a line with any other byte there that the
+// set lacks is passed over.  Returns false, with no byte refused, for a
+// pattern that can begin otherwise.
+bool first_byte_filter(const RePlan *plan, bool refused[256])
+{
+    bool known = plan->anchored && plan->first != nullptr;
+    for (int c = 0; c < 256; c++)
+        refused[c] = known && !plan->first_takes[c] && c != ',' && c != '\n' && c != '\0';
+    return known;
+}
+
 // Reads the next index line into food_name and index_fields.  Returns -1
 // at the end of the index, 1 when the name matches the pattern, else 0.
 // A line whose name never closes is malformed and matches nothing.
@@ -56,6 +76,8 @@ static int read_index_entry()
     // The lines passed over here are lines whose names the pattern cannot
     // match.
     skip_lines_without(index_text, needed, needed_length);
+    if (first_known)
+        skip_lines_by_second_byte(index_text, first_refused);
     // A line too long for the buffer is cut.
     LineRead line = read_line(index_text, index_line, LINE_BUFFER_SIZE);
     if (line == LINE_END) {
@@ -160,6 +182,7 @@ void search_foods()
     re_compile(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE, 0);
     re_plan(re_program, &re_program_plan);
     needed_length = needed_text(re_program, needed, sizeof needed);
+    first_known = first_byte_filter(&re_program_plan, first_refused);
 
     for (;;) {
         int found = read_index_entry();

@@ -23,6 +23,13 @@ extern bool name_matched;
 // passes over the index lines that lack it.
 size_t needed_text(const unsigned char *program, char *text, size_t size);
 
+// For a planned program that must match from the start of a name with
+// one of some characters: sets refused to the bytes that, second in an
+// index line, show that its name cannot match, and returns true; else
+// refuses none and returns false.  The search passes over such lines.
+struct RePlan;
+bool first_byte_filter(const RePlan *plan, bool refused[256]);
+
 // Finds every food whose name matches run.food_pattern and shows it.  The
 // index stays open from the start of the search to the end of the run.
 void search_foods();
