@@ -1,5 +1,6 @@
 #include "format.h"
 
+#include <cstdio>
 #include <cstring>
 
 const int data_file_numbers[DATA_FILE_COUNT] = {
@@ -24,6 +25,11 @@ int data_file_slot(int file_number)
     if (file_number == LAST_FILE_NUMBER)
         return DATA_FILE_COUNT - 1;
     return -1;
+}
+
+void format_data_file_name(int file_number, char *buf, size_t size)
+{
+    snprintf(buf, size, "ah8-%02d.dat", file_number);
 }
 
 const char *data_file_name(int file_number)

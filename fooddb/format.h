@@ -38,6 +38,9 @@ extern const int index_file_order[DATA_FILE_COUNT];
 // The name of the data file with this file number, or nullptr for a
 // number that names none.
 const char *data_file_name(int file_number);
+// Writes into buf the name a data file of this number has, or would
+// have if the number named one: "ah8-" and the number in two digits.
+void format_data_file_name(int file_number, char *buf, size_t size);
 // The position of a file number in data_file_numbers, or -1.
 int data_file_slot(int file_number);
 

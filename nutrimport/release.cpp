@@ -91,7 +91,7 @@ void read_foods(const char *dir)
         int file_number = file_number_of_group(group);
         int slot = data_file_slot(file_number);
         if (per_file[slot] == SERIALS_PER_FILE)
-            fail_line(&table, "more foods for ah8-%02d.dat than its %d records", file_number,
+            fail_line(&table, "more foods for %s than its %d records", data_file_name(file_number),
                       SERIALS_PER_FILE);
         per_file[slot]++;
 
@@ -137,7 +137,7 @@ void assign_serials()
             s++;
         // read_foods let no file have more foods than serials.
         if (s == SERIALS_PER_FILE)
-            fail(EXIT_BAD, "no serial left in ah8-%02d.dat\n", food->file_number);
+            fail(EXIT_BAD, "no serial left in %s\n", data_file_name(food->file_number));
         food->serial = s;
         taken[slot][s] = true;
     }

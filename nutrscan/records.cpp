@@ -61,7 +61,7 @@ static void open_data_file(int record)
     const char *name = data_file_name(file_number);
     if (!name) {
         // No file can hold this record; name it as a data file would be.
-        snprintf(missing_file_name, sizeof missing_file_name, "ah8-%02d.dat", file_number);
+        format_data_file_name(file_number, missing_file_name, sizeof missing_file_name);
         fail(1, "Can't open required file %s\n", missing_file_name);
     }
     if (!open_text(data_text, name, data_block, sizeof data_block))
