@@ -3,6 +3,22 @@
 #include <cstdio>
 #include <cstring>
 
+const short data_nutrient_numbers[DATA_NUTRIENT_COUNT] = {
+    203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306,
+    307, 309, 312, 315, 318, 323, 340, 392, 401, 404, 405, 406, 410, 415, 417, 418,
+    501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516,
+    517, 518, 601, 606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 617, 618, 619,
+    620, 621, 624, 625, 626, 627, 628, 629, 630, 631, 636, 645, 646, 652, 653, 654,
+};
+
+bool is_data_nutrient(int number)
+{
+    for (short n : data_nutrient_numbers)
+        if (n == number)
+            return true;
+    return false;
+}
+
 const int data_file_numbers[DATA_FILE_COUNT] = {
     1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 99,
 };

@@ -30,6 +30,13 @@ constexpr const char *ALIAS_FILE_NAME = "ah8-abbr.dat";
 // the text files; nutrscan and tabulix never read it.
 constexpr const char *STORE_FILE_NAME = "foods.sqlite";
 
+// The nutrient numbers that a record's nutrient lines may give: the rows
+// of nutrscan's nutrient table but 900 (total weight), 998 and 999 (amino
+// acid sums), which it works out itself.
+constexpr int DATA_NUTRIENT_COUNT = 80;
+extern const short data_nutrient_numbers[DATA_NUTRIENT_COUNT];
+bool is_data_nutrient(int number);
+
 // The file numbers of the data files in ascending order, 1 to 21 and 99.
 extern const int data_file_numbers[DATA_FILE_COUNT];
 // The file numbers in the order in which the index lists their foods.

@@ -9,39 +9,21 @@
 #include "store.h"
 #include "textdb.h"
 
-// The nutrients of nutrscan's table that data lines give (900, 998 and
-// 999 it works out itself); an IFCT amount of another number goes to the
-// store alone.
-static bool in_report_table(int number)
-{
-    static const short numbers[] = {
-        203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306,
-        307, 309, 312, 315, 318, 323, 340, 392, 401, 404, 405, 406, 410, 415, 417, 418,
-        501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516,
-        517, 518, 601, 606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 617, 618, 619,
-        620, 621, 624, 625, 626, 627, 628, 629, 630, 631, 636, 645, 646, 652, 653, 654,
-    };
-    for (short n : numbers)
-        if (n == number)
-            return true;
-    return false;
-}
-
 struct Column {
     int number;
     size_t amount;  // in IfctFood::amounts
 };
 
 // The value lines of a record in ascending nutrient number, as a USDA
-// record lists them.
+// record lists them; an amount of another number goes to the store alone.
 static std::vector<Column> text_columns()
 {
     std::vector<Column> cols;
     for (int n = 0; n < IFCT_NUTRIENT_COUNT; n++)
-        if (in_report_table(ifct_nutrients[n].number))
+        if (is_data_nutrient(ifct_nutrients[n].number))
             cols.push_back({ifct_nutrients[n].number, static_cast<size_t>(n)});
     for (int d = 0; d < IFCT_DERIVED_COUNT; d++)
-        if (in_report_table(ifct_derived[d].number))
+        if (is_data_nutrient(ifct_derived[d].number))
             cols.push_back({ifct_derived[d].number, static_cast<size_t>(IFCT_NUTRIENT_COUNT + d)});
     std::sort(cols.begin(), cols.end(),
               [](const Column &a, const Column &b) { return a.number < b.number; });

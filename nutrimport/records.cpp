@@ -10,19 +10,6 @@
 #include "release.h"
 #include "store.h"
 
-// The nutrient numbers of nutrscan's nutrient table that data lines give;
-// its other rows, 900 (total weight), 998 and 999 (amino acid sums), are
-// worked out by nutrscan.  Values of other nutrients are left out.
-static const short data_nutrients[] = {
-    203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306,
-    307, 309, 312, 315, 318, 323, 340, 392, 401, 404, 405, 406, 410, 415, 417, 418,
-    501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516,
-    517, 518, 601, 606, 607, 608, 609, 610, 611, 612, 613, 614, 615, 617, 618, 619,
-    620, 621, 624, 625, 626, 627, 628, 629, 630, 631, 636, 645, 646, 652, 653, 654,
-};
-static const int DATA_NUTRIENT_COUNT = sizeof data_nutrients / sizeof data_nutrients[0];
-static_assert(DATA_NUTRIENT_COUNT == 80, "83 rows less the three worked out");
-
 const char OVERRIDE_FILE_TEXT[] =
     "# Name overrides for the food index (tabulix reads them).\n"
     "# One line per food: its record number in columns 1 to 6, a blank,\n"
@@ -51,7 +38,7 @@ bool is_database_file(const char *name)
 
 // What each three-digit nutrient number is, set before NUT_DATA.txt is
 // read: one that NUTR_DEF.txt does not define, one it defines, or one of
-// data_nutrients (which it defines too).
+// data_nutrient_numbers (which it defines too).
 enum NutrientKind : unsigned char { UNDEFINED_NUTRIENT, OTHER_NUTRIENT, DATA_NUTRIENT };
 static NutrientKind nutrient_kinds[1000];
 
@@ -121,8 +108,8 @@ void write_data_files(const char *sr_dir)
     for (int n = 0; n < 1000; n++)
         nutrient_kinds[n] = nutrient_defined(n) ? OTHER_NUTRIENT : UNDEFINED_NUTRIENT;
     for (int i = 0; i < DATA_NUTRIENT_COUNT; i++) {
-        if (nutrient_kinds[data_nutrients[i]] == OTHER_NUTRIENT)
-            nutrient_kinds[data_nutrients[i]] = DATA_NUTRIENT;
+        if (nutrient_kinds[data_nutrient_numbers[i]] == OTHER_NUTRIENT)
+            nutrient_kinds[data_nutrient_numbers[i]] = DATA_NUTRIENT;
     }
 
     static SrFile table;

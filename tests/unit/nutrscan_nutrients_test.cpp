@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "format.h"
 #include "nutrients.h"
 
 namespace {
@@ -22,6 +23,21 @@ TEST(FindNutrient, FirstRowHoldingTheNumberOrTheCount)
     };
     for (const Case &c : cases)
         EXPECT_EQ(find_nutrient(c.number), c.row) << c.number;
+}
+
+// The numbers an importer writes nutrient lines for are the table's rows
+// but those nutrscan works out itself.
+TEST(NutrientTable, DataLinesGiveEveryRowButTheWorkedOutOnes)
+{
+    std::set<int> rows, data;
+    for (const NutrientEntry &e : nutrient_table) {
+        if (e.number != 900 && e.number != 998 && e.number != 999)
+            rows.insert(e.number);
+    }
+    for (short n : data_nutrient_numbers)
+        data.insert(n);
+    EXPECT_EQ(data, rows);
+    EXPECT_EQ(data.size(), static_cast<size_t>(DATA_NUTRIENT_COUNT));
 }
 
 TEST(FindNutrient, EveryRowIsFoundByItsOwnNumber)
