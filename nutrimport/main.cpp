@@ -10,6 +10,7 @@
 #include "release.h"
 #include "table_errors.h"
 #include "store.h"
+#include "textdb.h"
 
 [[noreturn]] static void usage()
 {
@@ -26,7 +27,7 @@ int main(int argc, char **argv)
     check_database_dir(argv[2]);
     if (is_ifct_dir(sr_dir)) {
         import_ifct(sr_dir);
-        return 0;
+        end_program(0);
     }
 
     read_food_groups(sr_dir);
@@ -37,12 +38,10 @@ int main(int argc, char **argv)
 
     create_database_dir();
     write_data_files(sr_dir);
-    write_override_file();
-    write_index();
-    close_database_files();
+    finish_text_database();
     write_usda_store(sr_dir);
     install_database();
 
-    print_summary();
+    print_text_summary();
     end_program(0);
 }

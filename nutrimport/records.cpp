@@ -9,13 +9,12 @@
 #include "table_errors.h"
 #include "release.h"
 #include "store.h"
+#include "textdb.h"
 
 const char OVERRIDE_FILE_TEXT[] =
     "# Name overrides for the food index (tabulix reads them).\n"
     "# One line per food: its record number in columns 1 to 6, a blank,\n"
     "# and from column 8 on the name it is listed under (at most 76 characters).\n";
-
-ImportTotals totals;
 
 int file_number_of_group(long group_code)
 {
@@ -55,14 +54,6 @@ static char value_lines[DATA_NUTRIENT_COUNT * VALUE_LINE_SIZE];
 static size_t value_lines_length;
 static int value_count;
 
-// The files of the database as they are written: the data files in the
-// order of data_file_numbers, then the override file and the index.  They
-// are all written out to the disk and closed together at the end.
-constexpr int OVERRIDE_SLOT = DATA_FILE_COUNT;
-constexpr int INDEX_SLOT = DATA_FILE_COUNT + 1;
-constexpr int DATABASE_FILE_COUNT = DATA_FILE_COUNT + 2;
-static OutFile database_files[DATABASE_FILE_COUNT];
-
 // The records each data file has still to take; when a file has all of
 // them, its writing out to the disk starts.
 static int records_to_write[DATA_FILE_COUNT];
@@ -70,35 +61,34 @@ static int records_to_write[DATA_FILE_COUNT];
 // A food with fewer household weights lists 100 grams in their place.
 static const Portion hundred_grams = {"100 g", "100"};
 
-// Writes the record of the food: its header line, then the values read
-// for it.
+// Hands the record of the food to the text database: its header, then
+// the values read for it.
 static void write_record(Food *food)
 {
     int slot = data_file_slot(food->file_number);
-    OutFile *out = &database_files[slot];
     const Portion *p1 = food->portion_count > 0 ? &food->portions[0] : &hundred_grams;
     const Portion *p2 = food->portion_count > 1 ? &food->portions[1] : &hundred_grams;
-    food->position = out->position;
-    put(out, "%05d,\"%s\",%d,\"%s\",%s,\"%s\",%s", record_number(food), food->name, value_count,
-        p1->text, p1->grams, p2->text, p2->grams);
-    // An empty refuse is left out with its comma; nutrscan reads 0 then.
-    if (food->refuse[0])
-        put(out, ",%s", food->refuse);
-    put(out, "\n");
-    put_bytes(out, value_lines, value_lines_length);
-    totals.foods_per_file[slot]++;
-    totals.values += value_count;
-    totals.portions += food->portion_count;
+    TextRecord r = {};
+    r.record_number = record_number(food);
+    r.name = food->name;
+    r.portion_text[0] = p1->text;
+    r.portion_grams[0] = p1->grams;
+    r.portion_text[1] = p2->text;
+    r.portion_grams[1] = p2->grams;
+    r.refuse = food->refuse;
+    r.value_lines = value_lines;
+    r.value_lines_length = value_lines_length;
+    r.value_count = value_count;
+    r.portion_count = food->portion_count;
+    r.completes_file = --records_to_write[slot] == 0;
+    add_text_record(r);
     value_count = 0;
     value_lines_length = 0;
-    if (--records_to_write[slot] == 0)
-        complete_output(out);
 }
 
 void write_data_files(const char *sr_dir)
 {
-    for (int i = 0; i < DATA_FILE_COUNT; i++)
-        open_output(&database_files[i], data_file_name(data_file_numbers[i]));
+    begin_text_database();
     for (int f = 0; f < food_count; f++)
         records_to_write[data_file_slot(foods[f].file_number)]++;
 
@@ -197,50 +187,4 @@ void write_data_files(const char *sr_dir)
         write_record(current);
     while (next_food < food_count)
         write_record(&foods[next_food++]);
-}
-
-void write_override_file()
-{
-    OutFile *out = &database_files[OVERRIDE_SLOT];
-    open_output(out, OVERRIDE_FILE_NAME);
-    put_bytes(out, OVERRIDE_FILE_TEXT, strlen(OVERRIDE_FILE_TEXT));
-    complete_output(out);
-}
-
-void write_index()
-{
-    OutFile *out = &database_files[INDEX_SLOT];
-    open_output(out, INDEX_FILE_NAME);
-    for (int i = 0; i < DATA_FILE_COUNT; i++) {
-        for (int f = 0; f < food_count; f++) {
-            const Food *food = &foods[f];
-            if (food->file_number == index_file_order[i] &&
-                !write_index_line(out->stream, food->name, strlen(food->name), food->position,
-                                  record_number(food)))
-                fail_write(out);
-        }
-    }
-}
-
-void close_database_files()
-{
-    close_outputs(database_files, DATABASE_FILE_COUNT);
-}
-
-void print_summary()
-{
-    // One write, so that a failure is this message and no other.
-    char text[1024];
-    size_t n = 0;
-    n += static_cast<size_t>(snprintf(text, sizeof text, "%d foods in %d files (", food_count,
-                                      DATA_FILE_COUNT));
-    for (int i = 0; i < DATA_FILE_COUNT && n < sizeof text; i++)
-        n += static_cast<size_t>(snprintf(text + n, sizeof text - n, "%s%02d: %d", i ? ", " : "",
-                                          data_file_numbers[i], totals.foods_per_file[i]));
-    if (n < sizeof text)
-        n += static_cast<size_t>(snprintf(text + n, sizeof text - n,
-                                          "), %ld values, %ld portions\n", totals.values,
-                                          totals.portions));
-    if (n >= sizeof text || write(STDOUT_FILENO, text, n) != static_cast<ssize_t>(n))
-        fail(EXIT_FILE, "cannot write to the standard output\n");
 }

@@ -1,5 +1,5 @@
-// The database files: the data files with one record per food, the name
-// override file and the index, laid out as nutrscan and tabulix read them.
+// The USDA release's records of the text database, and what every import
+// shares about the files of a database.
 #ifndef NUTRIMPORT_RECORDS_H
 #define NUTRIMPORT_RECORDS_H
 
@@ -16,22 +16,8 @@ extern const char OVERRIDE_FILE_TEXT[];
 // True for the name of a file that an import writes.
 bool is_database_file(const char *name);
 
-// Totals of the import, for the summary.
-struct ImportTotals {
-    int foods_per_file[DATA_FILE_COUNT];
-    long values;
-    long portions;
-};
-extern ImportTotals totals;
-
-// Streams NUT_DATA.txt and writes one record per food into the data files.
+// Streams NUT_DATA.txt and hands one record per food to the text
+// database (textdb.h).
 void write_data_files(const char *sr_dir);
-void write_override_file();
-// Writes the index as tabulix writes it from the data files just written.
-void write_index();
-// Writes every file of the database out to the disk and closes it.
-void close_database_files();
-// The summary line on the standard output.
-void print_summary();
 
 #endif

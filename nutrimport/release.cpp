@@ -106,7 +106,6 @@ void read_foods(const char *dir)
             fail_line(&table, "Long_Desc (field 3) holds no name");
         table_decimal(&table, FOOD_REFUSE, true, food->refuse, sizeof food->refuse);
         food->portion_count = 0;
-        food->position = 0;
         food_count++;
     }
 }

@@ -27,8 +27,6 @@ struct Food {
     char refuse[NUMBER_TEXT_SIZE];
     int portion_count;
     Portion portions[2];
-    // Where the food's record starts in its data file.
-    long position;
 };
 
 // The foods in NDB_No order, as FOOD_DES.txt lists them.

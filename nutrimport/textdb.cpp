@@ -1,12 +1,13 @@
 #include "textdb.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "dbdir.h"
-#include "errors.h"
 #include "fooddb/errors.h"
 #include "fooddb/format.h"
 #include "records.h"
@@ -25,17 +26,11 @@ struct Listed {
 static std::vector<Listed> listed[DATA_FILE_COUNT];
 static long value_total;
 static long portion_total;
-static int food_total;
 
 void begin_text_database()
 {
     for (int i = 0; i < DATA_FILE_COUNT; i++)
         open_output(&files[i], data_file_name(data_file_numbers[i]));
-}
-
-static void put(OutFile *out, const std::string &s)
-{
-    put_bytes(out, s.data(), s.size());
 }
 
 void add_text_record(const TextRecord &r)
@@ -46,24 +41,22 @@ void add_text_record(const TextRecord &r)
         fail(EXIT_BAD, "record %d has no data file\n", r.record_number);
     OutFile *out = &files[slot];
     listed[slot].push_back({r.name, out->position, r.record_number});
+    long start = out->position;
     // 01001,"BUTTER, SALTED",73,"1 pat",5.0,"1 tbsp",14.2,0
-    char number[16];
-    snprintf(number, sizeof number, "%05d", r.record_number);
-    std::string header = std::string(number) + ",\"" + r.name + "\"," +
-                         std::to_string(r.value_count);
-    for (int p = 0; p < 2; p++)
-        header += std::string(",\"") + r.portion_text[p] + "\"," + r.portion_grams[p];
+    put(out, "%05d,\"%s\",%d,\"%s\",%s,\"%s\",%s", r.record_number, r.name, r.value_count,
+        r.portion_text[0], r.portion_grams[0], r.portion_text[1], r.portion_grams[1]);
+    // An empty refuse is left out with its comma; nutrscan reads 0 then.
     if (r.refuse[0])
-        header += std::string(",") + r.refuse;
-    header += "\n";
-    if (header.size() > static_cast<size_t>(LINE_MAX_CHARS))
+        put(out, ",%s", r.refuse);
+    put(out, "\n");
+    if (out->position - start > LINE_MAX_CHARS)
         fail(EXIT_BAD, "the header line of record %d is longer than %d characters\n",
              r.record_number, LINE_MAX_CHARS);
-    put(out, header);
     put_bytes(out, r.value_lines, r.value_lines_length);
     value_total += r.value_count;
     portion_total += r.portion_count;
-    food_total++;
+    if (r.completes_file)
+        complete_output(out);
 }
 
 void finish_text_database()
@@ -83,10 +76,21 @@ void finish_text_database()
 
 void print_text_summary()
 {
-    printf("%d foods in %d files (", food_total, DATA_FILE_COUNT);
-    for (int i = 0; i < DATA_FILE_COUNT; i++)
-        printf("%s%02d: %zu", i ? ", " : "", data_file_numbers[i], listed[i].size());
-    printf("), %ld values, %ld portions\n", value_total, portion_total);
-    if (fflush(stdout) != 0 || ferror(stdout))
+    // One write, so that a failure is this message and no other.
+    char text[1024];
+    size_t n = 0;
+    int foods = 0;
+    for (const auto &l : listed)
+        foods += static_cast<int>(l.size());
+    n += static_cast<size_t>(snprintf(text, sizeof text, "%d foods in %d files (", foods,
+                                      DATA_FILE_COUNT));
+    for (int i = 0; i < DATA_FILE_COUNT && n < sizeof text; i++)
+        n += static_cast<size_t>(snprintf(text + n, sizeof text - n, "%s%02d: %zu", i ? ", " : "",
+                                          data_file_numbers[i], listed[i].size()));
+    if (n < sizeof text)
+        n += static_cast<size_t>(snprintf(text + n, sizeof text - n,
+                                          "), %ld values, %ld portions\n", value_total,
+                                          portion_total));
+    if (n >= sizeof text || write(STDOUT_FILENO, text, n) != static_cast<ssize_t>(n))
         fail(EXIT_FILE, "cannot write to the standard output\n");
 }

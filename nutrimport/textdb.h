@@ -20,6 +20,9 @@ struct TextRecord {
     size_t value_lines_length;
     int value_count;
     int portion_count;  // household portions among the two, for the summary
+    // The last record of its data file: the file is complete, and its
+    // writing out to the disk may start.
+    bool completes_file;
 };
 
 // Opens the data files in the database directory being built.
@@ -27,7 +30,7 @@ void begin_text_database();
 void add_text_record(const TextRecord &record);
 // Writes the override file and the index, and every file out to the disk.
 void finish_text_database();
-// The summary line of the import, as for a USDA release.
+// The summary line of the import.
 void print_text_summary();
 
 #endif
