@@ -155,6 +155,29 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest)
     return false;
 }
 
+bool index_name_may_hold(const char *line, const char *newline, const bool takes[256], int run)
+{
+    const char *start = line + 1;
+    const char *end = start;
+    while ((end = static_cast<const char *>(memchr(end, '"', static_cast<size_t>(newline - end)))) &&
+           end + 1 != newline && end[1] != ',')
+        end++;
+    if (end == nullptr)
+        end = newline;
+    // Each place p from start + run - 1 on is the end of a run if the run
+    // bytes before it and it are in the set; a byte that is not rules out
+    // every run that holds it, so the next end to look at is a run on.
+    for (const char *p = start + run - 1; p < end;) {
+        int held = 0;
+        while (held < run && takes[static_cast<unsigned char>(p[-held])])
+            held++;
+        if (held == run)
+            return true;
+        p += run - held;
+    }
+    return false;
+}
+
 bool index_name_is_readable(const char *name, size_t length)
 {
     for (size_t i = 0; i < length; i++) {

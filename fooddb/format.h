@@ -73,6 +73,14 @@ char *next_field(FieldReader &reader, const char *separators);
 // name; dest then holds what the line had.
 bool read_quoted_name(char *line, FieldReader &fields, char *dest);
 
+// Whether the name read_quoted_name reads from the line that ends at
+// newline may hold run characters in a row that takes holds (indexed by
+// the byte's unsigned value).  Every character of the name stands in the
+// line after its first byte and before the first double quote that a
+// comma or the newline follows, in order and with only commas left out,
+// so a line without such a run there gives no name with one.
+bool index_name_may_hold(const char *line, const char *newline, const bool takes[256], int run);
+
 // True when an index line written for this name gives the same name back
 // to read_quoted_name (up to the cut at FOOD_NAME_SIZE - 1): it holds no
 // double quote before a comma, which would end it early, and no byte

@@ -277,7 +277,7 @@ void skip_lines_without(TextReader &text, const char *match, size_t length)
     take(text, static_cast<int>(keep - from));
 }
 
-void skip_lines_by_second_byte(TextReader &text, const bool passable[256])
+void skip_lines_where(TextReader &text, bool (*passable)(const char *line, const char *newline))
 {
     if (!fill(text))
         return;
@@ -285,10 +285,10 @@ void skip_lines_by_second_byte(TextReader &text, const bool passable[256])
     const char *from = text.block + text.next;
     const char *limit = text.block + stop;
     const char *p = from;
-    while (limit - p >= 2 && p[0] != '\n' && passable[static_cast<unsigned char>(p[1])]) {
+    while (p < limit && *p != '\n') {
         const char *newline =
-            static_cast<const char *>(memchr(p + 1, '\n', static_cast<size_t>(limit - p - 1)));
-        if (newline == nullptr)
+            static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(limit - p)));
+        if (newline == nullptr || !passable(p, newline))
             break;
         p = newline + 1;
     }

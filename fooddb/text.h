@@ -87,10 +87,10 @@ long skip_lines(TextReader &text, long count);
 void skip_lines_without(TextReader &text, const char *match, size_t length);
 
 // Passes over the lines of the block, up to the next carriage return or
-// Ctrl-Z, whose second byte passable holds (indexed by the byte's
-// unsigned value); an empty line is never passed over.  The line it
-// stops at may be any.
-void skip_lines_by_second_byte(TextReader &text, const bool passable[256]);
+// Ctrl-Z, for which passable(line, newline) holds: line is the line's
+// first byte and newline its newline, both in the block.  An empty line
+// is never passed over.  The line it stops at may be any.
+void skip_lines_where(TextReader &text, bool (*passable)(const char *line, const char *newline));
 
 // Decimal conversions as the C library makes them: leading white space
 // skipped, reading stops at the first character that cannot belong to the

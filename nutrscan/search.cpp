@@ -28,15 +28,18 @@ static char pattern[PATTERN_SIZE];
 // when the pattern gives none).
 static char needed[LINE_BUFFER_SIZE];
 static size_t needed_length;
-// Whether a name can match is seen from the second byte of its index
-// line, and the bytes there that show it cannot (see first_byte_filter).
+// Whether some index lines show by their bytes that their names cannot
+// match (see plan_line_filter): by the second byte of the line, or by the
+// lack of a run of needed_run characters of needed_set in the name.
+static bool filter_lines;
 static bool first_known;
 static bool first_refused[256];
-// Index lines read since the scan began, the most read at any time, and
-// the names the matcher gave up on.
-static int lines_read;
-static int furthest_line_read;
+static bool needed_set[256];
+static int needed_run;
+// The names the matcher gave up on, and where the line of the last of
+// them ends in the index.
 static int passed_over;
+static long long last_given_up_end = -1;
 
 // Every character of a name stands in its index line as it stands in the
 // name, but the comma: a name holds its commas one at a time, while the
@@ -68,6 +71,20 @@ bool first_byte_filter(const RePlan *plan, bool refused[256])
     return known;
 }
 
+bool plan_line_filter(const RePlan *plan)
+{
+    first_known = first_byte_filter(plan, first_refused);
+    needed_run = re_needed_run(plan, needed_set);
+    return first_known || needed_run > 0;
+}
+
+bool line_cannot_match(const char *line, const char *newline)
+{
+    if (first_known && first_refused[static_cast<unsigned char>(line[1])])
+        return true;
+    return needed_run > 0 && !index_name_may_hold(line, newline, needed_set, needed_run);
+}
+
 // Reads the next index line into food_name and index_fields.  Returns -1
 // at the end of the index, 1 when the name matches the pattern, else 0.
 // A line whose name never closes is malformed and matches nothing.
@@ -76,8 +93,8 @@ static int read_index_entry()
     // The lines passed over here are lines whose names the pattern cannot
     // match.
     skip_lines_without(index_text, needed, needed_length);
-    if (first_known)
-        skip_lines_by_second_byte(index_text, first_refused);
+    if (filter_lines)
+        skip_lines_where(index_text, line_cannot_match);
     // A line too long for the buffer is cut.
     LineRead line = read_line(index_text, index_line, LINE_BUFFER_SIZE);
     if (line == LINE_END) {
@@ -90,14 +107,13 @@ static int read_index_entry()
         skip_rest_of_line(index_text);
     if (!read_quoted_name(index_line, index_fields, food_name))
         return 0;
-    lines_read++;
     if (re_matches(food_name, &re_program_plan))
         return 1;
     // A name the matcher gave up on is counted once, however often a step
     // back reads it again.
-    if (re_gave_up && lines_read > furthest_line_read) {
+    if (re_gave_up && text_position(index_text) > last_given_up_end) {
         passed_over++;
-        furthest_line_read = lines_read;
+        last_given_up_end = text_position(index_text);
     }
     return 0;
 }
@@ -145,7 +161,6 @@ static void step_back()
     match_count--;
     if (!seek_text(index_text, 0))
         fail(1, "File read error on file ahindex.dat\n");
-    lines_read = 0;
     if (match_count <= 0) {
         match_count = 0;
         return;
@@ -182,7 +197,7 @@ void search_foods()
     re_compile(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE, 0);
     re_plan(re_program, &re_program_plan);
     needed_length = needed_text(re_program, needed, sizeof needed);
-    first_known = first_byte_filter(&re_program_plan, first_refused);
+    filter_lines = plan_line_filter(&re_program_plan);
 
     for (;;) {
         int found = read_index_entry();

@@ -30,6 +30,15 @@ size_t needed_text(const unsigned char *program, char *text, size_t size);
 struct RePlan;
 bool first_byte_filter(const RePlan *plan, bool refused[256]);
 
+// Works out from a planned program which index lines show by their
+// bytes that their names cannot match: those first_byte_filter refuses,
+// and those whose names lack a run of the characters every match holds a
+// run of (re_needed_run).  Returns whether there are any such lines.
+bool plan_line_filter(const RePlan *plan);
+// Whether the index line from line to newline (its newline, not the
+// line's first byte) is one of them, for the last program planned.
+bool line_cannot_match(const char *line, const char *newline);
+
 // Finds every food whose name matches run.food_pattern and shows it.  The
 // index stays open from the start of the search to the end of the run.
 void search_foods();

@@ -65,6 +65,13 @@ void re_plan(const unsigned char *program, RePlan *plan);
 // and sets re_gave_up.
 bool re_matches(const char *text, const RePlan *plan);
 
+// A set of characters of which every match holds a run: those of the
+// element that takes the fewest (and, among those, the longest run)
+// among the elements that take a character in every match, with the
+// least number of them it takes in a row.  Returns that number, 0 with
+// no character set when the program has no such element.
+int re_needed_run(const RePlan *plan, bool takes[256]);
+
 // Set when the last re_step or re_matches gave up on its text before it
 // could answer; it then returned 0.
 extern bool re_gave_up;

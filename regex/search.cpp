@@ -57,6 +57,12 @@ static bool re_takes_one(const unsigned char *e)
            e[re_element_size(*e) - 2] > 0;
 }
 
+// The least number of characters such an element takes in a row.
+static int re_least_run(const unsigned char *e)
+{
+    return (*e & RE_RANGE) == RE_RANGE ? e[re_element_size(*e) - 2] : 1;
+}
+
 static bool re_is_plain_star(unsigned char code)
 {
     return code == (RE_CHAR | RE_STAR) || code == (RE_ANY | RE_STAR) ||
@@ -126,9 +132,7 @@ void re_plan(const unsigned char *program, RePlan *plan)
     while (*e == RE_GROUP_START)
         e += 2;
     plan->first = re_takes_one(e) ? e : nullptr;
-    plan->first_run = 1;
-    if (plan->first != nullptr && (*e & RE_RANGE) == RE_RANGE)
-        plan->first_run = e[re_element_size(*e) - 2];
+    plan->first_run = plan->first != nullptr ? re_least_run(e) : 1;
     for (int c = 0; c < 256; c++)
         plan->first_takes[c] = plan->first != nullptr && re_takes(e, static_cast<unsigned char>(c));
 
@@ -136,6 +140,52 @@ void re_plan(const unsigned char *program, RePlan *plan)
     for (e = program; e != nullptr && plan->needed_count < 4; e = re_next_element(e))
         if (re_takes_one(e))
             plan->needed[plan->needed_count++] = e;
+}
+
+// Keeps set as the best so far if it holds fewer characters than the
+// best, or as many taken in a longer run.
+static void re_keep_fewer(const bool set[256], int run, bool best[256], int *best_count,
+                          int *best_run)
+{
+    int count = 0;
+    for (int c = 0; c < 256; c++)
+        count += set[c];
+    if (run == 0 || count > *best_count || (count == *best_count && run <= *best_run))
+        return;
+    memcpy(best, set, 256);
+    *best_count = count;
+    *best_run = run;
+}
+
+// An element that takes at least n characters of a set in every match
+// gives a run of n of them; elements side by side that each do (group
+// marks between them take nothing) give together a run of the sum of
+// them, of the characters of all their sets.
+int re_needed_run(const RePlan *plan, bool takes[256])
+{
+    int best_count = 257;
+    int best_run = 0;
+    bool alone[256];
+    bool together[256] = {};
+    int run = 0;
+    memset(takes, 0, 256);
+    for (const unsigned char *e = plan->program; e != nullptr; e = re_next_element(e)) {
+        if (*e == RE_GROUP_START || *e == RE_GROUP_END)
+            continue;
+        if (!re_takes_one(e)) {
+            re_keep_fewer(together, run, takes, &best_count, &best_run);
+            memset(together, 0, sizeof together);
+            run = 0;
+            continue;
+        }
+        for (int c = 0; c < 256; c++) {
+            alone[c] = re_takes(e, static_cast<unsigned char>(c));
+            together[c] = together[c] || alone[c];
+        }
+        re_keep_fewer(alone, re_least_run(e), takes, &best_count, &best_run);
+        run += re_least_run(e);
+    }
+    return best_run;
 }
 
 // The start positions are the text's start for an anchored program, the

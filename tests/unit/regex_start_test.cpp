@@ -64,6 +64,28 @@ std::string letters_of(const std::string &pattern)
     return out;
 }
 
+// The printable members of a set, in order.
+std::string members(const bool set[256])
+{
+    std::string out;
+    for (int c = 32; c < 127; c++)
+        if (set[c])
+            out += static_cast<char>(c);
+    return out;
+}
+
+// Whether text holds run characters of set in a row.
+bool holds_run(const std::string &text, const bool set[256], int run)
+{
+    int held = 0;
+    for (unsigned char c : text) {
+        held = set[c] ? held + 1 : 0;
+        if (held >= run)
+            return true;
+    }
+    return run == 0;
+}
+
 // Generated patterns of words, sets, counts, groups and anchors, each on
 // texts that hold its plain characters at the start, at the end, in the
 // middle, twice and overlapping, with one missing, and on random texts.
@@ -111,8 +133,17 @@ TEST(RegexStart, AgreesWithPlainBacktracking)
             fill(static_cast<int>(rng() % 30)),
             "",
         };
+        RePlan plan;
+        re_plan(program, &plan);
+        bool needed_set[256];
+        int needed_run = re_needed_run(&plan, needed_set);
         for (const std::string &text : texts) {
-            matched += expect_agrees(program, text, pattern);
+            int found = expect_agrees(program, text, pattern);
+            if (found == 1) {
+                EXPECT_TRUE(holds_run(text, needed_set, needed_run))
+                    << pattern << " matches " << text << " without its needed run";
+            }
+            matched += found;
             compared++;
         }
     }
@@ -386,6 +417,40 @@ TEST(RegexNeededText, FromTheRuns)
     EXPECT_EQ(re_needed_text(program, any_character, small, sizeof small), 3u);
     EXPECT_STREQ(small, "BUT");
     EXPECT_EQ(re_needed_text(program, any_character, small, 0), 0u);
+}
+
+// The set of fewest characters, and its longest run, that every match
+// holds: of one element, or of elements side by side.
+TEST(RegexNeededRun, FromTheElements)
+{
+    struct {
+        const char *pattern;
+        const char *set;
+        int run;
+    } cases[] = {
+        {"[0-9][0-9][0-9]", "0123456789", 3},
+        {"Q[A-Z]", "Q", 1},
+        {"[A-Z]\\{14,\\}", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 14},
+        {"A\\{2,5\\}B", "A", 2},
+        {"\\([0-9]\\)[0-9]\\1", "0123456789", 2},
+        {"[0-9]\\{0,3\\}X", "X", 1},
+        {"^[AB]*[AB][AB]", "AB", 2},
+        {"[AB]C*[AB]", "AB", 1},
+        {"A.B", "A", 1},
+        {"\\(AB\\)\\1", "A", 1},
+        {".*", "", 0},
+        {"^$", "", 0},
+        {"A*B*", "", 0},
+        {"\\(.*\\)\\1", "", 0},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(compiles(c.pattern)) << c.pattern;
+        RePlan plan;
+        re_plan(program, &plan);
+        bool set[256];
+        EXPECT_EQ(re_needed_run(&plan, set), c.run) << c.pattern;
+        EXPECT_EQ(members(set), c.set) << c.pattern;
+    }
 }
 
 }  // namespace

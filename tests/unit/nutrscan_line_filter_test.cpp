@@ -1,8 +1,10 @@
-// The search passes over index lines whose second byte shows that the
-// name cannot begin as an anchored pattern must.  Reading the index with
-// and without that must give the same matching names at the same places,
-// whatever the lines hold: leading commas and runs of them, quotes,
-// carriage returns, zero bytes, long lines, lines that never close.
+// The search passes over index lines whose bytes show that the name
+// cannot match: by the second byte, for a pattern that must begin with
+// one of some characters, and by the lack of a run of the characters that
+// every match holds a run of.  Reading the index with and without that
+// must give the same matching names at the same places, whatever the
+// lines hold: leading commas and runs of them, quotes, digits, carriage
+// returns, zero bytes, long lines, lines that never close.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,7 +33,7 @@ bool plan_pattern(const std::string &pattern)
     return first_byte_filter(&plan, refused);
 }
 
-TEST(NutrscanFirstByte, KnownOnlyForAnAnchoredFirstCharacter)
+TEST(NutrscanLineFilter, FirstByteKnownOnlyForAnAnchoredFirstCharacter)
 {
     struct {
         const char *pattern;
@@ -54,11 +56,10 @@ struct Found {
 };
 
 // The matching names of the index, read as the search reads it; with
-// filter set, lines the first byte refuses are passed over first.
+// filter set, lines the filter refuses are passed over first.
 std::vector<Found> matches(const char *path, int block_size, bool filter, long *lines)
 {
-    bool refused[256];
-    bool known = first_byte_filter(&plan, refused);
+    bool known = plan_line_filter(&plan);
     TextReader reader;
     std::vector<char> block(static_cast<size_t>(block_size));
     EXPECT_TRUE(open_text(reader, path, block.data(), block_size));
@@ -67,7 +68,7 @@ std::vector<Found> matches(const char *path, int block_size, bool filter, long *
     *lines = 0;
     for (;;) {
         if (filter && known)
-            skip_lines_by_second_byte(reader, refused);
+            skip_lines_where(reader, line_cannot_match);
         LineRead read = read_line(reader, line, LINE_BUFFER_SIZE);
         if (read == LINE_END)
             break;
@@ -84,14 +85,18 @@ std::vector<Found> matches(const char *path, int block_size, bool filter, long *
     return found;
 }
 
-TEST(NutrscanFirstByte, PassesOverNoMatchingName)
+TEST(NutrscanLineFilter, PassesOverNoMatchingName)
 {
-    const char *const patterns[] = {"^A.*Z$", "^[0-9]", "^\\(B\\)", "^\"", "^ ", "^[^A]",
-                                    "^,",     "^A",     "^AB*",     "^.",  "^A*B"};
-    const char alphabet[] = {'A', 'B', 'Z', ' ', ',', '"', '"', '1', '\''};
+    const char *const patterns[] = {
+        "^A.*Z$", "^[0-9]", "^\\(B\\)", "^\"", "^ ", "^[^A]", "^,", "^A", "^AB*", "^.", "^A*B",
+        "[0-9][0-9][0-9]", "1", "Z\\{2,\\}", "\"", "\",", ",", "[,\"]", "[^A-Z ]", "A,B",
+        "\\(Z\\)1\\1", "B[0-9]*1", "[AB]\\{3\\}", "A.B", "Z$"};
+    const char alphabet[] = {'A', 'B', 'Z', ' ', ',', '"', '"', '1', '2', '\''};
     std::mt19937 random(2026);
     long lines_filtered = 0;
     long lines_all = 0;
+    long digit_lines_filtered = 0;
+    long digit_lines_all = 0;
     for (int round = 0; round < 40; round++) {
         std::string contents;
         size_t size = random() % (round % 4 == 0 ? 2000 : 150000);
@@ -146,11 +151,17 @@ TEST(NutrscanFirstByte, PassesOverNoMatchingName)
                     lines_all += all;
                     lines_filtered += filtered;
                 }
+                if (strcmp(pattern, "[0-9][0-9][0-9]") == 0) {
+                    digit_lines_all += all;
+                    digit_lines_filtered += filtered;
+                }
             }
         }
     }
-    // Most lines were passed over unread for a pattern that begins with A.
+    // Most lines were passed over unread for a pattern that begins with A,
+    // and for one that needs three digits in a row.
     EXPECT_LT(lines_filtered, lines_all / 2);
+    EXPECT_LT(digit_lines_filtered, digit_lines_all / 2);
 }
 
 }  // namespace
