@@ -53,8 +53,6 @@ struct RePlan {
                                   // taking a character, or nullptr
     int first_run;                // characters it takes in a row at least
     bool first_takes[256];        // the characters it takes, by code
-    const unsigned char *needed[4];  // elements that take a character in
-    int needed_count;                // every match: a plain one or a set
 };
 
 void re_plan(const unsigned char *program, RePlan *plan);

@@ -135,11 +135,6 @@ void re_plan(const unsigned char *program, RePlan *plan)
     plan->first_run = plan->first != nullptr ? re_least_run(e) : 1;
     for (int c = 0; c < 256; c++)
         plan->first_takes[c] = plan->first != nullptr && re_takes(e, static_cast<unsigned char>(c));
-
-    plan->needed_count = 0;
-    for (e = program; e != nullptr && plan->needed_count < 4; e = re_next_element(e))
-        if (re_takes_one(e))
-            plan->needed[plan->needed_count++] = e;
 }
 
 // Keeps set as the best so far if it holds fewer characters than the
@@ -229,19 +224,68 @@ void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
     s->shortest_first = false;
 }
 
-// Whether the text holds a character for each of the first elements that
-// take one in every match.  Asked before a search with back-references
-// only: without it, many a text that lacks one would be searched to the
-// end of the work limit.
-static bool re_holds_needed(const RePlan *plan, const char *text)
+// The characters the element takes in every match, one after the other,
+// and whether what follows it in the program stands right after them.
+static int re_fixed_width(const unsigned char *e, bool *fixed)
 {
-    for (int i = 0; i < plan->needed_count; i++) {
-        const unsigned char *e = plan->needed[i];
-        const char *p = text;
-        while (*p != 0 && !re_takes(e, static_cast<unsigned char>(*p)))
-            p++;
-        if (*p == 0)
-            return false;
+    *fixed = *e == RE_CHAR || *e == RE_ANY || *e == RE_SET;
+    if (*fixed)
+        return 1;
+    if ((*e & RE_RANGE) != RE_RANGE || re_element_size(*e) == 0)
+        return 0;
+    ReRange range = re_get_range(e + re_element_size(*e) - 2);
+    *fixed = range.extra == 0;
+    return range.minimum;
+}
+
+// Whether the n characters that the elements from e on take in every
+// match stand at p (group marks between them take none).
+static bool re_piece_at(const unsigned char *e, int n, const char *p)
+{
+    for (int k = 0; k < n; e += re_element_size(*e)) {
+        bool fixed;
+        for (int i = re_fixed_width(e, &fixed); i > 0 && k < n; i--, k++)
+            if (!re_takes(e, static_cast<unsigned char>(p[k])))
+                return false;
+    }
+    return true;
+}
+
+// Whether the text has a place for every piece of the program: the
+// characters that elements side by side take in every match, one after
+// the other; at the text's start for a piece an anchored program begins
+// with, at its end for a piece the end of the text follows.  Asked before
+// a search with back-references only: without it, many a text that lacks
+// one would be searched to the end of the work limit.
+static bool re_holds_pieces(const RePlan *plan, const char *text)
+{
+    ptrdiff_t length = static_cast<ptrdiff_t>(strlen(text));
+    const unsigned char *piece = nullptr;
+    int n = 0;
+    bool at_start = plan->anchored;
+    for (const unsigned char *e = plan->program; e != nullptr; e = re_next_element(e)) {
+        if (*e == RE_GROUP_START || *e == RE_GROUP_END)
+            continue;
+        bool fixed;
+        int width = re_fixed_width(e, &fixed);
+        if (width > 0 && n == 0)
+            piece = e;
+        n += width;
+        if (fixed && width > 0)
+            continue;
+        if (n > 0) {
+            bool at_end = *e == RE_EOL;
+            bool found = false;
+            if (at_start || at_end)
+                found = length >= n && (!at_start || !at_end || length == n) &&
+                        re_piece_at(piece, n, at_start ? text : text + length - n);
+            for (ptrdiff_t p = 0; !at_start && !at_end && !found && p + n <= length; p++)
+                found = re_piece_at(piece, n, text + p);
+            if (!found)
+                return false;
+        }
+        n = 0;
+        at_start = false;
     }
     return true;
 }
@@ -268,7 +312,7 @@ static bool re_search_text(ReSearch *s, const char *text, const RePlan *plan, bo
         found = re_memo_search(s) != 0;
     } else {
         s->work_left = RE_WORK_LIMIT;
-        found = re_holds_needed(plan, text) &&
+        found = re_holds_pieces(plan, text) &&
                 (yes_no ? re_backref_matches(s) : re_memo_search(s) != 0);
     }
     re_gave_up = !found && s->out_of_work;

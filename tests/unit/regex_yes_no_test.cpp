@@ -8,6 +8,7 @@
 #include <string>
 
 #include "regex.h"
+#include "regex_engines.h"
 
 namespace {
 
@@ -100,6 +101,64 @@ TEST(YesNo, OrdinarySearchesNeverGiveUp)
         EXPECT_FALSE(re_gave_up) << c.pattern;
         EXPECT_EQ(matches(name), c.found != 0) << c.pattern;
         EXPECT_FALSE(re_gave_up) << c.pattern;
+    }
+}
+
+// Every match holds the characters that elements side by side take, at
+// the text's start or end where the pattern ties them there; a text
+// without a place for them is answered no before any group is cut, so
+// these never give up, whatever the groups could do.
+TEST(YesNo, TextsWithoutAPlaceForAPiece)
+{
+    const std::string three = "\\(.*\\)\\(.*\\)\\(.*\\)";
+    const std::string ends_in_c = std::string(118, 'A') + "C";
+    struct {
+        std::string pattern;
+        bool (*expected)(const std::string &);
+    } cases[] = {
+        {three + "\\1\\2\\3C$", [](const std::string &n) { return n.back() == 'C'; }},
+        {three + "\\1\\2\\3\\(C\\)$", [](const std::string &n) { return n.back() == 'C'; }},
+        {"^B" + three + "\\1\\2\\3", [](const std::string &n) { return n[0] == 'B'; }},
+        {three + "\\1\\2\\3X[AB]\\{2\\}",
+         [](const std::string &n) { return n.find("XBB") != std::string::npos; }},
+        {three + "\\1\\2\\3X[AB]\\{2,\\}",
+         [](const std::string &n) { return n.find("XBB") != std::string::npos; }},
+        {three + "\\1\\2\\3[0-9]",
+         [](const std::string &n) { return n.find_first_of("0123456789") != std::string::npos; }},
+    };
+    for (const auto &c : cases) {
+        compile(c.pattern);
+        for (const std::string &name : names) {
+            EXPECT_EQ(matches(name), c.expected(name)) << c.pattern << " on " << name;
+            EXPECT_FALSE(re_gave_up) << c.pattern << " on " << name;
+        }
+        EXPECT_EQ(matches(ends_in_c), c.expected(ends_in_c)) << c.pattern;
+    }
+}
+
+// The same on short texts, where the plain walk answers too: pieces at
+// either end or both, of characters, sets, any character and counts, with
+// group marks inside them; every text of up to six of A, B and C.
+TEST(YesNo, PiecesAgreeWithThePlainWalk)
+{
+    const char *const patterns[] = {
+        "\\(A*\\)\\1B$",  "^A\\(.*\\)\\1", "^A\\(B*\\)\\1C$", "^\\(AB\\)\\1$",
+        "\\(.\\)\\1A\\{2\\}", "\\(.\\)\\1A\\{2,3\\}$", "\\(.\\)\\1.[BC]$",
+        "A\\{0\\}\\(.\\)\\1B", "^\\(A\\)\\(B\\)C\\2\\1", "\\(A\\)B\\{1,\\}\\1$",
+    };
+    for (const char *pattern : patterns) {
+        compile(pattern);
+        for (int length = 0; length <= 6; length++) {
+            int count = 1;
+            for (int i = 0; i < length; i++)
+                count *= 3;
+            for (int k = 0; k < count; k++) {
+                std::string text;
+                for (int i = 0, v = k; i < length; i++, v /= 3)
+                    text += static_cast<char>('A' + v % 3);
+                expect_engines_agree(program, text, pattern);
+            }
+        }
     }
 }
 
