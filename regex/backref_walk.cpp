@@ -24,7 +24,9 @@
 #include <cstring>
 
 // Works out, for each element of the program, which marks the walk from
-// it on reads before it writes them itself.
+// it on reads before it writes them itself, and whether it meets a repeat
+// there.  A walk that meets none cannot branch: its failure costs no more
+// to find again than to look up, and it is not remembered.
 static void re_find_reads(ReSearch *s)
 {
     static int offset[4 * RE_PROGRAM_SIZE];
@@ -46,9 +48,15 @@ static void re_find_reads(ReSearch *s)
     s->program_length = length + 1;
     uint16_t starts = 0;
     uint16_t ends = 0;
+    bool repeats = false;
     for (int i = count - 1; i >= 0; i--) {
         const unsigned char *e = s->program + offset[i];
         int size = re_element_size(*e);
+        if ((*e & RE_RANGE) == RE_RANGE && size > 0)
+            repeats = repeats || re_get_range(e + size - 2).extra > 0;
+        else if ((*e & RE_STAR) == RE_STAR && size > 0)
+            repeats = true;
+        s->repeats_after[offset[i]] = repeats;
         if (size == 2 && *e != RE_CHAR && *e != (RE_CHAR | RE_STAR) && e[1] < RE_MAX_GROUPS) {
             uint16_t bit = static_cast<uint16_t>(1u << e[1]);
             if (*e == RE_GROUP_START)
@@ -103,18 +111,34 @@ static bool re_same_key(const ReSearch *s, const ReFailure *a, const ReFailure *
     return true;
 }
 
-static size_t re_key_slot(const ReSearch *s, const ReFailure *key)
+// Hashes of the text's beginnings, so that the hash of any piece of it is
+// had in a few steps: the piece from a of n characters hashes to
+// text_hash[a + n] - text_hash[a] * hash_power[n], arithmetic mod 2^64.
+static uint64_t text_hash[RE_FAILURE_TEXT + 1];
+static uint64_t hash_power[RE_FAILURE_TEXT + 1];
+constexpr uint64_t RE_HASH_BASE = 0x100000001b3u;
+
+static void re_hash_text(const char *text)
 {
-    uint32_t h = key->element * 2654435761u ^ static_cast<uint16_t>(key->position) * 40503u;
-    for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        h = (h ^ static_cast<uint16_t>(key->length[g])) * 16777619u;
-        if (key->length[g] < 0)
-            h = (h ^ static_cast<uint16_t>(key->mark[g])) * 16777619u;
-        else
-            for (int i = 0; i < key->length[g]; i++)
-                h = (h ^ static_cast<unsigned char>(s->text[key->mark[g] + i])) * 16777619u;
+    hash_power[0] = 1;
+    text_hash[0] = 0;
+    for (ptrdiff_t i = 0; i < RE_FAILURE_TEXT && text[i] != 0; i++) {
+        hash_power[i + 1] = hash_power[i] * RE_HASH_BASE;
+        text_hash[i + 1] = text_hash[i] * RE_HASH_BASE + static_cast<unsigned char>(text[i]) + 1;
     }
-    return h % RE_FAILURES;
+}
+
+static size_t re_key_slot(const ReFailure *key)
+{
+    uint64_t h = key->element * 0x9e3779b97f4a7c15u ^ static_cast<uint16_t>(key->position);
+    for (int g = 0; g < RE_MAX_GROUPS; g++) {
+        uint64_t part = static_cast<uint16_t>(key->mark[g]);
+        if (key->length[g] >= 0)
+            part = text_hash[key->mark[g] + key->length[g]] -
+                   text_hash[key->mark[g]] * hash_power[key->length[g]];
+        h = (h ^ part ^ static_cast<uint16_t>(key->length[g])) * RE_HASH_BASE;
+    }
+    return static_cast<size_t>(h ^ (h >> 29)) % RE_FAILURES;
 }
 
 constexpr int RE_PROBES = 4;
@@ -157,11 +181,11 @@ int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
     }
     ptrdiff_t row = e - s->program;
     if (++s->tries <= RE_REMEMBER_AFTER || row >= s->program_length ||
-        p - s->text >= RE_FAILURE_TEXT)
+        !s->repeats_after[row] || p - s->text >= RE_FAILURE_TEXT)
         return re_memo_walk(s, p, e);
     ReFailure key;
     re_key(s, row, p, &key);
-    size_t slot = re_key_slot(s, &key);
+    size_t slot = re_key_slot(&key);
     if (re_failed_before(s, &key, slot))
         return 0;
     if (re_memo_walk(s, p, e))
@@ -176,6 +200,7 @@ int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
 static void re_backref_prepare(ReSearch *s)
 {
     re_find_reads(s);
+    re_hash_text(s->text);
     s->tries = 0;
     if (++s->serial == 0) {
         memset(s->failures, 0, sizeof s->failures);

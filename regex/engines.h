@@ -98,10 +98,12 @@ struct ReSearch {
     uint64_t memo[RE_MEMO_BITS / 64];
 
     // backref_walk.cpp: for each element byte, the groups whose start and
-    // end marks the rest of the program reads, and the failures met.
+    // end marks the rest of the program reads and whether the rest holds
+    // a repeat, and the failures met.
     ptrdiff_t program_length;
     uint16_t reads_start[4 * RE_PROGRAM_SIZE];
     uint16_t reads_end[4 * RE_PROGRAM_SIZE];
+    bool repeats_after[4 * RE_PROGRAM_SIZE];
     uint32_t serial;
     ReFailure failures[RE_FAILURES];
 };
