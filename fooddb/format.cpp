@@ -164,6 +164,8 @@ bool index_name_may_hold(const char *line, const char *newline, const bool takes
         end++;
     if (end == nullptr)
         end = newline;
+    if (end - start < run)
+        return false;
     // Each place p from start + run - 1 on is the end of a run if the run
     // bytes before it and it are in the set; a byte that is not rules out
     // every run that holds it, so the next end to look at is a run on.

@@ -90,7 +90,7 @@ TEST(NutrscanLineFilter, PassesOverNoMatchingName)
     const char *const patterns[] = {
         "^A.*Z$", "^[0-9]", "^\\(B\\)", "^\"", "^ ", "^[^A]", "^,", "^A", "^AB*", "^.", "^A*B",
         "[0-9][0-9][0-9]", "1", "Z\\{2,\\}", "\"", "\",", ",", "[,\"]", "[^A-Z ]", "A,B",
-        "\\(Z\\)1\\1", "B[0-9]*1", "[AB]\\{3\\}", "A.B", "Z$"};
+        "\\(Z\\)1\\1", "B[0-9]*1", "[AB]\\{3\\}", "A.B", "Z$", "L\\{100\\}", "[L,]\\{200\\}"};
     const char alphabet[] = {'A', 'B', 'Z', ' ', ',', '"', '"', '1', '2', '\''};
     std::mt19937 random(2026);
     long lines_filtered = 0;
