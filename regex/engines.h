@@ -49,8 +49,10 @@ ReEngine re_choose_engine(const unsigned char *program);
 // without the memo.
 constexpr int RE_MEMO_BITS = 1 << 19;
 // Failures the back-reference engine remembers in one search, and the
-// texts it keeps them for (positions are stored in 16 bits).
-constexpr int RE_FAILURES = 4096;
+// texts it keeps them for (positions are stored in 16 bits).  Some
+// patterns of four groups and a few stars meet a hundred thousand on one
+// name; the table (2.9 MB) is touched only by searches that keep them.
+constexpr int RE_FAILURES = 1 << 16;
 constexpr ptrdiff_t RE_FAILURE_TEXT = 32767;
 // Tries of the rest of the program the back-reference engine makes for
 // one text before it gives up.  Some 20 ns each: a search gives up well
