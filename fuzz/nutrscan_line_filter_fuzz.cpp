@@ -1,13 +1,12 @@
 // The index lines the food search passes over unread: reading an index
-// with the passes over lines that lack the needed text or that the line
-// filter refuses must give the same matching names, at the same places,
-// as reading every line.  Aborts on the first difference.
+// as the search does (read_index_line) with the lines it passes over and
+// without them must give the same matching names at the same places.
+// Aborts on the first difference.
 //
 // Input: one byte for the block size, the pattern up to the first
 // newline, then the index file "ahindex.dat".
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,9 +27,6 @@ struct Matches {
 
 unsigned char program[RE_PROGRAM_SIZE];
 RePlan plan;
-char needed[LINE_BUFFER_SIZE];
-size_t needed_length;
-bool filter;
 char block[1 << 12];
 char line[LINE_BUFFER_SIZE];
 Matches all_lines;
@@ -43,17 +39,7 @@ void read_index(int block_size, bool pass_over, Matches *found)
     found->count = 0;
     if (!open_text(text, "ahindex.dat", block, block_size))
         abort();
-    for (;;) {
-        if (pass_over) {
-            skip_lines_without(text, needed, needed_length);
-            if (filter)
-                skip_lines_where(text, line_cannot_match);
-        }
-        LineRead read = read_line(text, line, LINE_BUFFER_SIZE);
-        if (read == LINE_END)
-            break;
-        if (read == LINE_LONG)
-            skip_rest_of_line(text);
+    while (read_index_line(text, line, pass_over)) {
         char name[FOOD_NAME_SIZE];
         FieldReader fields;
         if (!read_quoted_name(line, fields, name) || !re_matches(name, &plan) ||
@@ -88,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (re_try_compile(pattern, program, program + RE_PROGRAM_SIZE, 0) != 0)
         return 0;
     re_plan(program, &plan);
-    needed_length = needed_text(program, needed, sizeof needed);
-    filter = plan_line_filter(&plan);
+    plan_index_passes(&plan);
 
     fuzz::begin_nutrscan();
     size_t index_start = pattern_length + 1;

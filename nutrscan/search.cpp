@@ -29,8 +29,8 @@ static char pattern[PATTERN_SIZE];
 static char needed[LINE_BUFFER_SIZE];
 static size_t needed_length;
 // Whether some index lines show by their bytes that their names cannot
-// match (see plan_line_filter): by the second byte of the line, or by the
-// lack of a run of needed_run characters of needed_set in the name.
+// match (see plan_index_passes): by the second byte of the line, or by
+// the lack of a run of needed_run characters of needed_set in the name.
 static bool filter_lines;
 static bool first_known;
 static bool first_refused[256];
@@ -71,18 +71,34 @@ bool first_byte_filter(const RePlan *plan, bool refused[256])
     return known;
 }
 
-bool plan_line_filter(const RePlan *plan)
+void plan_index_passes(const RePlan *plan)
 {
+    needed_length = needed_text(plan->program, needed, sizeof needed);
     first_known = first_byte_filter(plan, first_refused);
     needed_run = re_needed_run(plan, needed_set);
-    return first_known || needed_run > 0;
+    filter_lines = first_known || needed_run > 0;
 }
 
-bool line_cannot_match(const char *line, const char *newline)
+// Whether the index line from line to its newline is one whose bytes
+// show that its name cannot match.
+static bool line_cannot_match(const char *line, const char *newline)
 {
     if (first_known && first_refused[static_cast<unsigned char>(line[1])])
         return true;
     return needed_run > 0 && !index_name_may_hold(line, newline, needed_set, needed_run);
+}
+
+bool read_index_line(TextReader &text, char *line, bool pass_over)
+{
+    if (pass_over) {
+        skip_lines_without(text, needed, needed_length);
+        if (filter_lines)
+            skip_lines_where(text, line_cannot_match);
+    }
+    LineRead read = read_line(text, line, LINE_BUFFER_SIZE);
+    if (read == LINE_LONG)
+        skip_rest_of_line(text);
+    return read != LINE_END;
 }
 
 // Reads the next index line into food_name and index_fields.  Returns -1
@@ -90,21 +106,12 @@ bool line_cannot_match(const char *line, const char *newline)
 // A line whose name never closes is malformed and matches nothing.
 static int read_index_entry()
 {
-    // The lines passed over here are lines whose names the pattern cannot
-    // match.
-    skip_lines_without(index_text, needed, needed_length);
-    if (filter_lines)
-        skip_lines_where(index_text, line_cannot_match);
-    // A line too long for the buffer is cut.
-    LineRead line = read_line(index_text, index_line, LINE_BUFFER_SIZE);
-    if (line == LINE_END) {
+    if (!read_index_line(index_text, index_line, true)) {
         // An index that cannot be read to its end is no index to search.
         if (index_text.failed)
             fail(1, "File read error on file ahindex.dat\n");
         return -1;
     }
-    if (line == LINE_LONG)
-        skip_rest_of_line(index_text);
     if (!read_quoted_name(index_line, index_fields, food_name))
         return 0;
     if (re_matches(food_name, &re_program_plan))
@@ -196,8 +203,7 @@ void search_foods()
     match_count = 0;
     re_compile(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE, 0);
     re_plan(re_program, &re_program_plan);
-    needed_length = needed_text(re_program, needed, sizeof needed);
-    filter_lines = plan_line_filter(&re_program_plan);
+    plan_index_passes(&re_program_plan);
 
     for (;;) {
         int found = read_index_entry();

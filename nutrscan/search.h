@@ -30,14 +30,17 @@ size_t needed_text(const unsigned char *program, char *text, size_t size);
 struct RePlan;
 bool first_byte_filter(const RePlan *plan, bool refused[256]);
 
-// Works out from a planned program which index lines show by their
-// bytes that their names cannot match: those first_byte_filter refuses,
-// and those whose names lack a run of the characters every match holds a
-// run of (re_needed_run).  Returns whether there are any such lines.
-bool plan_line_filter(const RePlan *plan);
-// Whether the index line from line to newline (its newline, not the
-// line's first byte) is one of them, for the last program planned.
-bool line_cannot_match(const char *line, const char *newline);
+// Works out from a planned program which index lines the search may
+// pass over unread: those that lack the needed text, those
+// first_byte_filter refuses, and those whose names lack a run of the
+// characters every match holds a run of (re_needed_run).
+void plan_index_passes(const RePlan *plan);
+// Reads the next index line of text into line (LINE_BUFFER_SIZE bytes; a
+// longer line is cut and the rest passed over), after passing over, with
+// pass_over, the lines the last plan rules out.  Returns false at the end
+// of the index or where it cannot be read (text.failed tells).
+struct TextReader;
+bool read_index_line(TextReader &text, char *line, bool pass_over);
 
 // Finds every food whose name matches run.food_pattern and shows it.  The
 // index stays open from the start of the search to the end of the run.

@@ -55,25 +55,18 @@ struct Found {
     bool operator==(const Found &o) const { return name == o.name && position == o.position; }
 };
 
-// The matching names of the index, read as the search reads it; with
-// filter set, lines the filter refuses are passed over first.
-std::vector<Found> matches(const char *path, int block_size, bool filter, long *lines)
+// The matching names of the index, read as the search reads it, with the
+// lines it passes over unread or without.
+std::vector<Found> matches(const char *path, int block_size, bool pass_over, long *lines)
 {
-    bool known = plan_line_filter(&plan);
+    plan_index_passes(&plan);
     TextReader reader;
     std::vector<char> block(static_cast<size_t>(block_size));
     EXPECT_TRUE(open_text(reader, path, block.data(), block_size));
     std::vector<Found> found;
     static char line[LINE_BUFFER_SIZE];
     *lines = 0;
-    for (;;) {
-        if (filter && known)
-            skip_lines_where(reader, line_cannot_match);
-        LineRead read = read_line(reader, line, LINE_BUFFER_SIZE);
-        if (read == LINE_END)
-            break;
-        if (read == LINE_LONG)
-            skip_rest_of_line(reader);
+    while (read_index_line(reader, line, pass_over)) {
         ++*lines;
         char name[FOOD_NAME_SIZE];
         FieldReader fields;
