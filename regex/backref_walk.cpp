@@ -180,7 +180,7 @@ int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
         return 0;
     }
     ptrdiff_t row = e - s->program;
-    if (++s->tries <= RE_REMEMBER_AFTER || row >= s->program_length ||
+    if (row >= s->program_length ||
         !s->repeats_after[row] || p - s->text >= RE_FAILURE_TEXT)
         return re_memo_walk(s, p, e);
     ReFailure key;
@@ -201,7 +201,6 @@ static void re_backref_prepare(ReSearch *s)
 {
     re_find_reads(s);
     re_hash_text(s->text);
-    s->tries = 0;
     if (++s->serial == 0) {
         memset(s->failures, 0, sizeof s->failures);
         s->serial = 1;

@@ -58,10 +58,6 @@ constexpr ptrdiff_t RE_FAILURE_TEXT = 32767;
 // one text before it gives up.  Some 20 ns each: a search gives up well
 // within a second.
 constexpr long RE_WORK_LIMIT = 1L << 22;
-// Most searches of a food name with back-references are done in fewer
-// tries than this, for which keeping the failures would cost more than it
-// saves; only the tries after these are remembered.
-constexpr long RE_REMEMBER_AFTER = 256;
 
 // A failure the back-reference engine met: the walk from element at
 // position failed with these group texts (or marks) in force.
@@ -87,9 +83,8 @@ struct ReSearch {
     long work_left;
     bool out_of_work;
     // The order in which a repeat tries the rest (longest first but in
-    // re_backref_matches), and the tries of the back-reference memo.
+    // re_backref_matches).
     bool shortest_first;
-    long tries;
 
     // Whether the memo of the search's engine is set up.
     bool memo_ready;
