@@ -122,13 +122,15 @@ for db in bundled synthetic; do
     # The matcher's families, each with its goal ("-" for those that
     # match hundreds of names or more, whose time goes to the reports):
     # sets, anchored stars, long chains of .*, counts, back-references,
-    # and patterns that match nearly every name.
+    # and patterns that match nearly every name (^\([A-Z][A-Z]*\).*, \1
+    # matches some 2,000 names of the bundled database, which grep, seeing
+    # the opening quote, never does).
     for entry in '1.0 [0-9][0-9][0-9]' '- Q[A-Z]' '1.0 ^[A-Z]*QQ' '1.0 ^A.*Z$' '1.0 ^.*Q.*Z' \
         '- .*.*.*.*.*.*.*.*Q' '1.0 [A-Z]\{14,\}' '1.0 \([A-Z]\)\1\1' \
-        '1.0 ^\([A-Z][A-Z]*\).*, \1' \
+        '- ^\([A-Z][A-Z]*\).*, \1' \
         '- \(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4X' \
         '- \(.*\)\(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4\5$' \
-        '- \(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4' '- [AEIOU][AEIOU]' '- .*'; do
+        '- \(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4' '- \(.*\),.*\1' '- \(...*\)\1\1' '- [AEIOU][AEIOU]' '- .*'; do
         goal=${entry%% *}
         pattern=${entry#* }
         time_pair "$runs" "$d" "'$nutrscan' '$pattern'" "grep -c '$pattern' ahindex.dat"
@@ -149,6 +151,28 @@ for db in bundled synthetic; do
             row "$db" "tabulix" "$cmd_us" "${peer##*/}" "$floor_us" -
         done
     fi
+done
+
+# Names made to trap a backtracking matcher: runs of A of about the
+# longest length a name may have, with a C or three among them, which
+# such patterns can cut in very many ways.  None matches.  The figure to
+# read is the time itself, per name (no search of a name may take a
+# second); grep -c is no floor here, as its matcher takes minutes on some
+# of these.  The bundled data files stand beside the index.
+hostile=$scratch/hostile
+mkdir "$hostile"
+cp "$top"/data/db/ah8-*.dat "$hostile/"
+a=$(printf 'A%.0s' {1..119})
+for ((i = 0; i < 50; i++)); do
+    printf '"%s", 0, 1001\n' "${a:0:60}C${a:0:58}" "${a:0:10}C${a:0:10}C${a:0:10}C${a:0:87}"
+done >"$hostile/ahindex.dat"
+names=$(wc -l <"$hostile/ahindex.dat")
+printf '\n%s names of runs of A (medians of %d runs):\n\n' "$names" "$(( runs < 5 ? runs : 5 ))"
+for pattern in '\(A*\)A*A*A*A*A*A*A*\1C$' '\(A*\)\(A*\)\(A*\)\1\2\3C$' 'A*A*A*A*A*A*A*A*A*A*C$' \
+    '\(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4C$' '\(A*\)\(A*\)\2\1C\2\1C' '^\(.*\)\(.*\)\(.*\)\3\2\1$'; do
+    time_pair "$(( runs < 5 ? runs : 5 ))" "$hostile" "'$nutrscan' '$pattern'" true
+    ROW_WHAT="nutrscan '$pattern'" awk -v c="$cmd_us" -v n="$names" 'BEGIN {
+        printf "hostile    %-40s %9.2f ms  %7.3f ms a name\n", ENVIRON["ROW_WHAT"], c / 1000, c / 1000 / n }'
 done
 
 if [ -x "$nutrimport" ] && [ -d "$sr_dir" ]; then
