@@ -47,20 +47,18 @@ static const unsigned char *re_next_element(const unsigned char *e)
     return size == 0 || *e == RE_END ? nullptr : e + size;
 }
 
-// Whether the element takes a character in every match: a plain
-// character or a set, alone or ranged with a minimum.
-static bool re_takes_one(const unsigned char *e)
+// The characters the element takes in every match, one after the other,
+// and whether what follows it in the program stands right after them.
+static int re_fixed_width(const unsigned char *e, bool *fixed)
 {
-    if (*e == RE_CHAR || *e == RE_SET)
-        return true;
-    return (*e == (RE_CHAR | RE_RANGE) || *e == (RE_SET | RE_RANGE)) &&
-           e[re_element_size(*e) - 2] > 0;
-}
-
-// The least number of characters such an element takes in a row.
-static int re_least_run(const unsigned char *e)
-{
-    return (*e & RE_RANGE) == RE_RANGE ? e[re_element_size(*e) - 2] : 1;
+    *fixed = *e == RE_CHAR || *e == RE_ANY || *e == RE_SET;
+    if (*fixed)
+        return 1;
+    if ((*e & RE_RANGE) != RE_RANGE || re_element_size(*e) == 0)
+        return 0;
+    ReRange range = re_get_range(e + re_element_size(*e) - 2);
+    *fixed = range.extra == 0;
+    return range.minimum;
 }
 
 static bool re_is_plain_star(unsigned char code)
@@ -131,8 +129,10 @@ void re_plan(const unsigned char *program, RePlan *plan)
     const unsigned char *e = program;
     while (*e == RE_GROUP_START)
         e += 2;
-    plan->first = re_takes_one(e) ? e : nullptr;
-    plan->first_run = plan->first != nullptr ? re_least_run(e) : 1;
+    bool fixed;
+    int width = re_fixed_width(e, &fixed);
+    plan->first = width > 0 && (*e & ~RE_RANGE) != RE_ANY ? e : nullptr;
+    plan->first_run = plan->first != nullptr ? width : 1;
     for (int c = 0; c < 256; c++)
         plan->first_takes[c] = plan->first != nullptr && re_takes(e, static_cast<unsigned char>(c));
 }
@@ -167,7 +167,9 @@ int re_needed_run(const RePlan *plan, bool takes[256])
     for (const unsigned char *e = plan->program; e != nullptr; e = re_next_element(e)) {
         if (*e == RE_GROUP_START || *e == RE_GROUP_END)
             continue;
-        if (!re_takes_one(e)) {
+        bool fixed;
+        int width = re_fixed_width(e, &fixed);
+        if (width == 0) {
             re_keep_fewer(together, run, takes, &best_count, &best_run);
             memset(together, 0, sizeof together);
             run = 0;
@@ -177,8 +179,8 @@ int re_needed_run(const RePlan *plan, bool takes[256])
             alone[c] = re_takes(e, static_cast<unsigned char>(c));
             together[c] = together[c] || alone[c];
         }
-        re_keep_fewer(alone, re_least_run(e), takes, &best_count, &best_run);
-        run += re_least_run(e);
+        re_keep_fewer(alone, width, takes, &best_count, &best_run);
+        run += width;
     }
     return best_run;
 }
@@ -222,20 +224,6 @@ void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
     s->work_left = LONG_MAX;
     s->out_of_work = false;
     s->shortest_first = false;
-}
-
-// The characters the element takes in every match, one after the other,
-// and whether what follows it in the program stands right after them.
-static int re_fixed_width(const unsigned char *e, bool *fixed)
-{
-    *fixed = *e == RE_CHAR || *e == RE_ANY || *e == RE_SET;
-    if (*fixed)
-        return 1;
-    if ((*e & RE_RANGE) != RE_RANGE || re_element_size(*e) == 0)
-        return 0;
-    ReRange range = re_get_range(e + re_element_size(*e) - 2);
-    *fixed = range.extra == 0;
-    return range.minimum;
 }
 
 // Whether the n characters that the elements from e on take in every
