@@ -1,7 +1,7 @@
 // How a search is made: the map of regex/.
 //
 //   regex.h            the public entries: compile, re_step, re_plan and
-//                      re_matches, re_needed_text
+//                      re_matches, re_needed_text and re_needed_run
 //   program.h          the compiled program: element codes and layout
 //   compile.cpp        the pattern compiler
 //   plain_walk.cpp     the plain walk: backtracking exactly as the
@@ -17,7 +17,8 @@
 //                      after a repeat.
 //   backref_walk.cpp   the memo for programs with back-references:
 //                      failures keyed also by the group texts that later
-//                      back-references read, within a bound of work; and
+//                      back-references read (a rest without a repeat is
+//                      not remembered), within a bound of work; and
 //                      the yes-or-no search, which tries the start
 //                      positions side by side and the repeats both
 //                      shortest first and longest first, with a growing
@@ -25,7 +26,10 @@
 //                      a long choice of group texts gives one quickly.
 //   search.cpp         re_step, re_advance and re_matches; the plan of a
 //                      program and the choice of its engine; where a match
-//                      can start in a text, or nowhere; re_needed_text.
+//                      can start in a text, or nowhere; before a search
+//                      with back-references, whether the text has a place
+//                      for every piece the match must hold; what every
+//                      match holds (re_needed_text, re_needed_run).
 //
 // Every engine is the plain walk with tries left out that cannot succeed,
 // so each gives the walk's answer; re_step's engines also try what is left
