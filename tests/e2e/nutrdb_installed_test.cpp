@@ -4,7 +4,6 @@
 // and none of the programs on PATH.  Every subcommand, every format, and
 // import from either source, refused while the diary holds entries.
 #include <dirent.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e.h"
+#include "store.h"
 
 namespace {
 
@@ -31,15 +30,6 @@ bool is_file(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The files under a directory, one level of subdirectories included.
@@ -77,18 +67,6 @@ std::vector<std::string> names_in(const std::string &dir)
         if (f.first.find('/') == std::string::npos || f.first.find('/') == f.first.size() - 1)
             names.push_back(f.first);
     return names;
-}
-
-long store_count(const std::string &store, const std::string &sql)
-{
-    sqlite3 *db;
-    EXPECT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt *s;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
-    long n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return n;
 }
 
 // A new user: a home of their own, nothing of nutrdb's in the
@@ -199,7 +177,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
         EXPECT_EQ(rows[i + 1][1], found["foods"][i]["name"]);
         EXPECT_EQ(rows[i + 1][2], "usda-sr " + found["foods"][i]["source_key"].get<std::string>());
     }
-    std::vector<std::string> table = lines_of(user.ok({"find", "--limit", "5", "butter"}));
+    std::vector<std::string> table = e2e::lines_of(user.ok({"find", "--limit", "5", "butter"}));
     ASSERT_EQ(table.size(), 7u);
     EXPECT_EQ(table[1], "  1001  Butter, salted                   usda-sr 01001");
     EXPECT_EQ(table[6], "5 of " + std::to_string(found["count"].get<long>()) +
@@ -226,7 +204,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     EXPECT_EQ(rows[1][0], "203");
     EXPECT_EQ(rows[1][4], "12.56");
     // The table's energy shares are nutrscan's, the same code in both.
-    std::vector<std::string> shown = lines_of(user.ok({"show", "1123", "2", "large"}));
+    std::vector<std::string> shown = e2e::lines_of(user.ok({"show", "1123", "2", "large"}));
     ASSERT_GT(shown.size(), 3u);
     EXPECT_EQ(shown[0], "Egg, whole, raw, fresh (record 1123, usda-sr 01123)");
     EXPECT_EQ(shown[1], "Portion: 2 large = 100 g");
@@ -269,7 +247,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     EXPECT_EQ(rows[2][4], "Butter, salted");
     EXPECT_EQ(rows[2][8], "14.2");
     std::string listed = user.ok({"log", "--date", "2024-03-01"});
-    EXPECT_EQ(lines_of(listed)[0], "2024-03-01: 2 entries");
+    EXPECT_EQ(e2e::lines_of(listed)[0], "2024-03-01: 2 entries");
 
     json week = user.ok_json({"log", "--week", "--date", "2024-03-02"});
     ASSERT_EQ(week["days"].size(), 7u);
@@ -295,7 +273,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     rows = e2e::read_csv(user.ok({"profiles", "--format", "csv"}));
     EXPECT_EQ(rows.size(), profiles["profiles"].size() + 1);
     std::string profile_table = user.ok({"profiles"});
-    EXPECT_EQ(lines_of(profile_table).size(), profiles["profiles"].size() + 1);
+    EXPECT_EQ(e2e::lines_of(profile_table).size(), profiles["profiles"].size() + 1);
     EXPECT_EQ(user.ok_json({"show", "--profile", "dri-men-19-50", "1123"})["profile"], "dri-men-19-50");
 
     // Help and the version, from the installed program too.
@@ -326,7 +304,7 @@ TEST(InstalledNutrdb, ImportEitherSourceRefusedWhileTheDiaryHoldsEntries)
     e2e::Run usda = user.nutrdb({"import", fixtures + "/sr-mini"});
     ASSERT_EQ(usda.code, 0) << usda.err;
     EXPECT_NE(usda.out.find("13 foods"), std::string::npos) << usda.out;
-    EXPECT_EQ(store_count(db + "/foods.sqlite", "SELECT count(*) FROM foods"), 13);
+    EXPECT_EQ(e2e::store_number(db + "/foods.sqlite", "SELECT count(*) FROM foods"), 13);
     json butter = user.ok_json({"find", "butter"});
     EXPECT_EQ(butter["count"], 1);
     EXPECT_EQ(butter["foods"][0]["name"], "Butter, salted");
@@ -368,7 +346,7 @@ TEST(InstalledNutrdb, ImportEitherSourceRefusedWhileTheDiaryHoldsEntries)
     // With the diary empty again, IFCT takes the place of USDA.
     e2e::Run ifct = user.nutrdb({"import", fixtures + "/ifct-mini"});
     ASSERT_EQ(ifct.code, 0) << ifct.err;
-    EXPECT_EQ(store_count(db + "/foods.sqlite", "SELECT count(*) FROM foods"), 5);
+    EXPECT_EQ(e2e::store_number(db + "/foods.sqlite", "SELECT count(*) FROM foods"), 5);
     EXPECT_EQ(user.ok_json({"find", "butter"})["count"], 0);
     json fish = user.ok_json({"find", "cat", "fish"});
     EXPECT_EQ(fish["count"], 2) << fish.dump(1);
@@ -380,10 +358,10 @@ TEST(InstalledNutrdb, ImportEitherSourceRefusedWhileTheDiaryHoldsEntries)
     // Bad arguments.
     e2e::Run none = user.nutrdb({"import"});
     EXPECT_EQ(none.code, 2);
-    EXPECT_EQ(lines_of(none.err).size(), 1u);
+    EXPECT_EQ(e2e::lines_of(none.err).size(), 1u);
     e2e::Run missing = user.nutrdb({"import", user.home("no-such-release")});
     EXPECT_EQ(missing.code, 1);
-    EXPECT_EQ(lines_of(missing.err).size(), 1u) << missing.err;
+    EXPECT_EQ(e2e::lines_of(missing.err).size(), 1u) << missing.err;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "store.h"
 
 extern char **environ;
 
@@ -53,28 +54,6 @@ e2e::Run reading(const std::vector<std::string> &args, std::vector<std::string> 
 {
     static Database shared;
     return nutrdb(args, shared.path(), std::move(env));
-}
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// A value of the store, by SQL that gives one number.
-double store_number(const std::string &store, const std::string &sql)
-{
-    sqlite3 *db;
-    EXPECT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt *s;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
-    double v = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_double(s, 0) : NAN;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return v;
 }
 
 TEST(NutrdbHelp, EveryWayOfAskingExitsZero)
@@ -136,7 +115,7 @@ TEST(NutrdbErrors, BadInputIsOneLineAndACode)
         std::string name = c.args.empty() ? "(none)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
         EXPECT_EQ(r.code, c.code) << name << ": " << r.err;
         EXPECT_EQ(r.out, "") << name;
-        EXPECT_EQ(lines_of(r.err).size(), 1u) << name << ": " << r.err;
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << name << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << name << ": " << r.err;
         EXPECT_EQ(r.err.compare(0, 8, "nutrdb: "), 0) << name;
     }
@@ -150,7 +129,7 @@ TEST(NutrdbErrors, BadInputIsOneLineAndACode)
     empty.write("foods.sqlite", "not a database at all, just text\n");
     r = nutrdb({"find", "egg"}, empty.path());
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
 }
 
 TEST(NutrdbFind, TheFoodMeantComesFirst)
@@ -215,13 +194,13 @@ TEST(NutrdbFind, TableCsvAndJsonAgree)
         EXPECT_EQ(rows[i + 1][0], std::to_string(doc["foods"][i]["record"].get<long>()));
         EXPECT_EQ(rows[i + 1][1], doc["foods"][i]["name"]);
     }
-    std::vector<std::string> lines = lines_of(t.out);
+    std::vector<std::string> lines = e2e::lines_of(t.out);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[6], "5 of " + std::to_string(doc["count"].get<long>()) +
                             " foods match (--limit 0 shows all)");
     // A narrow terminal width cuts the names, never the lines' count.
     e2e::Run narrow = reading({"find", "--limit", "5", "chicken", "breast"}, {"COLUMNS=40"});
-    std::vector<std::string> table = lines_of(narrow.out);
+    std::vector<std::string> table = e2e::lines_of(narrow.out);
     ASSERT_EQ(table.size(), 7u);
     for (size_t i = 0; i + 1 < table.size(); i++)
         EXPECT_LE(table[i].size(), 40u) << table[i];
@@ -256,7 +235,7 @@ TEST(NutrdbShow, APortionsFiguresAreThoseOfTheStore)
                                 " WHERE a.food = 1123 AND n.code = '" +
                                 n["code"].get<std::string>() + "' AND n.name = '" +
                                 n["name"].get<std::string>() + "'";
-            double per_100g = store_number(bundled_store, "SELECT a.amount " + where);
+            double per_100g = e2e::store_number(bundled_store, "SELECT a.amount " + where);
             if (n["amount"].is_null()) {
                 // Missing is missing, never 0.
                 EXPECT_TRUE(std::isnan(per_100g)) << n["name"];
@@ -267,7 +246,7 @@ TEST(NutrdbShow, APortionsFiguresAreThoseOfTheStore)
             }
         }
         EXPECT_EQ(with_amount,
-                  static_cast<size_t>(store_number(bundled_store,
+                  static_cast<size_t>(e2e::store_number(bundled_store,
                                                    "SELECT count(*) FROM amounts WHERE food = 1123")));
         // Egg: every essential amino acid present.
         EXPECT_FALSE(j["protein_score"].is_null());
@@ -305,7 +284,7 @@ TEST(NutrdbShow, WordsOfSeveralFoodsAreNeverASilentPick)
     e2e::Run r = reading({"show", "egg"});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    std::vector<std::string> lines = lines_of(r.err);
+    std::vector<std::string> lines = e2e::lines_of(r.err);
     ASSERT_GT(lines.size(), 2u);
     EXPECT_NE(lines[0].find("Record"), std::string::npos);
     EXPECT_NE(r.err.find("Egg, whole, raw, fresh"), std::string::npos);
@@ -313,8 +292,8 @@ TEST(NutrdbShow, WordsOfSeveralFoodsAreNeverASilentPick)
     // The whole name picks its food.
     e2e::Run whole = reading({"show", "Egg, whole, raw, fresh", "large"});
     EXPECT_EQ(whole.code, 0) << whole.err;
-    EXPECT_EQ(lines_of(whole.out)[0], "Egg, whole, raw, fresh (record 1123, usda-sr 01123)");
-    EXPECT_EQ(lines_of(whole.out)[1], "Portion: 1 large = 50 g");
+    EXPECT_EQ(e2e::lines_of(whole.out)[0], "Egg, whole, raw, fresh (record 1123, usda-sr 01123)");
+    EXPECT_EQ(e2e::lines_of(whole.out)[1], "Portion: 1 large = 50 g");
 }
 
 // The diary entries of a day, as log --format json gives them.
@@ -384,7 +363,7 @@ TEST(NutrdbLog, EntriesTotalsAndDays)
     EXPECT_EQ(day(db, "2024-03-01")["entries"].size(), 1u);
     e2e::Run again = nutrdb({"log", "remove", std::to_string(id)}, db.path());
     EXPECT_EQ(again.code, 2);
-    EXPECT_EQ(lines_of(again.err).size(), 1u);
+    EXPECT_EQ(e2e::lines_of(again.err).size(), 1u);
 
     // An ambiguous food or a bad portion writes nothing.
     std::string before = e2e::slurp(db.dir.file("foods.sqlite"));
@@ -567,7 +546,7 @@ std::vector<std::string> terminal_lines(const e2e::Run &r)
     for (size_t i = 0; i < r.tty.size(); i++)
         if (!(r.tty[i] == '\r' && i + 1 < r.tty.size() && r.tty[i + 1] == '\n'))
             text += r.tty[i];
-    return lines_of(text);
+    return e2e::lines_of(text);
 }
 
 // A run of nutrdb whose standard output and error are a terminal of a
@@ -612,7 +591,7 @@ TEST(NutrdbTerminal, TheTableFitsTheTerminalNotColumns)
     EXPECT_TRUE(cut) << "no name was cut to fit: " << t.tty;
     // A pipe takes COLUMNS, and gives the same table for the same width.
     e2e::Run piped = nutrdb({"find", "--limit", "6", "chicken", "breast"}, db.path(), {"COLUMNS=50"});
-    EXPECT_EQ(lines_of(piped.out), lines);
+    EXPECT_EQ(e2e::lines_of(piped.out), lines);
 
     // The report of a portion, its bars included, fits a narrow terminal too.
     e2e::Run show = on_terminal({"show", "1123", "2", "large"}, db.path(), 60);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "store.h"
 
 namespace {
 
@@ -81,24 +82,6 @@ std::string dump(const std::string &path)
     return out;
 }
 
-// One value of the store: the first column of the first row.
-std::string query(const std::string &path, const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    std::string out = "?";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
-            out = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
-        else
-            out = std::string("error: ") + sqlite3_errmsg(db);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
 const std::string MINI = e2e::source_dir() + "/tests/fixtures/ifct-mini";
 
 class IfctMiniTest : public ::testing::Test {
@@ -155,21 +138,21 @@ TEST_F(IfctMiniTest, ImportReadByTabulixAndNutrscan)
     }
 
     std::string store = db + "/" + STORE;
-    EXPECT_EQ(query(store, "PRAGMA user_version"), "2");
-    EXPECT_EQ(query(store, "SELECT value FROM meta WHERE key = 'schema_version'"), "2");
-    EXPECT_EQ(query(store, "SELECT count(*) FROM foods"), "5");
-    EXPECT_EQ(query(store, "SELECT a.amount FROM amounts a JOIN nutrients n ON n.id = a.nutrient "
+    EXPECT_EQ(e2e::store_value(store, "PRAGMA user_version"), "2");
+    EXPECT_EQ(e2e::store_value(store, "SELECT value FROM meta WHERE key = 'schema_version'"), "2");
+    EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM foods"), "5");
+    EXPECT_EQ(e2e::store_value(store, "SELECT a.amount FROM amounts a JOIN nutrients n ON n.id = a.nutrient "
                            "WHERE a.food = 12002 AND n.number = 401"),
               "2.01");
-    EXPECT_EQ(query(store, "SELECT unit FROM nutrients WHERE code = 'se'"), "\xc2\xb5g");
-    EXPECT_EQ(query(store, "SELECT count(*) FROM amounts a JOIN nutrients n ON n.id = a.nutrient "
+    EXPECT_EQ(e2e::store_value(store, "SELECT unit FROM nutrients WHERE code = 'se'"), "\xc2\xb5g");
+    EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM amounts a JOIN nutrients n ON n.id = a.nutrient "
                            "WHERE a.food = 20001 AND n.code = 'enerc'"),
               "0");
     // Local names are searched, with or without their accents.
-    EXPECT_EQ(query(store, "SELECT n.food FROM name_search s JOIN names n ON n.id = s.rowid "
+    EXPECT_EQ(e2e::store_value(store, "SELECT n.food FROM name_search s JOIN names n ON n.id = s.rowid "
                            "WHERE name_search MATCH 'doodh'"),
               "12002");
-    EXPECT_EQ(query(store, "SELECT count(*) FROM name_search WHERE name_search MATCH 'cat'"), "2");
+    EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM name_search WHERE name_search MATCH 'cat'"), "2");
 }
 
 TEST_F(IfctMiniTest, FaultLeavesTheDatabaseAlone)
@@ -234,7 +217,7 @@ TEST_P(BundledTest, IsAFreshImport)
         EXPECT_EQ(t.code, 0) << t.err;
         EXPECT_TRUE(fresh_copy.read("ahindex.dat") == index) << "tabulix writes another index";
     }
-    EXPECT_EQ(query(db + "/" + STORE, "SELECT count(*) FROM foods"), std::to_string(b.foods));
+    EXPECT_EQ(e2e::store_value(db + "/" + STORE, "SELECT count(*) FROM foods"), std::to_string(b.foods));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, BundledTest,
@@ -254,11 +237,11 @@ TEST(UsdaStoreTest, EveryWeightAndValue)
             n += c == '\n';
         return std::to_string(n);
     };
-    EXPECT_EQ(query(store, "SELECT count(*) FROM portions"), lines(e2e::slurp(src + "/WEIGHT.txt")));
-    EXPECT_EQ(query(store, "SELECT count(*) FROM amounts"), lines(e2e::slurp(src + "/NUT_DATA.txt")));
-    EXPECT_EQ(query(store, "SELECT count(*) FROM nutrients"), lines(e2e::slurp(src + "/NUTR_DEF.txt")));
+    EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM portions"), lines(e2e::slurp(src + "/WEIGHT.txt")));
+    EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM amounts"), lines(e2e::slurp(src + "/NUT_DATA.txt")));
+    EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM nutrients"), lines(e2e::slurp(src + "/NUTR_DEF.txt")));
     // A banana's eight weights, in the release's order.
-    EXPECT_EQ(query(store, "SELECT count(*) FROM portions p JOIN foods f ON f.record = p.food "
+    EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM portions p JOIN foods f ON f.record = p.food "
                            "WHERE f.source_key = '09040'"),
               "8");
     // Its selenium, which the text database leaves out, as NUT_DATA.txt has it.
@@ -266,7 +249,7 @@ TEST(UsdaStoreTest, EveryWeightAndValue)
     size_t at = data.find("~09040~^~317~^");
     ASSERT_NE(at, std::string::npos);
     double want = atof(data.c_str() + at + 14);
-    EXPECT_EQ(atof(query(store, "SELECT a.amount FROM amounts a JOIN nutrients n ON n.id = "
+    EXPECT_EQ(atof(e2e::store_value(store, "SELECT a.amount FROM amounts a JOIN nutrients n ON n.id = "
                                 "a.nutrient JOIN foods f ON f.record = a.food WHERE "
                                 "f.source_key = '09040' AND n.number = 317").c_str()),
               want);

@@ -4,7 +4,6 @@
 // every profile, with each figure whose nutrient the source has, in the
 // unit of that nutrient.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "store.h"
 #include "profiles.h"
 
 namespace
@@ -27,34 +27,6 @@ bool is_dir(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Every row of a query, its columns joined by "|".
-std::vector<std::string> rows(const std::string &path, const std::string &sql)
-{
-    std::vector<std::string> out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {"cannot open " + path};
-    }
-    sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-        out.push_back(std::string("error: ") + sqlite3_errmsg(db));
-    } else {
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            std::string line;
-            for (int i = 0; i < sqlite3_column_count(s); i++) {
-                const unsigned char *t = sqlite3_column_text(s, i);
-                line +=
-                    (i ? "|" : "") + std::string(t ? reinterpret_cast<const char *>(t) : "NULL");
-            }
-            out.push_back(line);
-        }
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
-}
-
 // The amount and unit of a profile's figure for a nutrient, named by its
 // number or, where it has none, its code: "55|µg", or "" for none.
 std::string figure(const std::string &store, const std::string &profile,
@@ -62,7 +34,7 @@ std::string figure(const std::string &store, const std::string &profile,
 {
     bool is_number = nutrient.find_first_not_of("0123456789") == std::string::npos;
     std::vector<std::string> r =
-        rows(store,
+        e2e::store_rows(store,
              "SELECT a.amount, n.unit FROM profile_amounts a "
              "JOIN profiles p ON p.id = a.profile JOIN nutrients n ON n.id = a.nutrient "
              "WHERE p.name = '" +
@@ -179,13 +151,13 @@ TEST(ProfilesStoreTest, FreshImportOfEachFixture)
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "") << fixture;
         stores[fixture] = db + "/" + STORE;
-        EXPECT_EQ(rows(stores[fixture], "SELECT name FROM profiles ORDER BY id"), PROFILE_NAMES)
+        EXPECT_EQ(e2e::store_rows(stores[fixture], "SELECT name FROM profiles ORDER BY id"), PROFILE_NAMES)
             << fixture;
-        EXPECT_EQ(rows(stores[fixture],
+        EXPECT_EQ(e2e::store_rows(stores[fixture],
                        "SELECT count(*) FROM profiles WHERE title = '' OR "
                        "population = '' OR source = ''"),
                   std::vector<std::string>{"0"});
-        EXPECT_EQ(rows(stores[fixture], "PRAGMA user_version"), std::vector<std::string>{"2"});
+        EXPECT_EQ(e2e::store_rows(stores[fixture], "PRAGMA user_version"), std::vector<std::string>{"2"});
     }
     for (const Figure &f : figures)
         EXPECT_EQ(figure(stores[f.fixture], f.profile, f.nutrient), f.want)
@@ -309,7 +281,7 @@ TEST_F(SourceStoreTest, EveryFigureTheSourceHasANutrientFor)
                     want.insert(key);
             }
             for (const std::string &key :
-                 rows(stores()[source],
+                 e2e::store_rows(stores()[source],
                       "SELECT coalesce(n.number, upper(n.code)) FROM "
                       "profile_amounts a JOIN profiles p ON p.id = a.profile "
                       "JOIN nutrients n ON n.id = a.nutrient WHERE p.name = '" +
@@ -329,10 +301,10 @@ TEST_F(SourceStoreTest, TheStoresAgree)
         "JOIN profiles p ON p.id = a.profile JOIN nutrients n ON n.id = a.nutrient "
         "WHERE n.number IS NOT NULL ORDER BY p.id, n.number";
     std::map<std::string, std::string> usda;
-    for (const std::string &r : rows(stores()["usda-sr26"], sql))
+    for (const std::string &r : e2e::store_rows(stores()["usda-sr26"], sql))
         usda[r.substr(0, r.find('|', r.find('|') + 1))] = r;
     int both = 0;
-    for (const std::string &r : rows(stores()["ifct2017"], sql)) {
+    for (const std::string &r : e2e::store_rows(stores()["ifct2017"], sql)) {
         auto it = usda.find(r.substr(0, r.find('|', r.find('|') + 1)));
         if (it == usda.end())
             continue;

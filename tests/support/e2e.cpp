@@ -1,5 +1,7 @@
 #include "e2e.h"
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -117,6 +119,15 @@ std::string slurp(const std::string &path)
         s.append(buf, n);
     fclose(f);
     return s;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 std::string TempDir::read(const std::string &name) const { return slurp(file(name)); }

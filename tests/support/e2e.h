@@ -110,6 +110,9 @@ private:
 // Reads a whole file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> lines_of(const std::string &text);
+
 // Splits CSV text (RFC 4180, CRLF line ends) into records of fields;
 // a text that does not end with CRLF, or records of unequal length, fail
 // the test.
