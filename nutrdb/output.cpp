@@ -82,6 +82,14 @@ void write_line(const std::string &line)
     put("\n");
 }
 
+static std::vector<std::string> headings(const Table &t)
+{
+    std::vector<std::string> out;
+    for (const Column &c : t.columns)
+        out.push_back(c.heading);
+    return out;
+}
+
 void write_table(const Table &table, int width, FILE *stream)
 {
     // Every text as it is shown: no byte of a name may move the cursor or
@@ -135,10 +143,7 @@ void write_table(const Table &table, int width, FILE *stream)
             out.pop_back();
         put(out + "\n", stream);
     };
-    std::vector<std::string> headings;
-    for (const Column &c : t.columns)
-        headings.push_back(c.heading);
-    line(headings);
+    line(headings(t));
     for (const auto &row : t.rows)
         line(row);
 }
@@ -164,10 +169,7 @@ void write_csv(const Table &t)
             out += (i ? "," : "") + csv_field(cells[i]);
         put(out + "\r\n");
     };
-    std::vector<std::string> headings;
-    for (const Column &c : t.columns)
-        headings.push_back(c.heading);
-    line(headings);
+    line(headings(t));
     for (const auto &row : t.rows)
         line(row);
 }
