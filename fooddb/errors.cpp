@@ -16,33 +16,61 @@ constexpr int MAX_CLEANUPS = 8;
 static Cleanup cleanups[MAX_CLEANUPS];
 static volatile sig_atomic_t cleanup_count;
 
+// The signals that end a run after its cleanups.
+static const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+static void fatal_signal_set(sigset_t *set)
+{
+    sigemptyset(set);
+    for (int sig : fatal_signals)
+        sigaddset(set, sig);
+}
+
+// They are held off while the list of cleanups changes or runs outside
+// them, so that a cleanup is never run twice or missed.
+static void hold_ending_signals(sigset_t *before)
+{
+    sigset_t ending;
+    fatal_signal_set(&ending);
+    sigprocmask(SIG_BLOCK, &ending, before);
+}
+
 void add_cleanup(Cleanup cleanup)
 {
+    sigset_t before;
+    hold_ending_signals(&before);
     if (cleanup_count < MAX_CLEANUPS) {
         cleanups[cleanup_count] = cleanup;
         cleanup_count = cleanup_count + 1;
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void remove_cleanup(Cleanup cleanup)
 {
+    sigset_t before;
+    hold_ending_signals(&before);
     int n = cleanup_count;
     for (int i = n - 1; i >= 0; i--) {
         if (cleanups[i] == cleanup) {
             for (int j = i; j + 1 < n; j++)
                 cleanups[j] = cleanups[j + 1];
             cleanup_count = n - 1;
-            return;
+            break;
         }
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 static void run_cleanups()
 {
+    sigset_t before;
+    hold_ending_signals(&before);
     while (cleanup_count > 0) {
         cleanup_count = cleanup_count - 1;
         cleanups[cleanup_count]();
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 static void on_fatal_signal(int sig)
@@ -124,13 +152,10 @@ void start_program(const char *prefix)
     message_prefix = prefix;
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    static const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     struct sigaction action = {};
     action.sa_handler = on_fatal_signal;
     // A second signal waits until the cleanups are done.
-    sigemptyset(&action.sa_mask);
-    for (int sig : fatal_signals)
-        sigaddset(&action.sa_mask, sig);
+    fatal_signal_set(&action.sa_mask);
     for (int sig : fatal_signals) {
         struct sigaction old;
         // A signal that the caller of the program ignores stays ignored.
