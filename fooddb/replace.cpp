@@ -350,7 +350,7 @@ int open_for_append(const char *path)
     char target[PATH_MAX];
     if (!resolve_own_links(path, target, sizeof target))
         return -1;
-    int fd = open_regular(target, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
+    int fd = open_regular(target, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW, 0666);
     // A FIFO that nobody reads refuses a writer that does not wait.
     struct stat st;
     if (fd < 0 && errno == ENXIO && lstat(target, &st) == 0 && !S_ISREG(st.st_mode))

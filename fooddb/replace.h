@@ -60,9 +60,10 @@ void abandon_replacement(Replacement &r);
 int take_update_lock(const char *target);
 void release_update_lock(int lock);
 
-// Opens path for appending, through resolve_own_links, creating it as
-// fopen would when it does not exist; only a regular file is appended
-// to.  Returns the descriptor, or -1 with errno set.
+// Opens path for appending (and reading, so that its end can be looked
+// at), through resolve_own_links, creating it as fopen would when it does
+// not exist; only a regular file is appended to.  Returns the descriptor,
+// or -1 with errno set.
 int open_for_append(const char *path);
 
 #endif

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -88,37 +89,29 @@ void find_alias()
     close_text(alias_file);
 }
 
-// The last byte of the file open for appending on fd, read through a
-// descriptor of its own, since one for appending cannot read; a newline
-// when it cannot be read.
-static char last_byte(int fd, off_t size)
-{
-    char path[64];
-    snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    int reading = open_regular(path, O_RDONLY);
-    char c = '\n';
-    if (reading >= 0) {
-        if (pread(reading, &c, 1, size - 1) != 1)
-            c = '\n';
-        close(reading);
-    }
-    return c;
-}
-
 // The line appended, and the line end that may come before it.
 static char appended[1 + LINE_BUFFER_SIZE];
 
 void append_alias(const char *alias, const char *food)
 {
-    int fd = open_for_append(ALIAS_FILE_NAME);
+    // No other run appends between our looking at the file's end and our
+    // writing, or taking back a line that did not reach it whole.
+    char target[PATH_MAX];
+    int lock = -1;
+    if (resolve_own_links(ALIAS_FILE_NAME, target, sizeof target))
+        lock = take_update_lock(target);
+    int fd = lock >= 0 ? open_for_append(target) : -1;
     if (fd < 0)
         fail(1, "Can't update alias file ah8-abbr.dat\n");
     struct stat st;
     bool ok = fstat(fd, &st) == 0;
     // A last line without its line end gets one, so that the new line is
     // not joined to it.
+    char last = '\n';
+    if (ok && st.st_size > 0)
+        ok = pread(fd, &last, 1, st.st_size - 1) == 1;
     size_t n = 0;
-    if (ok && st.st_size > 0 && last_byte(fd, st.st_size) != '\n')
+    if (last != '\n')
         appended[n++] = '\n';
     int length = snprintf(appended + n, sizeof appended - n, "%s, \"%s\"\n", alias, food);
     ok = ok && length > 0 && static_cast<size_t>(length) < sizeof appended - n;
@@ -132,6 +125,7 @@ void append_alias(const char *alias, const char *food)
         (void)cut;
     }
     ok = close(fd) == 0 && ok;
+    release_update_lock(lock);
     if (!ok)
         fail(1, "Can't update alias file ah8-abbr.dat\n");
     fputs("Alias file updated.\n", stderr);
