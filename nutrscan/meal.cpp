@@ -114,7 +114,7 @@ void add_to_meal(const char *path)
 
     // The meal file must be one we may both read and update, as though it
     // were rewritten in place; one that is not there yet is made.
-    int fd = open_regular(meal_target, O_RDWR);
+    int fd = open_regular(meal_target, O_RDWR | O_NOFOLLOW);
     if (fd < 0 && errno != ENOENT)
         cannot_write(path);
     if (fd >= 0) {
