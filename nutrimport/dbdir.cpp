@@ -312,11 +312,14 @@ void create_database_dir()
         if (fd >= 0 && flock(fd, LOCK_EX) == 0 && same_directory(fd, temp_path)) {
             temp_lock = fd;
         } else {
-            int saved = errno;
+            int failed = errno;
             if (fd >= 0)
                 close(fd);
+            // Gone already where a run that found it took it for a dead
+            // run's; else it is left by this run, and removed.
+            rmdir(temp_path);
             if (tries == 10)
-                fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(saved));
+                fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(failed));
         }
     }
     // mkdtemp keeps the directory private; the database is for everyone
@@ -430,7 +433,10 @@ static int lock_database_dir()
             fail(EXIT_FILE, "%s: %s\n", db_path, strerror(errno));
         }
         // The run that held it may have put another database in its place.
-        if (flock(fd, LOCK_EX) == 0 && same_directory(fd, db_path))
+        int locked = flock(fd, LOCK_EX);
+        if (locked != 0 && errno != EINTR)
+            fail(EXIT_FILE, "cannot lock %s: %s\n", db_path, strerror(errno));
+        if (locked == 0 && same_directory(fd, db_path))
             return fd;
         close(fd);
     }
