@@ -70,7 +70,7 @@ void finish_text_database()
         for (const Listed &food : listed[data_file_slot(file_number)])
             if (!write_index_line(index->stream, food.name.data(), food.name.size(),
                                   food.position, food.record_number))
-                fail(EXIT_FILE, "cannot write %s\n", index->path);
+                fail_write(index);
     close_outputs(files, DATA_FILE_COUNT + 2);
 }
 
