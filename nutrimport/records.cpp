@@ -19,7 +19,11 @@ const char OVERRIDE_FILE_TEXT[] =
 int file_number_of_group(long group_code)
 {
     long first_two = group_code / 100;
-    return first_two >= 1 && first_two <= 21 ? static_cast<int>(first_two) : 99;
+    // The food groups of a data file of their own, the others in the last.
+    if (first_two >= 1 && first_two < LAST_FILE_NUMBER &&
+        data_file_slot(static_cast<int>(first_two)) >= 0)
+        return static_cast<int>(first_two);
+    return LAST_FILE_NUMBER;
 }
 
 bool is_database_file(const char *name)
