@@ -45,11 +45,6 @@ bool is_database_file(const char *name)
 enum NutrientKind : unsigned char { UNDEFINED_NUTRIENT, OTHER_NUTRIENT, DATA_NUTRIENT };
 static NutrientKind nutrient_kinds[1000];
 
-static int record_number(const Food *food)
-{
-    return food->file_number * SERIALS_PER_FILE + food->serial;
-}
-
 // The values of the food being read from NUT_DATA.txt, as the lines of
 // its record: the nutrient number, a comma, the value as the release
 // writes it and the line end.

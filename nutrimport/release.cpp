@@ -142,6 +142,15 @@ void assign_serials()
     }
 }
 
+Food *food_of(const SrFile *file, long ndb, int *at)
+{
+    while (*at < food_count && foods[*at].ndb < ndb)
+        ++*at;
+    if (*at == food_count || foods[*at].ndb != ndb)
+        fail_line(file, "NDB_No %05ld is not in FOOD_DES.txt", ndb);
+    return &foods[*at];
+}
+
 void read_weights(const char *dir)
 {
     open_table(&table, dir, &WEIGHT_TABLE);
@@ -161,10 +170,7 @@ void read_weights(const char *dir)
                       seq, last_seq, ndb);
         last_ndb = ndb;
         last_seq = seq;
-        while (food < food_count && foods[food].ndb < ndb)
-            food++;
-        if (food == food_count || foods[food].ndb != ndb)
-            fail_line(&table, "NDB_No %05ld is not in FOOD_DES.txt", ndb);
+        Food *f = food_of(&table, ndb, &food);
 
         // Every weight is checked; only the first two of a food are kept.
         char amount[NUMBER_TEXT_SIZE];
@@ -172,7 +178,6 @@ void read_weights(const char *dir)
         table_decimal(&table, WEIGHT_AMOUNT, true, amount, sizeof amount);
         const char *description = table_text(&table, WEIGHT_DESC);
         table_decimal(&table, WEIGHT_GRAMS, false, grams, sizeof grams);
-        Food *f = &foods[food];
         if (f->portion_count < 2) {
             Portion *portion = &f->portions[f->portion_count++];
             memcpy(portion->grams, grams, strlen(grams) + 1);

@@ -33,6 +33,17 @@ struct Food {
 extern Food foods[MAX_FOODS];
 extern int food_count;
 
+// The food of an NDB number of the line just read from file, looked for
+// from *at on, since every table lists its lines in NDB_No order; a number
+// FOOD_DES.txt lacks is the line's fault and ends the run.
+Food *food_of(const SrFile *file, long ndb, int *at);
+
+// A food's record number in the text database.
+inline int record_number(const Food *food)
+{
+    return food->file_number * SERIALS_PER_FILE + food->serial;
+}
+
 // Opens a table of the release in dir, ending the run when it cannot.
 void open_table(SrFile *file, const char *dir, const SrTable *table);
 

@@ -37,22 +37,6 @@ static double number(SrFile *file, int field)
     return digits[0] ? strtod(digits, nullptr) : -1;
 }
 
-// The food of an NDB number, looked for from *at on, since every table
-// lists its lines in NDB_No order.
-static const Food *food_of(long ndb, int *at)
-{
-    while (*at < food_count && foods[*at].ndb < ndb)
-        ++*at;
-    if (*at == food_count || foods[*at].ndb != ndb)
-        fail_line(&table, "NDB_No %05ld is not in FOOD_DES.txt", ndb);
-    return &foods[*at];
-}
-
-static int record_number(const Food *food)
-{
-    return food->file_number * SERIALS_PER_FILE + food->serial;
-}
-
 void write_usda_store(const char *sr_dir)
 {
     store_begin("usda-sr", "USDA National Nutrient Database for Standard Reference");
@@ -80,7 +64,7 @@ void write_usda_store(const char *sr_dir)
     while (next_table_record(&table)) {
         char ndb[8];
         snprintf(ndb, sizeof ndb, "%05ld", table_key(&table, 0, 5));
-        const Food *food = food_of(strtol(ndb, nullptr, 10), &at);
+        const Food *food = food_of(&table, strtol(ndb, nullptr, 10), &at);
         int record = record_number(food);
         store_food(record, ndb, utf8(table_text(&table, 2)).c_str(), food->name, table_text(&table, 1));
         store_name(record, "common", utf8(table_text(&table, 4)).c_str());
@@ -90,7 +74,7 @@ void write_usda_store(const char *sr_dir)
     at = 0;
     open_table(&table, sr_dir, &WEIGHT_TABLE);
     while (next_table_record(&table)) {
-        const Food *food = food_of(table_key(&table, 0, 5), &at);
+        const Food *food = food_of(&table, table_key(&table, 0, 5), &at);
         long seq;
         if (!sr_integer(&table, 1, &seq))
             fail_table(&table);
@@ -106,7 +90,7 @@ void write_usda_store(const char *sr_dir)
             fail_table(&table);
         if (r == 0)
             break;
-        const Food *food = food_of(table_key(&table, 0, 5), &at);
+        const Food *food = food_of(&table, table_key(&table, 0, 5), &at);
         long n = table_key(&table, 1, 3);
         store_amount(record_number(food), nutrient_ids[n], number(&table, 2));
     }
