@@ -14,7 +14,6 @@
 #include "fooddb/text.h"
 #include "profiles.h"
 
-StoreTotals store_totals;
 
 static char store_path[PATH_SIZE];
 static sqlite3 *db;
@@ -151,7 +150,6 @@ void store_begin(const char *source, const char *source_name)
         sqlite3_reset(meta);
     }
     sqlite3_finalize(meta);
-    store_totals = StoreTotals();
     nutrient_count = 0;
 }
 
@@ -190,7 +188,6 @@ void store_food(int record_number, const char *key, const char *name, const char
     bind_text(s, 6, group_code);
     run(FOOD, "food");
     store_name(record_number, "name", name);
-    store_totals.foods++;
 }
 
 void store_amount(int record_number, long nutrient, double amount)
@@ -200,7 +197,6 @@ void store_amount(int record_number, long nutrient, double amount)
     bind_int(s, 2, nutrient);
     bind_real(s, 3, amount);
     run(AMOUNT, "amount");
-    store_totals.amounts++;
 }
 
 void store_portion(int record_number, int seq, double amount, const char *description,
@@ -214,7 +210,6 @@ void store_portion(int record_number, int seq, double amount, const char *descri
     bind_text(s, 4, description);
     bind_real(s, 5, grams);
     run(PORTION, "portion");
-    store_totals.portions++;
 }
 
 void store_name(int record_number, const char *kind, const char *name)

@@ -27,14 +27,6 @@ void store_name(int record_number, const char *kind, const char *name);
 // closes the store and writes it out to the disk.
 void store_finish();
 
-// The counts of the store, for the summary.
-struct StoreTotals {
-    long foods;
-    long amounts;
-    long portions;
-};
-extern StoreTotals store_totals;
-
 // The store's part of a USDA import: every food, nutrient, value, weight
 // and food group of the release in sr_dir, after the text database.
 void write_usda_store(const char *sr_dir);
