@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "csv.h"
-#include "errors.h"
 #include "fooddb/errors.h"
 #include "fooddb/text.h"
 #include "names.h"

@@ -9,11 +9,9 @@
 #include <cstring>
 
 #include "dbdir.h"
-#include "errors.h"
 #include "fooddb/errors.h"
 #include "fooddb/text.h"
 #include "profiles.h"
-
 
 static char store_path[PATH_SIZE];
 static sqlite3 *db;
