@@ -40,7 +40,8 @@ bool extra_line_due();
 // At the end of a search run, and at q: the warning for names the matcher
 // gave up on, and with -m the last food shown goes to the meal.  A run
 // that passed names over, or showed no food, leaves the meal as it was;
-// one that passed names over fails, and so does one where no name matched.
+// with -m, one that passed names over fails, and so does one where no name
+// matched.
 void finish_search();
 
 #endif
