@@ -18,6 +18,9 @@ constexpr int PORTION_TEXT_SIZE = 50;
 // Serials 0 to 999 of a data file: record number = file number * 1000 +
 // serial.
 constexpr int SERIALS_PER_FILE = 1000;
+// The largest position in a data file that an index line gives (a 32-bit
+// number); a larger one is refused by tabulix and read as none.
+constexpr long INDEX_POSITION_MAX = 2147483647L;
 // Data files "ah8-01.dat" to "ah8-21.dat" and "ah8-99.dat".
 constexpr int DATA_FILE_COUNT = 22;
 // The highest file number; file numbers 22 to 98 name no file.

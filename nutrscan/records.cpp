@@ -53,7 +53,7 @@ static int read_data_line(char *buf)
 // Makes the data file of record number the open one.
 static void open_data_file(int record)
 {
-    int file_number = record / 1000;
+    int file_number = record / SERIALS_PER_FILE;
     int slot = data_file_slot(file_number);
     if (slot >= 0 && slot == open_slot)
         return;
@@ -190,7 +190,7 @@ void load_food_record()
 
     open_data_file(record);
     int length = -1;
-    if (position >= 0 && position <= 2147483647L && seek_text(data_text, position))
+    if (position >= 0 && position <= INDEX_POSITION_MAX && seek_text(data_text, position))
         length = read_data_line(header_line);
     if (length < 0)
         fail(1, "File read error on file %s\n", data_text.name);

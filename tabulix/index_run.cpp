@@ -93,7 +93,7 @@ static void index_data_file(int file_number)
         HeaderFields header;
         if (!read_header(line, header))
             database_error(data, line);
-        long first = file_number * 1000L;
+        long first = file_number * static_cast<long>(SERIALS_PER_FILE);
         if (header.record_number < first || header.record_number >= first + SERIALS_PER_FILE)
             database_error(data, line);
 
@@ -103,7 +103,7 @@ static void index_data_file(int file_number)
             name = header.name;
         else
             name_length = strlen(name);
-        if (position > INT32_MAX)
+        if (position > INDEX_POSITION_MAX)
             fail(1, "File too large: %s\n", data_name);
         if (!write_index_line(index_file.stream, name, name_length, static_cast<long>(position),
                               header.record_number))

@@ -80,10 +80,10 @@ void load_overrides(int file_number)
         if (got == LINE_LONG)
             skip_rest_of_line(text);
         OverrideLine o = read_override_columns(line);
-        long serial = o.record_number - file_number * 1000L;
+        long serial = o.record_number - file_number * static_cast<long>(SERIALS_PER_FILE);
         // A negative record number divides toward zero, so the test of the
         // serial keeps a file number of 0 from reaching below the table.
-        if (o.record_number / 1000 != file_number || serial < 0 || serial >= SERIALS_PER_FILE)
+        if (o.record_number / SERIALS_PER_FILE != file_number || serial < 0 || serial >= SERIALS_PER_FILE)
             continue;
         // The index could not give such a name back whole (a quote before
         // a comma ends it there), so it is no name for the index.
