@@ -60,6 +60,9 @@ static void sum_amino_acids(int first, int second, int sum)
 // Rates the protein against the amino acids' shares of the daily amounts
 // in force, which each reference row reached takes as its mg per g of
 // protein.  Without a daily amount of protein nothing can be rated.
+static_assert(AMINO_REFERENCE_COUNT == AMINO_ACID_COUNT,
+              "the reference rows are the amino acids the score rates, one for one");
+
 static ProteinQuality rate_food_protein(double P)
 {
     double protein_rda = row_of(203).rda;

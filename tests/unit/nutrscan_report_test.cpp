@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "nutrients.h"
+#include "nutrition.h"
 #include "nutrscan_table.h"
 #include "report.h"
 
@@ -294,6 +295,14 @@ protected:
         }
     }
 };
+
+// The score names its limiting amino acid by its place in the shared
+// order, which must be that of the reference rows.
+TEST(ProteinScoreTable, ReferenceRowsInTheOrderTheScoreRates)
+{
+    for (int i = 0; i < AMINO_ACID_COUNT; i++)
+        EXPECT_EQ(built_in_reference[static_cast<size_t>(i)].number, scored_amino_acids[i]) << i;
+}
 
 TEST_F(ProteinScore, ScoreLinesNarrowAndWide)
 {
