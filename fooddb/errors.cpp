@@ -28,11 +28,16 @@ static void fatal_signal_set(sigset_t *set)
 
 // They are held off while the list of cleanups changes or runs outside
 // them, so that a cleanup is never run twice or missed.
-static void hold_ending_signals(sigset_t *before)
+void hold_ending_signals(sigset_t *before)
 {
     sigset_t ending;
     fatal_signal_set(&ending);
     sigprocmask(SIG_BLOCK, &ending, before);
+}
+
+void release_ending_signals(const sigset_t *before)
+{
+    sigprocmask(SIG_SETMASK, before, nullptr);
 }
 
 void add_cleanup(Cleanup cleanup)
@@ -43,7 +48,7 @@ void add_cleanup(Cleanup cleanup)
         cleanups[cleanup_count] = cleanup;
         cleanup_count = cleanup_count + 1;
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    release_ending_signals(&before);
 }
 
 void remove_cleanup(Cleanup cleanup)
@@ -59,7 +64,7 @@ void remove_cleanup(Cleanup cleanup)
             break;
         }
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    release_ending_signals(&before);
 }
 
 static void run_cleanups()
@@ -70,7 +75,7 @@ static void run_cleanups()
         cleanup_count = cleanup_count - 1;
         cleanups[cleanup_count]();
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    release_ending_signals(&before);
 }
 
 static void on_fatal_signal(int sig)

@@ -5,6 +5,8 @@
 #ifndef FOODDB_ERRORS_H
 #define FOODDB_ERRORS_H
 
+#include <signal.h>
+
 // Exit codes: 1 when a file cannot be opened, read, written or put in
 // place, 2 for bad arguments and for bad content in a file read.
 constexpr int EXIT_FILE = 1;
@@ -37,5 +39,12 @@ void warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 using Cleanup = void (*)();
 void add_cleanup(Cleanup cleanup);
 void remove_cleanup(Cleanup cleanup);
+
+// Holds off the signals that end the run (INT, TERM, HUP, QUIT), keeping
+// the mask before in *before for release_ending_signals: for work that a
+// signal must find either not begun or done, such as making a file and
+// noting it for removal.
+void hold_ending_signals(sigset_t *before);
+void release_ending_signals(const sigset_t *before);
 
 #endif

@@ -148,14 +148,18 @@ static bool make_temp_name(Replacement &r, int fd)
             name[length + 1 + i] = letters[(seed >> 33) % (sizeof letters - 1)];
         }
         name[length + 7] = '\0';
-        // The name is taken while it is being linked, so that a signal
-        // meanwhile removes it too.
+        // A signal finds the name either not linked yet or linked and
+        // noted for removal; never another's file of that name noted.
         memcpy(r.temp, name, length + 8);
-        watch(r);
-        if (linkat(AT_FDCWD, proc_path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0)
-            return true;
+        sigset_t before;
+        hold_ending_signals(&before);
+        bool linked = linkat(AT_FDCWD, proc_path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
         int err = errno;
-        unwatch(r);
+        if (linked)
+            watch(r);
+        release_ending_signals(&before);
+        if (linked)
+            return true;
         r.temp[0] = '\0';
         if (err != EEXIST) {
             errno = err;
@@ -188,22 +192,29 @@ static int create_new_file(Replacement &r, const char *dir)
     memcpy(name, r.target, length);
     memcpy(name + length, suffix, sizeof suffix);
     memcpy(r.temp, name, length + sizeof suffix);
-    watch(r);
+    sigset_t before;
+    hold_ending_signals(&before);
     int fd = mkostemp(r.temp, O_CLOEXEC);
+    int err = errno;
+    if (fd >= 0)
+        watch(r);
+    release_ending_signals(&before);
     if (fd < 0) {
-        int err = errno;
-        unwatch(r);
         r.temp[0] = '\0';
         errno = err;
     }
     return fd;
 }
 
+// A signal finds the new file's name either noted and there, or neither.
 static void remove_new_file(Replacement &r)
 {
     if (r.temp[0] != '\0') {
+        sigset_t before;
+        hold_ending_signals(&before);
         unlink(r.temp);
         unwatch(r);
+        release_ending_signals(&before);
         r.temp[0] = '\0';
     }
 }
@@ -281,20 +292,25 @@ bool commit_replacement(Replacement &r)
     }
     r.stream = nullptr;
     r.fd = -1;
+    // Once renamed, the name is the target's, and no longer noted for
+    // removal by the time a signal can come.
+    sigset_t before;
+    hold_ending_signals(&before);
     if (ok && !in_place && rename(r.temp, r.target) != 0) {
         ok = false;
         err = errno;
     }
+    if (ok && r.temp[0] != '\0') {
+        unwatch(r);
+        r.temp[0] = '\0';
+    }
+    release_ending_signals(&before);
     if (!ok) {
         if (in_place)
             unlink(r.target);
         remove_new_file(r);
         errno = err;
         return false;
-    }
-    if (r.temp[0] != '\0') {
-        unwatch(r);
-        r.temp[0] = '\0';
     }
     return true;
 }

@@ -263,6 +263,15 @@ void start_program(const char *)
 {
 }
 
+// No signal ends a fuzz run's input, so there is nothing to hold off.
+void hold_ending_signals(sigset_t *)
+{
+}
+
+void release_ending_signals(const sigset_t *)
+{
+}
+
 void add_cleanup(Cleanup cleanup)
 {
     if (cleanup_count < MAX_CLEANUPS)

@@ -277,19 +277,6 @@ void check_database_dir(const char *path)
     remove_dead_runs_beside();
 }
 
-// Holds off the signals that end the run, until the mask is set back to
-// *old_mask.
-static void block_ending_signals(sigset_t *old_mask)
-{
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGHUP);
-    sigaddset(&ending, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &ending, old_mask);
-}
-
 void create_database_dir()
 {
     add_cleanup(remove_litter);
@@ -300,12 +287,12 @@ void create_database_dir()
         // A signal between the making of the directory and the noting of
         // it would leave it behind: it waits until both are done.
         sigset_t old_mask;
-        block_ending_signals(&old_mask);
+        hold_ending_signals(&old_mask);
         bool made = mkdtemp(temp_path) != nullptr;
         int saved = errno;
         if (made)
             set_litter(temp_path);
-        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+        release_ending_signals(&old_mask);
         if (!made)
             fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(saved));
         int fd = open_directory(temp_path);
@@ -387,7 +374,7 @@ void complete_output(OutFile *file)
     // The thread is made with the signals that end the run held off, so
     // that only the main thread runs their cleanup.
     sigset_t old_mask;
-    block_ending_signals(&old_mask);
+    hold_ending_signals(&old_mask);
     file->syncing = pthread_create(&file->sync_thread, nullptr, sync_file, file) == 0;
     pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
 }
@@ -494,7 +481,7 @@ void install_database()
         // The swap and the change of what the cleanup removes happen with
         // no signal between them.
         sigset_t old_mask;
-        block_ending_signals(&old_mask);
+        hold_ending_signals(&old_mask);
         char old_path[PATH_SIZE];
         if (renameat2(AT_FDCWD, temp_path, AT_FDCWD, db_path, RENAME_EXCHANGE) == 0) {
             // The old database now has the temporary directory's name.
@@ -507,7 +494,7 @@ void install_database()
         }
         installed();
         set_litter(old_path);
-        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+        release_ending_signals(&old_mask);
 
         if (!remove_database_files(old_path))
             warn("cannot remove the old database in %s\n", old_path);
