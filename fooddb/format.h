@@ -84,10 +84,11 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest);
 // so a line without such a run there gives no name with one.
 bool index_name_may_hold(const char *line, const char *newline, const bool takes[256], int run);
 
-// True when an index line written for this name gives the same name back
-// to read_quoted_name (up to the cut at FOOD_NAME_SIZE - 1): it holds no
-// double quote before a comma, which would end it early, and no byte
-// that ends a line or the file.
+// True when an index line written for this name gives the whole name back
+// to read_quoted_name (up to the cut at FOOD_NAME_SIZE - 1, and with its
+// commas read as every name's are: a run of them as one, and none before
+// its first other character): it holds no double quote before a comma,
+// which would end it early, and no byte that ends a line or the file.
 bool index_name_is_readable(const char *name, size_t length);
 
 // Writes the index line "\"%s\", %ld, %ld\n" of a food to the stream;
