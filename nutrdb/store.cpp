@@ -90,8 +90,9 @@ void open_store(Store &store, const std::string &dir, bool writable)
     // Parallel runs wait for each other's writes rather than fail.
     sqlite3_busy_timeout(store.db, 60000);
     Statement version(store, "SELECT value FROM meta WHERE key = 'schema_version'");
-    if (!version.step() || version.integer(0) < 2)
-        fail(EXIT_FILE, "%s: not a food store of version 2\n", store.path.c_str());
+    if (!version.step() || version.integer(0) != STORE_SCHEMA_VERSION)
+        fail(EXIT_FILE, "%s: not a food store of version %d\n", store.path.c_str(),
+             STORE_SCHEMA_VERSION);
     if (writable)
         execute(store, "PRAGMA journal_mode = DELETE");
 }

@@ -10,6 +10,7 @@
 
 #include "dbdir.h"
 #include "fooddb/errors.h"
+#include "fooddb/format.h"
 #include "fooddb/text.h"
 #include "profiles.h"
 

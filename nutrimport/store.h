@@ -5,9 +5,6 @@
 #ifndef NUTRIMPORT_STORE_H
 #define NUTRIMPORT_STORE_H
 
-// PRAGMA user_version and meta.schema_version of the file.
-constexpr int STORE_SCHEMA_VERSION = 2;
-
 // Creates the store in the database directory being built and starts
 // the one transaction that fills it.
 void store_begin(const char *source, const char *source_name);
