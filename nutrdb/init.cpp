@@ -23,19 +23,33 @@
 
 namespace {
 
-// The names in a directory that fit a test, sorted.
+// The names in a directory that fit a test, sorted; none when it does not
+// exist.  A directory that cannot be read ends the run, so that nothing
+// is taken for empty that is not.
 std::vector<std::string> names_in(const std::string &dir, bool (*fits)(const std::string &))
 {
     std::vector<std::string> names;
     DIR *d = opendir(dir.c_str());
-    if (!d)
-        return names;
-    while (struct dirent *e = readdir(d)) {
+    if (!d) {
+        if (errno == ENOENT)
+            return names;
+        fail(EXIT_FILE, "can't read %s: %s; nothing is changed\n", shown(dir).c_str(),
+             error_text(errno));
+    }
+    for (;;) {
+        errno = 0;
+        struct dirent *e = readdir(d);
+        if (e == nullptr)
+            break;
         std::string name = e->d_name;
         if (fits(name))
             names.push_back(name);
     }
+    int err = errno;
     closedir(d);
+    if (err != 0)
+        fail(EXIT_FILE, "can't read %s: %s; nothing is changed\n", shown(dir).c_str(),
+             error_text(err));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -74,6 +88,8 @@ std::string database_file_in(const std::string &dir)
 std::vector<std::string> made_files;
 std::vector<std::string> made_dirs;
 
+// Also at a signal that ends the run: the lists only change with those
+// signals held off (note_made).
 void undo_init()
 {
     for (auto f = made_files.rbegin(); f != made_files.rend(); ++f)
@@ -82,18 +98,23 @@ void undo_init()
         rmdir(d->c_str());
 }
 
+// The cleanup undo_init, registered by run_init, takes back what was made.
 [[noreturn]] void init_failed(const char *what, const std::string &path, int err)
 {
-    undo_init();
     fail(EXIT_FILE, "can't %s %s: %s; nothing is changed\n", what, path.c_str(), error_text(err));
 }
 
 void make_dir(const std::string &path)
 {
-    if (mkdir(path.c_str(), 0755) == 0)
+    sigset_t before;
+    hold_ending_signals(&before);
+    bool made = mkdir(path.c_str(), 0755) == 0;
+    int err = errno;
+    if (made)
         made_dirs.push_back(path);
-    else if (errno != EEXIST)
-        init_failed("make", path, errno);
+    release_ending_signals(&before);
+    if (!made && err != EEXIST)
+        init_failed("make", path, err);
 }
 
 // Copies the regular file from into to, which must not exist yet, and
@@ -156,9 +177,13 @@ void copy_file(const std::string &from, const std::string &to)
     bool created;
     std::string failed;
     int err;
+    // A file made is noted before a signal can come.
+    sigset_t before;
+    hold_ending_signals(&before);
     bool copied = copy_new_file(from, to, created, failed, err);
     if (created)
         made_files.push_back(to);
+    release_ending_signals(&before);
     if (!copied)
         init_failed(failed == from ? "read" : "write", failed, err);
 }
@@ -232,6 +257,7 @@ void run_init(const std::vector<std::string> &args)
     if (data.empty() || !exists(from + "/" + STORE_FILE_NAME))
         fail(EXIT_FILE, "%s holds no database to copy\n", from.c_str());
 
+    add_cleanup(undo_init);
     make_dir(db);
     for (const std::string &name : data)
         copy_file(from + "/" + name, db + "/" + name);
@@ -239,13 +265,17 @@ void run_init(const std::vector<std::string> &args)
     make_dir(db + "/rda");
     for (const std::string &name : names_in(shared + "/rda", is_rda_file))
         copy_file(shared + "/rda/" + name, db + "/rda/" + name);
+    // The directory held no index, so the one tabulix makes is init's.
+    sigset_t before;
+    hold_ending_signals(&before);
+    made_files.push_back(db + "/" + INDEX_FILE_NAME);
+    release_ending_signals(&before);
     if (run_in(db, {program_to_run("tabulix")}) != 0) {
-        made_files.push_back(db + "/" + INDEX_FILE_NAME);
-        undo_init();
         fail(EXIT_FILE, "tabulix could not index %s; nothing is changed\n", db.c_str());
     }
     std::string where = absolute(db);
     remember_database(where);
+    remove_cleanup(undo_init);
     printf("Food database ready in %s\n", where.c_str());
 }
 
@@ -286,7 +316,8 @@ int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 
 void remove_tree(const std::string &path)
 {
-    nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    if (nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0)
+        warn("can't remove %s: %s\n", shown(path).c_str(), error_text(errno));
 }
 
 void remove_import_dir()
