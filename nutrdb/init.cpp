@@ -228,8 +228,10 @@ std::string program_to_run(const std::string &name)
 std::string absolute(const std::string &path)
 {
     char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved))
-        fail(EXIT_FILE, "can't find %s: %s\n", shown(path).c_str(), error_text(errno));
+    if (!realpath(path.c_str(), resolved)) {
+        int err = errno;
+        fail(EXIT_FILE, "can't find %s: %s\n", shown(path).c_str(), error_text(err));
+    }
     return resolved;
 }
 
@@ -296,8 +298,9 @@ void run_program(const std::vector<std::string> &args)
         fail(EXIT_FILE, "can't enter %s: %s\n", db.c_str(), error_text(errno));
     fflush(stdout);
     execvp(v[0], v.data());
-    fail(errno == ENOENT ? 127 : 126, "can't run %s: %s\n", shown(args[0]).c_str(),
-         error_text(errno));
+    int err = errno;
+    fail(err == ENOENT ? 127 : 126, "can't run %s: %s\n", shown(args[0]).c_str(),
+         error_text(err));
 }
 
 // import: nutrimport writes a database only into a directory that holds
@@ -316,8 +319,10 @@ int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 
 void remove_tree(const std::string &path)
 {
-    if (nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0)
-        warn("can't remove %s: %s\n", shown(path).c_str(), error_text(errno));
+    if (nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0) {
+        int err = errno;
+        warn("can't remove %s: %s\n", shown(path).c_str(), error_text(err));
+    }
 }
 
 void remove_import_dir()

@@ -350,7 +350,7 @@ void run_log(const std::vector<std::string> &args)
     if (date_text(from) > date_text(to))
         usage_error("log", "--from " + date_text(from) + " comes after --to " + date_text(to));
     if (date_text(plus_days(from, MAX_DAYS)) <= date_text(to))
-        usage_error("log", "a listing covers at most 366 days");
+        usage_error("log", "a listing covers at most " + std::to_string(MAX_DAYS) + " days");
     Store store;
     open_store(store, database_dir(), false);
     Profile profile = find_profile(store, a.profile);

@@ -36,7 +36,8 @@ const Command commands[] = {
     {"find", run_find, "find [--limit N] [--format table|csv|json] WORD ...",
      "Lists the foods whose names hold every word, or its beginning or plural,\n"
      "in any order, the best matches first, and how many match.\n"
-     "--limit N shows N (0: all; default: what fits the screen).\n"},
+     "--limit N shows N (0: all; default: what fits the screen for a table,\n"
+     "all for CSV and JSON).\n"},
     {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
      "Shows every nutrient of a food in a portion, with the % of the profile's\n"
      "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
