@@ -18,6 +18,7 @@
 #include "errors.h"
 #include "format.h"
 #include "places.h"
+#include "replace.h"
 #include "shown.h"
 #include "text.h"
 
@@ -392,6 +393,11 @@ void run_import(const std::vector<std::string> &args)
         usage_error("import", "import takes one source directory");
     std::string db = absolute(database_dir());
     std::string source = absolute(a.words[0]);
+    // No diary entry is written between the look at the diary and the
+    // swap; a run that waited for the lock then writes into the new store.
+    int lock = take_update_lock((db + "/" + STORE_FILE_NAME).c_str());
+    if (lock < 0)
+        fail(EXIT_FILE, "can't lock %s: %s\n", shown(db).c_str(), error_text(errno));
     {
         Store store;
         open_store(store, db, false);
@@ -426,5 +432,6 @@ void run_import(const std::vector<std::string> &args)
         import_failed("can't put the new database in place of " + db + ": " + error_text(errno));
     remove_import_dir();
     import_dir.clear();
+    release_update_lock(lock);
     printf("Food database made again in %s from %s\n", db.c_str(), source.c_str());
 }

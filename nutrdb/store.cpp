@@ -4,6 +4,8 @@
 
 #include "errors.h"
 #include "format.h"
+#include "replace.h"
+#include "text.h"
 
 namespace {
 
@@ -81,6 +83,11 @@ bool has_diary(Store &store)
 void open_store(Store &store, const std::string &dir, bool writable)
 {
     store.path = dir + "/" + STORE_FILE_NAME;
+    if (writable) {
+        store.lock = take_update_lock(store.path.c_str());
+        if (store.lock < 0)
+            fail(EXIT_FILE, "can't lock %s: %s\n", dir.c_str(), error_text(errno));
+    }
     struct stat st;
     if (stat(store.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         fail(EXIT_FILE, "no food store %s; make the database with: nutrdb init\n", store.path.c_str());
@@ -102,6 +109,8 @@ void close_store(Store &store)
     if (store.db && sqlite3_close(store.db) != SQLITE_OK)
         store_failed(store);
     store.db = nullptr;
+    release_update_lock(store.lock);
+    store.lock = -1;
 }
 
 std::vector<Candidate> find_candidates(Store &store, const std::vector<std::string> &words)

@@ -16,9 +16,13 @@
 struct Store {
     sqlite3 *db = nullptr;
     std::string path;
+    int lock = -1;  // the database directory's update lock, when writing
 };
 
-// Opens DIR/foods.sqlite, read-only or for writing the diary.
+// Opens DIR/foods.sqlite, read-only or for writing the diary; for writing
+// under the database directory's update lock (fooddb's take_update_lock),
+// which an import holds from its look at the diary to its swap, so that no
+// entry is written into a store the import is about to put away.
 void open_store(Store &store, const std::string &dir, bool writable);
 void close_store(Store &store);
 
