@@ -32,6 +32,9 @@ constexpr const char *ALIAS_FILE_NAME = "ah8-abbr.dat";
 // The store of every figure a source gives, which nutrimport writes beside
 // the text files; nutrscan and tabulix never read it.
 constexpr const char *STORE_FILE_NAME = "foods.sqlite";
+// The person's own store beside it (the diary, and what else the person
+// keeps): nutrdb writes it, an import never touches it.
+constexpr const char *PERSONAL_STORE_FILE_NAME = "personal.sqlite";
 // The version of the store's schema that nutrimport writes and nutrdb
 // reads, as PRAGMA user_version and meta.schema_version give it.
 constexpr int STORE_SCHEMA_VERSION = 2;
