@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <stdio_ext.h>
 
 static const char *message_prefix = "";
 
@@ -216,4 +217,13 @@ void end_program(int code)
     }
     fflush(stderr);
     exit(code);
+}
+
+bool standard_output_written()
+{
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return true;
+    __fpurge(stdout);
+    clearerr(stdout);
+    return false;
 }

@@ -33,6 +33,12 @@ void warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // the message and the code at least 1.
 [[noreturn]] void end_program(int code);
 
+// Writes out what the standard output holds, for a run whose change
+// stands only once its confirmation is written; false when it cannot be,
+// and then what was not written is dropped, for the caller's own message
+// (end_program adds none).
+bool standard_output_written();
+
 // Work that every end of the run does, in the reverse order of its
 // registration: at end_program, at fail and at a signal that ends the
 // program, so it must be safe in a signal handler.  Up to 8 at a time.

@@ -6,13 +6,7 @@
 #include <string>
 #include <vector>
 
-// A household portion as the source lists it: "1 cup, chopped" is the
-// amount 1 and the description "cup, chopped", weighing grams.
-struct Portion {
-    double amount;
-    std::string description;
-    double grams;
-};
+#include "reference.h"
 
 struct AmountChoice {
     bool ok;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output.h"
+#include "amount.h"
 #include "store.h"
 
 struct Args {

@@ -69,7 +69,7 @@ Table food_table(Store &store, const std::vector<Candidate> &foods)
     t.columns = {{"Record", true, false}, {"Name", false, true}, {"Source", false, false}};
     for (const Candidate &c : foods) {
         Food f;
-        food_by_record(store, c.record, f);
+        food_by_record(store.reference, c.record, f);
         t.rows.push_back({std::to_string(c.record), f.name, f.source + " " + f.source_key});
     }
     return t;
@@ -79,7 +79,7 @@ Food resolve_food(Store &store, const std::string &text)
 {
     Food food;
     if (all_digits(text)) {
-        if (!food_by_record(store, strtol(text.c_str(), nullptr, 10), food))
+        if (!food_by_record(store.reference, strtol(text.c_str(), nullptr, 10), food))
             fail(EXIT_BAD, "no food has the record number %s\n", text.c_str());
         return food;
     }
@@ -102,7 +102,7 @@ Food resolve_food(Store &store, const std::string &text)
         fail(EXIT_BAD, "%zu foods match \"%s\"; name one by its record number%s\n", found.size(),
              shown(text).c_str(), found.size() > 10 ? " (nutrdb find shows them all)" : "");
     }
-    food_by_record(store, pick->record, food);
+    food_by_record(store.reference, pick->record, food);
     return food;
 }
 
@@ -113,7 +113,7 @@ void run_find(const std::vector<std::string> &args)
     if (words.empty())
         usage_error("find", "find needs words of a food's name");
     Store store;
-    open_store(store, database_dir(), false);
+    open_store(store, database_dir());
     std::vector<Candidate> found = ranked_foods(store, words);
     long limit = a.limit;
     if (limit < 0)
@@ -124,7 +124,7 @@ void run_find(const std::vector<std::string> &args)
         nlohmann::json foods = nlohmann::json::array();
         for (const Candidate &c : first) {
             Food f;
-            food_by_record(store, c.record, f);
+            food_by_record(store.reference, c.record, f);
             foods.push_back(food_json(f));
         }
         write_json({{"words", words}, {"count", found.size()}, {"foods", foods}});

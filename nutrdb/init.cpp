@@ -399,11 +399,13 @@ void run_import(const std::vector<std::string> &args)
     if (lock < 0)
         fail(EXIT_FILE, "can't lock %s: %s\n", shown(db).c_str(), error_text(errno));
     {
+        // The diary that older versions kept in the reference store moves
+        // to the personal store before the import replaces it.
         Store store;
-        open_store(store, db, false);
-        if (!diary_entries(store, "0000-00-00", "9999-99-99").empty())
-            fail(EXIT_BAD, "the diary of %s holds entries, which an import would not keep;"
-                 " nothing is changed\n", db.c_str());
+        open_store(store, db);
+        close_personal(store.personal);
+        begin_personal_change(store.personal, db, store.reference);
+        commit_personal_change(store.personal);
         close_store(store);
     }
     std::string parent = db.substr(0, db.rfind('/'));

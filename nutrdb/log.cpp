@@ -65,6 +65,36 @@ struct tm parse_date(const std::string &text)
     usage_error("log", "not a date: \"" + text + "\" (YYYY-MM-DD, today or yesterday)");
 }
 
+// The reference food of each entry, looked up once a run by its source
+// and key; an entry whose food this database lacks keeps its grams and
+// its name, and has no amounts.
+struct EntryFoods {
+    Store &store;
+    std::map<std::pair<std::string, std::string>, std::pair<bool, Food>> known;
+
+    const Food *of(const DiaryEntry &e)
+    {
+        auto key = std::make_pair(e.food_source, e.food_key);
+        auto found = known.find(key);
+        if (found == known.end()) {
+            Food f;
+            bool there = !e.food_key.empty() && food_by_key(store.reference, e.food_source, e.food_key, f);
+            found = known.emplace(key, std::make_pair(there, f)).first;
+        }
+        return found->second.first ? &found->second.second : nullptr;
+    }
+    std::string name(const DiaryEntry &e)
+    {
+        return of(e) ? of(e)->name : e.food_name + " (not in this database)";
+    }
+    const std::map<int, double> &amounts(const DiaryEntry &e)
+    {
+        static const std::map<int, double> none;
+        const Food *f = of(e);
+        return f ? food_amounts(store.reference, f->record) : none;
+    }
+};
+
 struct Day {
     std::string date;
     std::vector<DiaryEntry> entries;
@@ -72,40 +102,35 @@ struct Day {
 };
 
 // The entries of each day from one date to another, with their totals.
-std::vector<Day> days_from(Store &store, const struct tm &from, const struct tm &to)
+std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &from,
+                           const struct tm &to)
 {
-    std::vector<DiaryEntry> entries = diary_entries(store, date_text(from), date_text(to));
-    std::map<long, std::map<int, double>> foods;
+    std::vector<DiaryEntry> entries =
+        diary_entries(store.personal, store.reference, date_text(from), date_text(to));
     std::vector<Day> days;
     for (struct tm d = from; date_text(d) <= date_text(to); d = plus_days(d, 1))
         days.push_back({date_text(d), {}, {}});
-    for (const DiaryEntry &e : entries) {
-        for (Day &day : days) {
-            if (day.date != e.date)
-                continue;
-            if (!foods.count(e.food))
-                foods[e.food] = food_amounts(store, e.food);
-            day.entries.push_back(e);
-            add_to_totals(day.totals, foods[e.food], e.grams);
-        }
+    // Entries come in date order, as the days do.
+    size_t at = 0;
+    for (DiaryEntry &e : entries) {
+        while (at < days.size() && days[at].date != e.date)
+            at++;
+        if (at == days.size())
+            break;
+        add_to_totals(days[at].totals, foods.amounts(e), e.grams);
+        days[at].entries.push_back(std::move(e));
     }
     return days;
 }
 
-std::string food_name(Store &store, long record)
-{
-    Food f;
-    return food_by_record(store, record, f) ? f.name : "(record " + std::to_string(record) + ")";
-}
-
-double energy_of(Store &store, const std::vector<Nutrient> &nutrients, const DiaryEntry &e,
+double energy_of(EntryFoods &foods, const std::vector<Nutrient> &nutrients, const DiaryEntry &e,
                  bool *present)
 {
-    std::map<int, double> amounts = food_amounts(store, e.food);
+    const std::map<int, double> &amounts = foods.amounts(e);
     for (const Nutrient &n : nutrients)
         if (n.number == 208 && amounts.count(n.id)) {
             *present = true;
-            return amounts[n.id] * e.grams / 100.0;
+            return amounts.at(n.id) * e.grams / 100.0;
         }
     *present = false;
     return 0.0;
@@ -117,16 +142,17 @@ void add_entry(const Args &a)
         usage_error("log", "log add needs a food and an amount");
     std::string date = date_text(parse_date(a.date));
     Store store;
-    open_store(store, database_dir(), true);
+    open_store(store, database_dir());
     Food food = resolve_food(store, a.words[1]);
     std::vector<std::string> amount_words(a.words.begin() + 2, a.words.end());
     AmountChoice amount = amount_for(store, food, amount_words);
     std::string typed;
     for (const std::string &w : amount_words)
         typed += (typed.empty() ? "" : " ") + w;
-    DiaryEntry e = {0, date, a.meal, food.record, a.words[1], typed, amount.portion, amount.grams};
-    e.id = add_diary_entry(store, e);
-    close_store(store);
+    DiaryEntry e = {0,          date,        a.meal,         food.source, food.source_key,
+                    food.name,  a.words[1],  typed,          amount.portion, amount.grams};
+    begin_change(store);
+    e.id = add_diary_entry(store.personal, e);
     if (a.format == FORMAT_JSON) {
         write_json({{"id", e.id}, {"date", e.date}, {"meal", e.meal}, {"food", food_json(food)},
                     {"portion", e.portion}, {"grams", e.grams}});
@@ -134,6 +160,11 @@ void add_entry(const Args &a)
         printf("Entry %ld on %s: %s of %s (%g g)\n", e.id, e.date.c_str(), shown(e.portion).c_str(),
                shown(food.name).c_str(), e.grams);
     }
+    // The entry stands only once the confirmation is out.
+    if (!standard_output_written())
+        fail(EXIT_FILE, "Can't write to standard output! The entry is not added.\n");
+    commit_change(store);
+    close_store(store);
 }
 
 void remove_entry(const Args &a)
@@ -145,22 +176,34 @@ void remove_entry(const Args &a)
     if (a.words[1].empty() || *end != '\0' || id <= 0)
         usage_error("log", "not an entry number: \"" + a.words[1] + "\"");
     Store store;
-    open_store(store, database_dir(), true);
-    if (!remove_diary_entry(store, id))
+    open_store(store, database_dir());
+    begin_change(store);
+    if (!remove_diary_entry(store.personal, id))
         fail(EXIT_BAD, "the diary has no entry %ld\n", id);
-    close_store(store);
     if (a.format != FORMAT_JSON)
         printf("Entry %ld removed\n", id);
     else
         write_json({{"removed", id}});
+    if (!standard_output_written())
+        fail(EXIT_FILE, "Can't write to standard output! The entry is not removed.\n");
+    commit_change(store);
+    close_store(store);
 }
 
-nlohmann::json entry_json(Store &store, const DiaryEntry &e, double kcal, bool has_kcal)
+nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e, double kcal, bool has_kcal)
 {
+    const Food *f = foods.of(e);
+    nlohmann::json food = {{"record", nullptr},
+                           {"name", f ? f->name : e.food_name},
+                           {"source", e.food_source},
+                           {"source_key", e.food_key},
+                           {"in_database", f != nullptr}};
+    if (f)
+        food["record"] = f->record;
     nlohmann::json j = {{"id", e.id},
                         {"date", e.date},
                         {"meal", e.meal},
-                        {"food", {{"record", e.food}, {"name", food_name(store, e.food)}}},
+                        {"food", food},
                         {"food_entered", e.food_entered},
                         {"amount_entered", e.amount_entered},
                         {"portion", e.portion},
@@ -173,21 +216,17 @@ nlohmann::json entry_json(Store &store, const DiaryEntry &e, double kcal, bool h
 
 void list_day(Store &store, const Args &a, const Profile &profile, const struct tm &date)
 {
-    std::vector<Nutrient> nutrients = store_nutrients(store);
-    Day day = days_from(store, date, date)[0];
-    Report report = make_report(nutrients, day.totals, profile_amounts(store, profile.id));
-    Table entries;
-    entries.columns = {{"ID", true, false},      {"Meal", false, true}, {"Food", false, true},
-                       {"Portion", false, true}, {"Grams", true, false}, {"kcal", true, false}};
-    nlohmann::json list = nlohmann::json::array();
-    for (const DiaryEntry &e : day.entries) {
-        bool has_kcal;
-        double kcal = energy_of(store, nutrients, e, &has_kcal);
-        list.push_back(entry_json(store, e, kcal, has_kcal));
-        entries.rows.push_back({std::to_string(e.id), e.meal, food_name(store, e.food), e.portion,
-                                show_amount(e.grams), has_kcal ? show_amount(kcal) : "missing"});
-    }
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    EntryFoods foods{store, {}};
+    Day day = days_from(store, foods, date, date)[0];
+    Report report = make_report(nutrients, day.totals, profile_amounts(store.reference, profile.id));
     if (a.format == FORMAT_JSON) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const DiaryEntry &e : day.entries) {
+            bool has_kcal;
+            double kcal = energy_of(foods, nutrients, e, &has_kcal);
+            list.push_back(entry_json(foods, e, kcal, has_kcal));
+        }
         nlohmann::json doc = {{"date", day.date}, {"profile", profile.name}, {"entries", list}};
         nlohmann::json totals = report_json(report);
         doc["totals"] = totals["nutrients"];
@@ -201,10 +240,12 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
         t.columns = {{"id", false, false},      {"date", false, false},   {"meal", false, false},
                      {"record", false, false},  {"food", false, false},   {"food_entered", false, false},
                      {"amount_entered", false, false}, {"portion", false, false}, {"grams", false, false}};
-        for (const DiaryEntry &e : day.entries)
-            t.rows.push_back({std::to_string(e.id), e.date, e.meal, std::to_string(e.food),
-                              food_name(store, e.food), e.food_entered, e.amount_entered, e.portion,
-                              csv_number(e.grams)});
+        for (const DiaryEntry &e : day.entries) {
+            const Food *f = foods.of(e);
+            t.rows.push_back({std::to_string(e.id), e.date, e.meal,
+                              f ? std::to_string(f->record) : "", foods.name(e), e.food_entered,
+                              e.amount_entered, e.portion, csv_number(e.grams)});
+        }
         write_csv(t);
         return;
     }
@@ -212,6 +253,15 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
     if (day.entries.empty()) {
         write_line("No entries on " + day.date);
         return;
+    }
+    Table entries;
+    entries.columns = {{"ID", true, false},      {"Meal", false, true}, {"Food", false, true},
+                       {"Portion", false, true}, {"Grams", true, false}, {"kcal", true, false}};
+    for (const DiaryEntry &e : day.entries) {
+        bool has_kcal;
+        double kcal = energy_of(foods, nutrients, e, &has_kcal);
+        entries.rows.push_back({std::to_string(e.id), e.meal, foods.name(e), e.portion,
+                                show_amount(e.grams), has_kcal ? show_amount(kcal) : "missing"});
     }
     write_line(day.date + ": " + std::to_string(day.entries.size()) + " entr" +
                (day.entries.size() == 1 ? "y" : "ies"));
@@ -230,9 +280,10 @@ const int day_columns[] = {208, 203, 204, 205, 291};
 void list_days(Store &store, const Args &a, const Profile &profile, const struct tm &from,
                const struct tm &to)
 {
-    std::vector<Nutrient> nutrients = store_nutrients(store);
-    std::map<int, double> daily = profile_amounts(store, profile.id);
-    std::vector<Day> days = days_from(store, from, to);
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    std::map<int, double> daily = profile_amounts(store.reference, profile.id);
+    EntryFoods foods{store, {}};
+    std::vector<Day> days = days_from(store, foods, from, to);
     Totals sum;
     int counted = 0;
     nlohmann::json list = nlohmann::json::array();
@@ -246,9 +297,11 @@ void list_days(Store &store, const Args &a, const Profile &profile, const struct
                 table.columns.push_back({n.name + " " + n.unit, true, false});
             }
     for (const Day &day : days) {
-        Report r = make_report(nutrients, day.totals, daily);
-        list.push_back({{"date", day.date}, {"entries", day.entries.size()},
-                        {"totals", report_json(r)["nutrients"]}});
+        if (a.format == FORMAT_JSON) {
+            Report r = make_report(nutrients, day.totals, daily);
+            list.push_back({{"date", day.date}, {"entries", day.entries.size()},
+                            {"totals", report_json(r)["nutrients"]}});
+        }
         std::vector<std::string> row = {day.date, std::to_string(day.entries.size())};
         for (const Nutrient *n : shown) {
             auto c = day.totals.counts.find(n->id);
@@ -352,7 +405,7 @@ void run_log(const std::vector<std::string> &args)
     if (date_text(plus_days(from, MAX_DAYS)) <= date_text(to))
         usage_error("log", "a listing covers at most " + std::to_string(MAX_DAYS) + " days");
     Store store;
-    open_store(store, database_dir(), false);
+    open_store(store, database_dir());
     Profile profile = find_profile(store, a.profile);
     if (range || a.week)
         list_days(store, a, profile, from, to);

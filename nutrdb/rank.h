@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "reference.h"
+
 // The words of a text: runs of letters and digits (and of any non-ASCII
 // character), lower case, with the accents of Latin letters taken off
 // ("Crème" gives "creme").
@@ -24,13 +26,7 @@ std::string singular(const std::string &word);
 std::string search_query(const std::vector<std::string> &words);
 
 // A food the search found: its name and the other names that matched.
-struct Candidate {
-    long record;
-    std::string name;                  // the food's name as the source spells it
-    std::vector<std::string> matched;  // the names that hold every word, the food's own among them or not
-    std::string group_code;
-    int portions;                      // household portions the source gives
-};
+using Candidate = FoundFood;
 
 // How well a food answers the words; lower sorts first, field by field.
 struct Rank {

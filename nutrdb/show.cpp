@@ -206,7 +206,7 @@ std::string score_line(const Report &r)
 Profile find_profile(Store &store, const std::string &name)
 {
     std::string known;
-    for (const Profile &p : store_profiles(store)) {
+    for (const Profile &p : store_profiles(store.reference)) {
         if (p.name == name)
             return p;
         known += (known.empty() ? "" : ", ") + p.name;
@@ -219,7 +219,7 @@ Profile find_profile(Store &store, const std::string &name)
 // portions on one line, exit 2.
 AmountChoice amount_for(Store &store, const Food &food, const std::vector<std::string> &words)
 {
-    std::vector<Portion> portions = food_portions(store, food.record);
+    std::vector<Portion> portions = food_portions(store.reference, food.record);
     AmountChoice a = choose_amount(words, portions);
     if (a.ok)
         return a;
@@ -244,15 +244,15 @@ void run_show(const std::vector<std::string> &args)
     if (a.words.empty())
         usage_error("show", "show needs a food");
     Store store;
-    open_store(store, database_dir(), false);
+    open_store(store, database_dir());
     Profile profile = find_profile(store, a.profile);
     Food food = resolve_food(store, a.words[0]);
     std::vector<std::string> amount_words(a.words.begin() + 1, a.words.end());
     AmountChoice amount = amount_for(store, food, amount_words);
 
     Totals totals;
-    add_to_totals(totals, food_amounts(store, food.record), amount.grams);
-    Report report = make_report(store_nutrients(store), totals, profile_amounts(store, profile.id));
+    add_to_totals(totals, food_amounts(store.reference, food.record), amount.grams);
+    Report report = make_report(store_nutrients(store.reference), totals, profile_amounts(store.reference, profile.id));
     if (a.format == FORMAT_JSON) {
         nlohmann::json doc = {{"food", food_json(food)},
                               {"portion", {{"description", amount.portion}, {"grams", amount.grams}}},
@@ -283,8 +283,8 @@ void run_profiles(const std::vector<std::string> &args)
     if (!a.words.empty())
         usage_error("profiles", "profiles takes no arguments");
     Store store;
-    open_store(store, database_dir(), false);
-    std::vector<Profile> profiles = store_profiles(store);
+    open_store(store, database_dir());
+    std::vector<Profile> profiles = store_profiles(store.reference);
     if (a.format == FORMAT_JSON) {
         nlohmann::json list = nlohmann::json::array();
         for (const Profile &p : profiles)

@@ -281,7 +281,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     EXPECT_EQ(user.ok({"--version"}).compare(0, 7, "nutrdb "), 0);
 }
 
-TEST(InstalledNutrdb, ImportEitherSourceRefusedWhileTheDiaryHoldsEntries)
+TEST(InstalledNutrdb, ImportEitherSourceKeepingTheUsersFilesAndDiary)
 {
     User user;
     std::string db = user.home("db");
@@ -319,16 +319,30 @@ TEST(InstalledNutrdb, ImportEitherSourceRefusedWhileTheDiaryHoldsEntries)
     EXPECT_EQ(rda_after, rda_before);
     EXPECT_EQ(names_in(user.home()), beside) << "left something beside the database";
 
-    // An entry in the diary: import is refused, and nothing changes.
+    // An entry in the diary is kept by every import: it names its food by
+    // the source's key, so a source without that food shows the entry as
+    // such, and the source's next release finds the food again.
     ASSERT_EQ(user.nutrdb({"log", "add", "--date", "2024-04-01", "1001", "14"}).code, 0);
-    e2e::Files before = tree(db);
-    e2e::Run refused = user.nutrdb({"import", fixtures + "/ifct-mini"});
-    EXPECT_EQ(refused.code, 2);
-    EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "nutrdb: the diary of " + db +
-                               " holds entries, which an import would not keep; nothing is changed\n");
-    EXPECT_TRUE(tree(db) == before) << "the database changed";
-    EXPECT_EQ(names_in(user.home()), beside);
+    e2e::Run other = user.nutrdb({"import", fixtures + "/ifct-mini"});
+    ASSERT_EQ(other.code, 0) << other.err;
+    json kept = user.ok_json({"log", "--date", "2024-04-01"});
+    ASSERT_EQ(kept["entries"].size(), 1u) << kept.dump(1);
+    EXPECT_EQ(kept["entries"][0]["grams"], 14);
+    EXPECT_EQ(kept["entries"][0]["food"]["in_database"], false);
+    EXPECT_EQ(kept["entries"][0]["food"]["record"], nullptr);
+    EXPECT_EQ(kept["entries"][0]["food"]["name"], "Butter, salted");
+    EXPECT_EQ(kept["entries"][0]["food"]["source_key"], "01001");
+    EXPECT_EQ(kept["entries"][0]["energy_kcal"], nullptr);
+    std::string listed = user.ok({"log", "--date", "2024-04-01"});
+    EXPECT_NE(listed.find("Butter, salted (not in this database)"), std::string::npos) << listed;
+    e2e::Run back = user.nutrdb({"import", fixtures + "/sr-mini"});
+    ASSERT_EQ(back.code, 0) << back.err;
+    kept = user.ok_json({"log", "--date", "2024-04-01"});
+    ASSERT_EQ(kept["entries"].size(), 1u);
+    EXPECT_EQ(kept["entries"][0]["food"]["in_database"], true);
+    EXPECT_EQ(kept["entries"][0]["food"]["record"], 1001);
+    EXPECT_NE(kept["entries"][0]["energy_kcal"], nullptr);
+    e2e::Files before;
 
     // A source that is no release: nutrimport's message, nothing changed.
     ASSERT_EQ(user.nutrdb({"log", "remove", "1"}).code, 0);

@@ -420,29 +420,53 @@ TEST(NutrdbLog, ParallelAddsKeepEveryEntry)
     EXPECT_DOUBLE_EQ(grams, 10 * runs + runs * (runs - 1) / 2);
 }
 
-TEST(NutrdbLog, AKilledAddLeavesTheDiaryAsItWas)
+// A writer of the personal store that dies halfway through its
+// transaction, after its pages reached the disk: in a child that kills
+// itself there.
+void die_while_writing(const std::string &store)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3 *db;
+        if (sqlite3_open(store.c_str(), &db) != SQLITE_OK)
+            _exit(1);
+        // A cache of one page spills every change into the log at once.
+        sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 500; i++)
+            sqlite3_exec(db,
+                         "INSERT INTO diary(date, meal, food_source, food_key, food_name,"
+                         " food_entered, amount_entered, portion, grams) VALUES('2024-06-01', '',"
+                         " 'usda-sr', '01123', 'x', 'x', 'x', 'x', 1)",
+                         nullptr, nullptr, nullptr);
+        raise(SIGKILL);
+    }
+    EXPECT_EQ(wait_for(pid), 128 + SIGKILL);
+}
+
+TEST(NutrdbLog, ReadersAndWritersCarryOnAfterAWriterDied)
 {
     Database db;
     ASSERT_EQ(nutrdb({"log", "add", "--date", "2024-06-01", "1123", "50"}, db.path()).code, 0);
     json before = day(db, "2024-06-01");
-    // A reader holds the store, so the add has begun its transaction and
-    // written its journal but cannot commit: it is killed there.
-    sqlite3 *reader;
-    ASSERT_EQ(sqlite3_open(db.dir.file("foods.sqlite").c_str(), &reader), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM diary;", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    pid_t pid = spawn_nutrdb({"log", "add", "--date", "2024-06-01", "1001", "14"}, db.path());
-    std::string journal = db.dir.file("foods.sqlite-journal");
-    struct stat st;
-    for (int i = 0; i < 1000 && stat(journal.c_str(), &st) != 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(stat(journal.c_str(), &st), 0) << "the add never began writing";
-    kill(pid, SIGKILL);
-    EXPECT_EQ(wait_for(pid), 128 + SIGKILL);
-    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(reader);
+    die_while_writing(db.dir.file("personal.sqlite"));
     EXPECT_EQ(day(db, "2024-06-01"), before);
+    // A user who may only read the files reads them too (root is made
+    // nobody for that, since permissions do not hold root back).
+    if (geteuid() == 0) {
+        die_while_writing(db.dir.file("personal.sqlite"));
+        ASSERT_EQ(chmod(db.path().c_str(), 0755), 0);
+        for (const auto &f : db.dir.files())
+            ASSERT_EQ(chmod(db.dir.file(f.first).c_str(), 0644), 0);
+        e2e::Options as_nobody;
+        as_nobody.env = {"NUTRDB=" + db.path()};
+        e2e::Run r = e2e::run("/usr/bin/setpriv",
+                              {"--reuid=65534", "--regid=65534", "--clear-groups", e2e::nutrdb(),
+                               "log", "--format", "json", "--date", "2024-06-01"},
+                              db.path(), as_nobody);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(json::parse(r.out), before);
+    }
     // And the diary takes the next entry.
     EXPECT_EQ(nutrdb({"log", "add", "--date", "2024-06-01", "1001", "14"}, db.path()).code, 0);
     EXPECT_EQ(day(db, "2024-06-01")["entries"].size(), 2u);

@@ -1,0 +1,184 @@
+#include "personal.h"
+
+#include <cassert>
+#include <cstdio>
+
+#include "errors.h"
+#include "format.h"
+
+namespace {
+
+const char schema[] =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS diary(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " date TEXT NOT NULL, meal TEXT NOT NULL, food_source TEXT NOT NULL,"
+    " food_key TEXT NOT NULL, food_name TEXT NOT NULL, food_entered TEXT NOT NULL,"
+    " amount_entered TEXT NOT NULL, portion TEXT NOT NULL, grams REAL NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS diary_by_date ON diary(date, id);";
+
+std::string path_in(const std::string &dir) { return dir + "/" + PERSONAL_STORE_FILE_NAME; }
+
+// The version a store gives, 0 for one just made.
+long store_version(PersonalStore &store)
+{
+    Statement s(store.c, "PRAGMA user_version");
+    return s.step() ? s.integer(0) : 0;
+}
+
+void check_version(PersonalStore &store)
+{
+    long version = store_version(store);
+    if (version > PERSONAL_SCHEMA_VERSION)
+        fail(EXIT_FILE, "%s was made by a later version of nutrdb (version %ld); it is left as it is\n",
+             store.c.path.c_str(), version);
+}
+
+bool reference_has_diary(ReferenceStore &reference)
+{
+    Statement &s = prepared(reference.c,
+                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'diary'");
+    bool has = s.step();
+    s.reset();
+    return has;
+}
+
+// The entries of the diary older versions kept in the reference store,
+// their foods named by source and key through the store's foods.
+const char legacy_sql[] =
+    "SELECT d.id, d.date, d.meal, coalesce(f.source, ''), coalesce(f.source_key, ''),"
+    " coalesce(f.name, '(record ' || d.food || ')'), d.food_entered, d.amount_entered,"
+    " d.portion, d.grams FROM diary d LEFT JOIN foods f ON f.record = d.food"
+    " WHERE d.date >= ?1 AND d.date <= ?2 ORDER BY d.date, d.id";
+
+DiaryEntry entry_of_row(Statement &s)
+{
+    return {s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5),
+            s.text(6),    s.text(7), s.text(8), s.real(9)};
+}
+
+void move_legacy_diary(PersonalStore &store, ReferenceStore &reference)
+{
+    Statement done(store.c, "SELECT 1 FROM meta WHERE key = 'legacy_diary'");
+    if (done.step())
+        return;
+    if (reference.c.db && reference_has_diary(reference)) {
+        Statement &from = prepared(reference.c, legacy_sql);
+        from.bind(1, "0000-00-00");
+        from.bind(2, "9999-99-99");
+        while (from.step())
+            add_diary_entry(store, entry_of_row(from));
+    }
+    Statement mark(store.c, "INSERT INTO meta(key, value) VALUES('legacy_diary', 'moved')");
+    mark.run();
+}
+
+}  // namespace
+
+void open_personal(PersonalStore &store, const std::string &dir)
+{
+    if (!open_connection(store.c, path_in(dir), OPEN_READ))
+        return;
+    execute(store.c, "BEGIN");
+    check_version(store);
+}
+
+void begin_personal_change(PersonalStore &store, const std::string &dir, ReferenceStore &reference)
+{
+    open_connection(store.c, path_in(dir), OPEN_CREATE);
+    store.writing = true;
+    // WAL stays set in the file once it is; a run that finds a store of
+    // another journal mode sets it (which waits for its readers).
+    Statement mode(store.c, "PRAGMA journal_mode = WAL");
+    if (!mode.step() || mode.text(0) != "wal")
+        fail(EXIT_FILE, "%s: cannot keep a write-ahead log here\n", store.c.path.c_str());
+    mode.reset();
+    // IMMEDIATE takes the write lock first, so that parallel runs queue up
+    // instead of failing on a read lock turned into a write lock.
+    execute(store.c, "BEGIN IMMEDIATE");
+    check_version(store);
+    if (store_version(store) < PERSONAL_SCHEMA_VERSION) {
+        execute(store.c, schema);
+        char sql[64];
+        snprintf(sql, sizeof sql, "PRAGMA user_version = %d", PERSONAL_SCHEMA_VERSION);
+        execute(store.c, sql);
+    }
+    move_legacy_diary(store, reference);
+}
+
+void commit_personal_change(PersonalStore &store)
+{
+    assert(store.writing);
+    execute(store.c, "COMMIT");
+    store.writing = false;
+}
+
+void undo_personal_change(PersonalStore &store)
+{
+    assert(store.writing);
+    execute(store.c, "ROLLBACK");
+    store.writing = false;
+}
+
+void close_personal(PersonalStore &store)
+{
+    if (!store.c.db)
+        return;
+    if (store.writing)
+        undo_personal_change(store);
+    else if (!sqlite3_get_autocommit(store.c.db))
+        execute(store.c, "COMMIT");
+    close_connection(store.c);
+}
+
+long add_diary_entry(PersonalStore &store, const DiaryEntry &e)
+{
+    assert(store.writing);
+    Statement &s = prepared(store.c,
+        "INSERT INTO diary(id, date, meal, food_source, food_key, food_name, food_entered,"
+        " amount_entered, portion, grams) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    if (e.id > 0)
+        s.bind(1, e.id);
+    s.bind(2, e.date);
+    s.bind(3, e.meal);
+    s.bind(4, e.food_source);
+    s.bind(5, e.food_key);
+    s.bind(6, e.food_name);
+    s.bind(7, e.food_entered);
+    s.bind(8, e.amount_entered);
+    s.bind(9, e.portion);
+    s.bind(10, e.grams);
+    s.run();
+    return static_cast<long>(sqlite3_last_insert_rowid(store.c.db));
+}
+
+bool remove_diary_entry(PersonalStore &store, long id)
+{
+    assert(store.writing);
+    Statement &s = prepared(store.c, "DELETE FROM diary WHERE id = ?1");
+    s.bind(1, id);
+    s.run();
+    return sqlite3_changes(store.c.db) > 0;
+}
+
+std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &reference,
+                                      const std::string &from, const std::string &to)
+{
+    std::vector<DiaryEntry> entries;
+    // A store is made, and the old diary moved in, by one transaction.
+    bool made = store.c.db && store_version(store) > 0;
+    Statement *s = nullptr;
+    if (made)
+        s = &prepared(store.c,
+                      "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"
+                      " amount_entered, portion, grams FROM diary"
+                      " WHERE date >= ?1 AND date <= ?2 ORDER BY date, id");
+    else if (reference_has_diary(reference))
+        s = &prepared(reference.c, legacy_sql);
+    if (!s)
+        return entries;
+    s->bind(1, from);
+    s->bind(2, to);
+    while (s->step())
+        entries.push_back(entry_of_row(*s));
+    return entries;
+}

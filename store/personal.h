@@ -1,0 +1,62 @@
+// The personal store, personal.sqlite beside the reference store: what
+// the person keeps (the diary now).  Its rows name reference foods by
+// their source and the source's own key (the NDB number, the IFCT code),
+// never by record number, so an import, which replaces the reference
+// store, never touches, blocks or invalidates them.  Written in WAL
+// mode: a writer that dies leaves nothing a reader must undo.
+#ifndef STORE_PERSONAL_H
+#define STORE_PERSONAL_H
+
+#include <string>
+#include <vector>
+
+#include "reference.h"
+#include "sqlite.h"
+
+constexpr int PERSONAL_SCHEMA_VERSION = 1;
+
+struct DiaryEntry {
+    long id;
+    std::string date;             // YYYY-MM-DD
+    std::string meal;
+    std::string food_source;      // the food: its source's code and key
+    std::string food_key;
+    std::string food_name;        // its name when the entry was made
+    std::string food_entered;     // the words the food was given by
+    std::string amount_entered;   // the amount as typed
+    std::string portion;          // as the heading of show names it
+    double grams;
+};
+
+struct PersonalStore {
+    Connection c;   // no connection while the store has not been made
+    bool writing = false;
+};
+
+// Opens DIR/personal.sqlite to read inside one read transaction; a store
+// not made yet reads as empty.
+void open_personal(PersonalStore &store, const std::string &dir);
+
+// Opens DIR/personal.sqlite to change it, making it on first use, and
+// begins the one transaction of the change, which waits for other
+// writers.  The diary that older versions kept in the reference store
+// moves in with the first change, its entry numbers kept.
+void begin_personal_change(PersonalStore &store, const std::string &dir, ReferenceStore &reference);
+// The change stands; or it is taken back.
+void commit_personal_change(PersonalStore &store);
+void undo_personal_change(PersonalStore &store);
+
+void close_personal(PersonalStore &store);
+
+// Adds one entry; its number.
+long add_diary_entry(PersonalStore &store, const DiaryEntry &entry);
+// False when there is no such entry.
+bool remove_diary_entry(PersonalStore &store, long id);
+
+// The entries from one date to another, both included, in date and number
+// order: the personal store's, or where it has not been made yet those of
+// the diary that older versions kept in the reference store.
+std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &reference,
+                                      const std::string &from, const std::string &to);
+
+#endif

@@ -1,0 +1,171 @@
+#include "reference.h"
+
+#include "errors.h"
+#include "format.h"
+
+namespace {
+
+[[noreturn]] void damaged(ReferenceStore &store, const std::string &what)
+{
+    fail(EXIT_FILE, "%s is damaged: %s; make the database again (nutrdb import)\n",
+         store.c.path.c_str(), what.c_str());
+}
+
+// The food of a row whose group may be missing: a group the store lacks
+// is damage, not a food without a group.
+Food food_of_row(ReferenceStore &store, Statement &s)
+{
+    if (s.null(4))
+        damaged(store, "food " + std::to_string(s.integer(0)) + " names the group \"" +
+                           s.text(5) + "\", which it lacks");
+    return {s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4)};
+}
+
+const char food_sql[] =
+    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code FROM foods f"
+    " LEFT JOIN groups g ON g.code = f.group_code WHERE f.record = ?1";
+const char food_key_sql[] =
+    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code FROM foods f"
+    " LEFT JOIN groups g ON g.code = f.group_code WHERE f.source = ?1 AND f.source_key = ?2";
+
+}  // namespace
+
+bool open_reference(ReferenceStore &store, const std::string &dir)
+{
+    store.dir = dir;
+    std::string path = dir + "/" + STORE_FILE_NAME;
+    if (!open_connection(store.c, path, OPEN_READ))
+        return false;
+    // A write to the store that was cut short (by older versions, which
+    // kept the diary here) leaves a journal that only a writer can take
+    // back: one connection that may write does so, if the file lets it.
+    int rc = sqlite3_exec(store.c.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                          nullptr);
+    if (rc == SQLITE_READONLY_ROLLBACK) {
+        Connection writer;
+        open_connection(writer, path, OPEN_WRITE);
+        execute(writer, "SELECT count(*) FROM sqlite_master");
+        close_connection(writer);
+    } else if (rc != SQLITE_OK) {
+        store_failed(store.c);
+    }
+    execute(store.c, "BEGIN");
+    Statement version(store.c, "SELECT value FROM meta WHERE key = 'schema_version'");
+    if (!version.step() || version.integer(0) != REFERENCE_SCHEMA_VERSION)
+        fail(EXIT_FILE, "%s: not a food store of version %d\n", path.c_str(),
+             REFERENCE_SCHEMA_VERSION);
+    return true;
+}
+
+void close_reference(ReferenceStore &store)
+{
+    if (!store.c.db)
+        return;
+    execute(store.c, "COMMIT");
+    close_connection(store.c);
+    store.amounts.clear();
+}
+
+std::string reference_source(ReferenceStore &store)
+{
+    Statement &s = prepared(store.c, "SELECT value FROM meta WHERE key = 'source'");
+    return s.step() ? s.text(0) : std::string();
+}
+
+std::vector<FoundFood> search_foods(ReferenceStore &store, const std::string &query)
+{
+    std::vector<FoundFood> found;
+    Statement &s = prepared(store.c,
+        "SELECT f.record, f.name, f.group_code, n.name,"
+        " (SELECT count(*) FROM portions p WHERE p.food = f.record)"
+        " FROM name_search JOIN names n ON n.id = name_search.rowid"
+        " JOIN foods f ON f.record = n.food WHERE name_search MATCH ?1"
+        " ORDER BY f.record");
+    s.bind(1, query);
+    while (s.step()) {
+        long record = s.integer(0);
+        if (found.empty() || found.back().record != record)
+            found.push_back({record, s.text(1), {}, s.text(2), static_cast<int>(s.integer(4))});
+        found.back().matched.push_back(s.text(3));
+    }
+    return found;
+}
+
+bool food_by_record(ReferenceStore &store, long record, Food &food)
+{
+    Statement &s = prepared(store.c, food_sql);
+    s.bind(1, record);
+    if (!s.step())
+        return false;
+    food = food_of_row(store, s);
+    s.reset();
+    return true;
+}
+
+bool food_by_key(ReferenceStore &store, const std::string &source, const std::string &key,
+                 Food &food)
+{
+    Statement &s = prepared(store.c, food_key_sql);
+    s.bind(1, source);
+    s.bind(2, key);
+    if (!s.step())
+        return false;
+    food = food_of_row(store, s);
+    s.reset();
+    return true;
+}
+
+std::vector<Portion> food_portions(ReferenceStore &store, long record)
+{
+    std::vector<Portion> portions;
+    Statement &s = prepared(store.c,
+                            "SELECT amount, description, grams FROM portions WHERE food = ?1 ORDER BY seq");
+    s.bind(1, record);
+    while (s.step())
+        portions.push_back({s.null(0) ? 0.0 : s.real(0), s.text(1), s.real(2)});
+    return portions;
+}
+
+std::vector<Nutrient> store_nutrients(ReferenceStore &store)
+{
+    std::vector<Nutrient> nutrients;
+    Statement &s = prepared(store.c, "SELECT id, number, code, name, unit FROM nutrients ORDER BY id");
+    while (s.step())
+        nutrients.push_back({static_cast<int>(s.integer(0)),
+                             s.null(1) ? 0 : static_cast<int>(s.integer(1)), s.text(2), s.text(3),
+                             s.text(4)});
+    return nutrients;
+}
+
+const std::map<int, double> &food_amounts(ReferenceStore &store, long record)
+{
+    auto found = store.amounts.find(record);
+    if (found != store.amounts.end())
+        return found->second;
+    std::map<int, double> &amounts = store.amounts[record];
+    Statement &s = prepared(store.c, "SELECT nutrient, amount FROM amounts WHERE food = ?1");
+    s.bind(1, record);
+    while (s.step())
+        amounts[static_cast<int>(s.integer(0))] = s.real(1);
+    return amounts;
+}
+
+std::vector<Profile> store_profiles(ReferenceStore &store)
+{
+    std::vector<Profile> profiles;
+    Statement &s = prepared(store.c, "SELECT id, name, title, population, source FROM profiles ORDER BY id");
+    while (s.step())
+        profiles.push_back(
+            {static_cast<int>(s.integer(0)), s.text(1), s.text(2), s.text(3), s.text(4)});
+    return profiles;
+}
+
+std::map<int, double> profile_amounts(ReferenceStore &store, int profile)
+{
+    std::map<int, double> amounts;
+    Statement &s = prepared(store.c, "SELECT nutrient, amount FROM profile_amounts WHERE profile = ?1");
+    s.bind(1, profile);
+    while (s.step())
+        amounts[static_cast<int>(s.integer(0))] = s.real(1);
+    return amounts;
+}

@@ -1,0 +1,102 @@
+#include "sqlite.h"
+
+#include <sys/stat.h>
+
+#include <cassert>
+#include <cerrno>
+
+#include "errors.h"
+#include "text.h"
+
+Connection::~Connection()
+{
+    // A run that ends through fail leaves by exit, not here; a connection
+    // that goes out of scope unclosed is closed without a word.
+    prepared.clear();
+    if (db)
+        sqlite3_close(db);
+}
+
+void store_failed(const Connection &c)
+{
+    fail(EXIT_FILE, "%s: %s\n", c.path.c_str(), c.db ? sqlite3_errmsg(c.db) : "out of memory");
+}
+
+bool open_connection(Connection &c, const std::string &path, OpenMode mode)
+{
+    c.path = path;
+    if (mode != OPEN_CREATE) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return false;
+            fail(EXIT_FILE, "%s: %s\n", path.c_str(), error_text(errno));
+        }
+        if (!S_ISREG(st.st_mode))
+            fail(EXIT_FILE, "%s: %s\n", path.c_str(), error_text(E_NOT_REGULAR));
+    }
+    int flags = SQLITE_OPEN_NOMUTEX | (mode == OPEN_READ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    if (mode == OPEN_CREATE)
+        flags |= SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &c.db, flags, nullptr) != SQLITE_OK)
+        store_failed(c);
+    sqlite3_extended_result_codes(c.db, 1);
+    // Parallel runs wait for each other's writes rather than fail.
+    sqlite3_busy_timeout(c.db, 60000);
+    return true;
+}
+
+void close_connection(Connection &c)
+{
+    c.prepared.clear();
+    if (c.db && sqlite3_close(c.db) != SQLITE_OK)
+        store_failed(c);
+    c.db = nullptr;
+}
+
+void execute(Connection &c, const char *sql)
+{
+    if (sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        store_failed(c);
+}
+
+Statement::Statement(Connection &c, const char *sql) : connection_(c)
+{
+    if (sqlite3_prepare_v2(c.db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+        // The code's own SQL always compiles against the schema; a file
+        // that is no store of ours, or a damaged one, may not.
+        store_failed(c);
+    }
+    assert(stmt_);
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+bool Statement::step()
+{
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        store_failed(connection_);
+    sqlite3_reset(stmt_);
+    return false;
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+Statement &prepared(Connection &c, const char *sql)
+{
+    auto found = c.prepared.find(sql);
+    if (found != c.prepared.end()) {
+        found->second->reset();
+        return *found->second;
+    }
+    std::unique_ptr<Statement> &s = c.prepared[sql];
+    s.reset(new Statement(c, sql));
+    return *s;
+}

@@ -1,0 +1,151 @@
+// The two stores of a database directory as nutrdb keeps them: the diary
+// of older versions moved out of the reference store with nothing lost,
+// a change that stands only once its confirmation is written, and a
+// damaged reference store named as such.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "store.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string bundled_store = e2e::source_dir() + "/data/db/foods.sqlite";
+
+void exec(const std::string &path, const std::string &sql)
+{
+    sqlite3 *db;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char *message = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+e2e::Run nutrdb(const e2e::TempDir &db, const std::vector<std::string> &args,
+                e2e::Options o = e2e::Options())
+{
+    o.env.push_back("NUTRDB=" + db.path());
+    return e2e::run(e2e::nutrdb(), args, db.path(), o);
+}
+
+json day(const e2e::TempDir &db, const std::string &date)
+{
+    e2e::Run r = nutrdb(db, {"log", "--format", "json", "--date", date});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.code == 0 ? json::parse(r.out) : json();
+}
+
+// A database as older versions left it: the diary in the reference
+// store, its entries naming foods by record number, one of them a record
+// the store does not have.
+void write_old_database(const e2e::TempDir &db)
+{
+    db.write("foods.sqlite", e2e::slurp(bundled_store));
+    exec(db.file("foods.sqlite"),
+         "CREATE TABLE diary(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+         " date TEXT NOT NULL, meal TEXT NOT NULL, food INTEGER NOT NULL REFERENCES foods(record),"
+         " food_entered TEXT NOT NULL, amount_entered TEXT NOT NULL, portion TEXT NOT NULL,"
+         " grams REAL NOT NULL);"
+         "CREATE INDEX diary_by_date ON diary(date);"
+         "INSERT INTO diary VALUES(3, '2024-02-01', 'breakfast', 1123, '1123', '2 large', '2 large', 100);"
+         "INSERT INTO diary VALUES(7, '2024-02-01', '', 99999, 'gone', '10', '10 g', 10);"
+         "INSERT INTO diary VALUES(9, '2024-02-02', 'lunch', 1001, 'butter', '1 pat', '1 pat', 5);");
+}
+
+TEST(NutrdbStores, TheOldDiaryMovesToThePersonalStoreWithNothingLost)
+{
+    e2e::TempDir db;
+    write_old_database(db);
+    // Before any change the old diary is read where it is.
+    json first = day(db, "2024-02-01");
+    ASSERT_EQ(first["entries"].size(), 2u) << first.dump(1);
+    EXPECT_EQ(first["entries"][0]["id"], 3);
+    EXPECT_EQ(first["entries"][0]["food"]["record"], 1123);
+    EXPECT_EQ(first["entries"][1]["food"]["in_database"], false);
+    EXPECT_FALSE(db.exists("personal.sqlite"));
+
+    // The first change moves it, numbers and all, and adds after them.
+    e2e::Run add = nutrdb(db, {"log", "add", "--date", "2024-02-02", "1123", "50"});
+    ASSERT_EQ(add.code, 0) << add.err;
+    EXPECT_EQ(add.out.compare(0, 9, "Entry 10 "), 0) << add.out;
+    EXPECT_EQ(e2e::store_rows(db.file("personal.sqlite"),
+                              "SELECT id, date, food_source, food_key, food_name, grams FROM diary"
+                              " ORDER BY id"),
+              (std::vector<std::string>{
+                  "3|2024-02-01|usda-sr|01123|Egg, whole, raw, fresh|100.0",
+                  "7|2024-02-01|||(record 99999)|10.0",
+                  "9|2024-02-02|usda-sr|01001|Butter, salted|5.0",
+                  "10|2024-02-02|usda-sr|01123|Egg, whole, raw, fresh|50.0"}));
+    EXPECT_EQ(day(db, "2024-02-01"), first);
+    EXPECT_EQ(day(db, "2024-02-02")["entries"].size(), 2u);
+    // The reference store is only read: its old diary stays as it was,
+    // and is not moved a second time.
+    EXPECT_EQ(e2e::store_value(db.file("foods.sqlite"), "SELECT count(*) FROM diary"), "3");
+    ASSERT_EQ(nutrdb(db, {"log", "remove", "3"}).code, 0);
+    ASSERT_EQ(nutrdb(db, {"log", "add", "--date", "2024-02-03", "1123", "50"}).code, 0);
+    EXPECT_EQ(e2e::store_value(db.file("personal.sqlite"), "SELECT count(*) FROM diary"), "4");
+}
+
+// A change whose confirmation cannot be written does not stand, so that
+// a script that tries again does not log a food twice.
+TEST(NutrdbStores, AChangeStandsOnlyWhenItsConfirmationIsWritten)
+{
+    e2e::TempDir db;
+    db.write("foods.sqlite", e2e::slurp(bundled_store));
+    ASSERT_EQ(nutrdb(db, {"log", "add", "--date", "2024-03-01", "1123", "50"}).code, 0);
+    json before = day(db, "2024-03-01");
+    struct Case {
+        const char *name;
+        bool closed;
+        const char *path;
+    } outputs[] = {{"closed", true, ""}, {"full", false, "/dev/full"}};
+    const std::vector<std::vector<std::string>> changes = {
+        {"log", "add", "--date", "2024-03-01", "1123", "10"},
+        {"log", "add", "--format", "json", "--date", "2024-03-01", "1123", "10"},
+        {"log", "remove", "1"},
+    };
+    for (const Case &c : outputs) {
+        for (const auto &args : changes) {
+            e2e::Options o;
+            o.close_stdout = c.closed;
+            o.stdout_path = c.path;
+            e2e::Run r = nutrdb(db, args, o);
+            EXPECT_EQ(r.code, 1) << c.name << " " << args[1];
+            EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
+            EXPECT_NE(r.err.find("Can't write to standard output!"), std::string::npos) << r.err;
+            EXPECT_EQ(day(db, "2024-03-01"), before) << c.name << " " << args[1];
+        }
+    }
+}
+
+TEST(NutrdbStores, ADamagedReferenceStoreIsNamedAsSuch)
+{
+    e2e::TempDir db;
+    db.write("foods.sqlite", e2e::slurp(bundled_store));
+    exec(db.file("foods.sqlite"), "DELETE FROM groups WHERE code = '0100'");
+    const std::vector<std::vector<std::string>> runs = {
+        {"find", "egg", "whole", "raw", "fresh"}, {"show", "1123"},
+        {"log", "add", "1123", "50"},
+    };
+    for (const auto &args : runs) {
+        e2e::Run r = nutrdb(db, args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(r.err, "nutrdb: " + db.file("foods.sqlite") +
+                             " is damaged: food 1123 names the group \"0100\", which it lacks;"
+                             " make the database again (nutrdb import)\n")
+            << args[0];
+    }
+    EXPECT_FALSE(db.exists("personal.sqlite"));
+}
+
+}  // namespace
