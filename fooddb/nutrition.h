@@ -28,8 +28,7 @@ EnergyShares energy_shares(double protein, double fat, double energy, double car
 
 // The nine essential amino acids the score weighs, by nutrient number, in
 // the order it visits them; of two equally limiting ones the first is
-// named.  998 is methionine + cystine (506 + 507), 999 phenylalanine +
-// tyrosine (508 + 509).
+// named.  Two of them are the amino acid sums of nutrient_numbers.h.
 constexpr int AMINO_ACID_COUNT = 9;
 extern const int scored_amino_acids[AMINO_ACID_COUNT];
 // The WHO/FAO/UNU 2007 scoring pattern for adults in mg per g of protein

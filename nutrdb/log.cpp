@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "nutrient_numbers.h"
 #include "places.h"
 #include "shown.h"
 
@@ -128,7 +129,7 @@ double energy_of(EntryFoods &foods, const std::vector<Nutrient> &nutrients, cons
 {
     const std::map<int, double> &amounts = foods.amounts(e);
     for (const Nutrient &n : nutrients)
-        if (n.number == 208 && amounts.count(n.id)) {
+        if (n.number == NUTRIENT_ENERGY_KCAL && amounts.count(n.id)) {
             *present = true;
             return amounts.at(n.id) * e.grams / 100.0;
         }
@@ -275,7 +276,8 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
 }
 
 // A few nutrients stand for a day in a listing of days.
-const int day_columns[] = {208, 203, 204, 205, 291};
+const int day_columns[] = {NUTRIENT_ENERGY_KCAL, NUTRIENT_PROTEIN, NUTRIENT_FAT,
+                           NUTRIENT_CARBOHYDRATE, NUTRIENT_FIBRE};
 
 void list_days(Store &store, const Args &a, const Profile &profile, const struct tm &from,
                const struct tm &to)

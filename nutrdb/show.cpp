@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "nutrient_numbers.h"
 #include "nutrition.h"
 #include "places.h"
 #include "shown.h"
@@ -27,18 +28,29 @@ double amount_of(const Report &r, int number)
 
 std::string amino_acid_name(const Report &r, int number)
 {
-    if (number == 998)
+    if (number == NUTRIENT_METHIONINE_CYSTINE)
         return "Methionine + cystine";
-    if (number == 999)
+    if (number == NUTRIENT_PHENYLALANINE_TYROSINE)
         return "Phenylalanine + tyrosine";
     const NutrientLine *l = line_of(r, number);
     return l ? l->nutrient.name : std::to_string(number);
 }
 
+// The amount of a scored amino acid, negative when missing; the store has
+// no rows for the sums, so they come from their parts.
+double amino_acid_amount(const Report &r, int number)
+{
+    for (const AminoAcidSum &s : amino_acid_sums)
+        if (number == s.sum)
+            return amino_acid_sum(amount_of(r, s.first), amount_of(r, s.second), -1.0);
+    return amount_of(r, number);
+}
+
 void work_out_energy_and_protein(Report &r)
 {
-    double P = amount_of(r, 203), F = amount_of(r, 204), C = amount_of(r, 205);
-    double E = amount_of(r, 208), A = amount_of(r, 221);
+    double P = amount_of(r, NUTRIENT_PROTEIN), F = amount_of(r, NUTRIENT_FAT);
+    double C = amount_of(r, NUTRIENT_CARBOHYDRATE), E = amount_of(r, NUTRIENT_ENERGY_KCAL);
+    double A = amount_of(r, NUTRIENT_ALCOHOL);
     if (A < 0.0)
         A = 0.0;
     r.has_shares = P >= 0 && F >= 0 && C >= 0 && E > 0;
@@ -53,15 +65,8 @@ void work_out_energy_and_protein(Report &r)
     if (P <= 0)
         return;
     double amounts[AMINO_ACID_COUNT];
-    for (int i = 0; i < AMINO_ACID_COUNT; i++) {
-        int number = scored_amino_acids[i];
-        if (number == 998)
-            amounts[i] = amino_acid_sum(amount_of(r, 506), amount_of(r, 507), -1.0);
-        else if (number == 999)
-            amounts[i] = amino_acid_sum(amount_of(r, 508), amount_of(r, 509), -1.0);
-        else
-            amounts[i] = amount_of(r, number);
-    }
+    for (int i = 0; i < AMINO_ACID_COUNT; i++)
+        amounts[i] = amino_acid_amount(r, scored_amino_acids[i]);
     ProteinQuality q = rate_protein(P, amounts, who_2007_pattern);
     if (!q.scored)
         return;

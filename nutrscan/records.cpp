@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "nutrient_numbers.h"
 #include "nutrients.h"
 #include "report.h"
 #include "run.h"
@@ -157,7 +158,7 @@ static void read_header(int record, int length)
 
     for (int i = 0; i < NUTRIENT_COUNT; i++)
         nutrient_table[i].amount = NO_VALUE;
-    nutrient_table[find_nutrient(900)].amount = run.portion_grams;
+    nutrient_table[find_nutrient(NUTRIENT_TOTAL_WEIGHT)].amount = run.portion_grams;
 
     for (int i = 0; i < nutrient_line_count; i++) {
         // The record promised more nutrient lines than the file holds.

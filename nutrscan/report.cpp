@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "nutrient_numbers.h"
 #include "nutrients.h"
 #include "nutrition.h"
 
@@ -43,18 +44,18 @@ static void print_energy_distribution(double P, double F, double E, double C, do
 
 static void print_short_summary(double P, double F, double E, double C, double A)
 {
-    printf("%s: %8.3f  ", row_of(208).label, E);
-    printf("%s: %8.3f\n", row_of(203).label, P);
-    printf("%s: %8.3f  ", row_of(205).label, C);
-    printf("%s: %8.3f\n", row_of(204).label, F);
+    printf("%s: %8.3f  ", row_of(NUTRIENT_ENERGY_KCAL).label, E);
+    printf("%s: %8.3f\n", row_of(NUTRIENT_PROTEIN).label, P);
+    printf("%s: %8.3f  ", row_of(NUTRIENT_CARBOHYDRATE).label, C);
+    printf("%s: %8.3f\n", row_of(NUTRIENT_FAT).label, F);
     if (A > 0.0)
-        printf("%s: %8.3f\n", row_of(221).label, A);
+        printf("%s: %8.3f\n", row_of(NUTRIENT_ALCOHOL).label, A);
 }
 
-static void sum_amino_acids(int first, int second, int sum)
+static void fill_amino_acid_sum(const AminoAcidSum &s)
 {
-    row_of(sum).amount = amino_acid_sum(row_of(first).amount, row_of(second).amount,
-                                        row_of(sum).amount);
+    row_of(s.sum).amount = amino_acid_sum(row_of(s.first).amount, row_of(s.second).amount,
+                                          row_of(s.sum).amount);
 }
 
 // Rates the protein against the amino acids' shares of the daily amounts
@@ -65,7 +66,7 @@ static_assert(AMINO_REFERENCE_COUNT == AMINO_ACID_COUNT,
 
 static ProteinQuality rate_food_protein(double P)
 {
-    double protein_rda = row_of(203).rda;
+    double protein_rda = row_of(NUTRIENT_PROTEIN).rda;
     if (protein_rda == 0.0)
         return ProteinQuality{false, 0.0, 0.0, 0.0, -1, 0};
     double amounts[AMINO_ACID_COUNT];
@@ -86,8 +87,9 @@ static void print_scores(const ProteinQuality &q, double P, int wide_layout)
     const NutrientEntry &limiting = row_of(amino_reference[q.limiting].number);
     printf("Protein Score: %3.0f, ", protein_score(q));
     printf("%2.0f%% ideal", ideal_percent(q, P));
+    double protein_rda = row_of(NUTRIENT_PROTEIN).rda;
     printf(". EAA score: %4.2f. ",
-           quotient(quotient(limiting.amount, limiting.rda), quotient(P, row_of(203).rda)));
+           quotient(quotient(limiting.amount, limiting.rda), quotient(P, protein_rda)));
     if (!wide_layout)
         fputs("\n", stdout);
     printf("Limiting Amino Acid: %.22s\n", limiting.label);
@@ -118,8 +120,8 @@ static void print_full_report(double P, int16_t &column_count, int wide_layout)
     else
         fputs("\nName                    Unit    Amount    %RDA\n", stdout);
 
-    sum_amino_acids(506, 507, 998);
-    sum_amino_acids(508, 509, 999);
+    for (const AminoAcidSum &s : amino_acid_sums)
+        fill_amino_acid_sum(s);
     ProteinQuality quality = rate_food_protein(P);
 
     for (int position = 1; position <= NUTRIENT_COUNT; position++) {
@@ -141,11 +143,11 @@ static void print_full_report(double P, int16_t &column_count, int wide_layout)
 
 void print_nutrient_report(int full_report, int16_t &column_count, int wide_layout)
 {
-    double P = row_of(203).amount;
-    double F = row_of(204).amount;
-    double E = row_of(208).amount;
-    double C = row_of(205).amount;
-    double A = row_of(221).amount;
+    double P = row_of(NUTRIENT_PROTEIN).amount;
+    double F = row_of(NUTRIENT_FAT).amount;
+    double E = row_of(NUTRIENT_ENERGY_KCAL).amount;
+    double C = row_of(NUTRIENT_CARBOHYDRATE).amount;
+    double A = row_of(NUTRIENT_ALCOHOL).amount;
     if (A < 0.0)
         A = 0.0;
 

@@ -10,6 +10,7 @@
 #include "aliases.h"
 #include "errors.h"
 #include "meal.h"
+#include "nutrient_numbers.h"
 #include "nutrients.h"
 #include "rda.h"
 #include "records.h"
@@ -116,7 +117,7 @@ static void show_meal()
     printf("%-16s ", run.meal_file_name);
     if (!run.wide_layout)
         fputs("\n", stdout);
-    const NutrientEntry &weight = nutrient_table[find_nutrient(900)];
+    const NutrientEntry &weight = nutrient_table[find_nutrient(NUTRIENT_TOTAL_WEIGHT)];
     printf("%s:%9.1f\n", weight.label, weight.amount);
     print_nutrient_report(run.full_report, run.column_count, run.wide_layout);
     end_program(0);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "format.h"
+#include "nutrient_numbers.h"
 #include "nutrients.h"
 
 namespace {
@@ -44,6 +45,17 @@ TEST(FindNutrient, EveryRowIsFoundByItsOwnNumber)
 {
     for (int i = 0; i < NUTRIENT_COUNT; i++)
         EXPECT_EQ(find_nutrient(nutrient_table[i].number), i) << nutrient_table[i].number;
+}
+
+// The report reads these rows without asking whether they are there.
+TEST(NutrientTable, HoldsEveryNumberTheReportNames)
+{
+    std::set<int> named = {NUTRIENT_PROTEIN,     NUTRIENT_FAT,     NUTRIENT_CARBOHYDRATE,
+                           NUTRIENT_ENERGY_KCAL, NUTRIENT_ALCOHOL, NUTRIENT_TOTAL_WEIGHT};
+    for (const AminoAcidSum &s : amino_acid_sums)
+        named.insert({s.sum, s.first, s.second});
+    for (int number : named)
+        EXPECT_LT(find_nutrient(number), NUTRIENT_COUNT) << number;
 }
 
 TEST(FindListPosition, BuiltInPositions)
