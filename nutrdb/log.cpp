@@ -68,31 +68,53 @@ struct tm parse_date(const std::string &text)
 
 // The reference food of each entry, looked up once a run by its source
 // and key; an entry whose food this database lacks keeps its grams and
-// its name, and has no amounts.
+// its name, and has no amounts.  Of each food's amounts only the energy
+// is kept, for the entries' rows.
 struct EntryFoods {
     Store &store;
-    std::map<std::pair<std::string, std::string>, std::pair<bool, Food>> known;
+    int energy_id;   // the energy's nutrient id, 0 when the store has none
+    struct Known {
+        bool there;
+        Food food;
+        bool has_kcal;
+        double kcal;   // per 100 g
+    };
+    std::map<std::pair<std::string, std::string>, Known> known;
 
-    const Food *of(const DiaryEntry &e)
+    EntryFoods(Store &s, const std::vector<Nutrient> &nutrients) : store(s), energy_id(0)
+    {
+        for (const Nutrient &n : nutrients)
+            if (n.number == NUTRIENT_ENERGY_KCAL)
+                energy_id = n.id;
+    }
+    Known &of(const DiaryEntry &e)
     {
         auto key = std::make_pair(e.food_source, e.food_key);
         auto found = known.find(key);
         if (found == known.end()) {
-            Food f;
-            bool there = !e.food_key.empty() && food_by_key(store.reference, e.food_source, e.food_key, f);
-            found = known.emplace(key, std::make_pair(there, f)).first;
+            Known k = {false, {}, false, 0.0};
+            k.there = !e.food_key.empty() &&
+                      food_by_key(store.reference, e.food_source, e.food_key, k.food);
+            found = known.emplace(key, k).first;
         }
-        return found->second.first ? &found->second.second : nullptr;
+        return found->second;
+    }
+    const Food *food(const DiaryEntry &e)
+    {
+        Known &k = of(e);
+        return k.there ? &k.food : nullptr;
     }
     std::string name(const DiaryEntry &e)
     {
-        return of(e) ? of(e)->name : e.food_name + " (not in this database)";
+        Known &k = of(e);
+        return k.there ? k.food.name : e.food_name + " (not in this database)";
     }
-    const std::map<int, double> &amounts(const DiaryEntry &e)
+    // The entry's energy, false when its food has no figure for it.
+    bool energy(const DiaryEntry &e, double *kcal)
     {
-        static const std::map<int, double> none;
-        const Food *f = of(e);
-        return f ? food_amounts(store.reference, f->record) : none;
+        Known &k = of(e);
+        *kcal = k.kcal * e.grams / 100.0;
+        return k.has_kcal;
     }
 };
 
@@ -103,6 +125,9 @@ struct Day {
 };
 
 // The entries of each day from one date to another, with their totals.
+// Each food's amounts are read once and added for all of its entries, so
+// that what the run holds grows with the entries it shows, not with
+// their foods' figures.
 std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &from,
                            const struct tm &to)
 {
@@ -111,30 +136,39 @@ std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &fro
     std::vector<Day> days;
     for (struct tm d = from; date_text(d) <= date_text(to); d = plus_days(d, 1))
         days.push_back({date_text(d), {}, {}});
-    // Entries come in date order, as the days do.
+    // The days and grams of each food's entries; entries come in date
+    // order, as the days do.
+    std::map<long, std::vector<std::pair<size_t, double>>> uses;
+    std::map<long, EntryFoods::Known *> known;
     size_t at = 0;
     for (DiaryEntry &e : entries) {
         while (at < days.size() && days[at].date != e.date)
             at++;
         if (at == days.size())
             break;
-        add_to_totals(days[at].totals, foods.amounts(e), e.grams);
+        days[at].totals.entries++;
+        EntryFoods::Known &k = foods.of(e);
+        if (k.there) {
+            uses[k.food.record].push_back({at, e.grams});
+            known[k.food.record] = &k;
+        }
         days[at].entries.push_back(std::move(e));
     }
-    return days;
-}
-
-double energy_of(EntryFoods &foods, const std::vector<Nutrient> &nutrients, const DiaryEntry &e,
-                 bool *present)
-{
-    const std::map<int, double> &amounts = foods.amounts(e);
-    for (const Nutrient &n : nutrients)
-        if (n.number == NUTRIENT_ENERGY_KCAL && amounts.count(n.id)) {
-            *present = true;
-            return amounts.at(n.id) * e.grams / 100.0;
+    for (const auto &use : uses) {
+        std::map<int, double> amounts = food_amounts(store.reference, use.first);
+        EntryFoods::Known *k = known[use.first];
+        auto energy = amounts.find(foods.energy_id);
+        k->has_kcal = energy != amounts.end();
+        k->kcal = k->has_kcal ? energy->second : 0.0;
+        for (const auto &day_grams : use.second) {
+            Totals &t = days[day_grams.first].totals;
+            for (const auto &a : amounts) {
+                t.amounts[a.first] += a.second * day_grams.second / 100.0;
+                t.counts[a.first]++;
+            }
         }
-    *present = false;
-    return 0.0;
+    }
+    return days;
 }
 
 void add_entry(const Args &a)
@@ -191,9 +225,11 @@ void remove_entry(const Args &a)
     close_store(store);
 }
 
-nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e, double kcal, bool has_kcal)
+nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e)
 {
-    const Food *f = foods.of(e);
+    double kcal;
+    bool has_kcal = foods.energy(e, &kcal);
+    const Food *f = foods.food(e);
     nlohmann::json food = {{"record", nullptr},
                            {"name", f ? f->name : e.food_name},
                            {"source", e.food_source},
@@ -218,16 +254,13 @@ nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e, double kcal, b
 void list_day(Store &store, const Args &a, const Profile &profile, const struct tm &date)
 {
     std::vector<Nutrient> nutrients = store_nutrients(store.reference);
-    EntryFoods foods{store, {}};
+    EntryFoods foods(store, nutrients);
     Day day = days_from(store, foods, date, date)[0];
     Report report = make_report(nutrients, day.totals, profile_amounts(store.reference, profile.id));
     if (a.format == FORMAT_JSON) {
         nlohmann::json list = nlohmann::json::array();
-        for (const DiaryEntry &e : day.entries) {
-            bool has_kcal;
-            double kcal = energy_of(foods, nutrients, e, &has_kcal);
-            list.push_back(entry_json(foods, e, kcal, has_kcal));
-        }
+        for (const DiaryEntry &e : day.entries)
+            list.push_back(entry_json(foods, e));
         nlohmann::json doc = {{"date", day.date}, {"profile", profile.name}, {"entries", list}};
         nlohmann::json totals = report_json(report);
         doc["totals"] = totals["nutrients"];
@@ -242,7 +275,7 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
                      {"record", false, false},  {"food", false, false},   {"food_entered", false, false},
                      {"amount_entered", false, false}, {"portion", false, false}, {"grams", false, false}};
         for (const DiaryEntry &e : day.entries) {
-            const Food *f = foods.of(e);
+            const Food *f = foods.food(e);
             t.rows.push_back({std::to_string(e.id), e.date, e.meal,
                               f ? std::to_string(f->record) : "", foods.name(e), e.food_entered,
                               e.amount_entered, e.portion, csv_number(e.grams)});
@@ -259,8 +292,8 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
     entries.columns = {{"ID", true, false},      {"Meal", false, true}, {"Food", false, true},
                        {"Portion", false, true}, {"Grams", true, false}, {"kcal", true, false}};
     for (const DiaryEntry &e : day.entries) {
-        bool has_kcal;
-        double kcal = energy_of(foods, nutrients, e, &has_kcal);
+        double kcal;
+        bool has_kcal = foods.energy(e, &kcal);
         entries.rows.push_back({std::to_string(e.id), e.meal, foods.name(e), e.portion,
                                 show_amount(e.grams), has_kcal ? show_amount(kcal) : "missing"});
     }
@@ -284,7 +317,7 @@ void list_days(Store &store, const Args &a, const Profile &profile, const struct
 {
     std::vector<Nutrient> nutrients = store_nutrients(store.reference);
     std::map<int, double> daily = profile_amounts(store.reference, profile.id);
-    EntryFoods foods{store, {}};
+    EntryFoods foods(store, nutrients);
     std::vector<Day> days = days_from(store, foods, from, to);
     Totals sum;
     int counted = 0;

@@ -63,7 +63,6 @@ void close_reference(ReferenceStore &store)
         return;
     execute(store.c, "COMMIT");
     close_connection(store.c);
-    store.amounts.clear();
 }
 
 std::string reference_source(ReferenceStore &store)
@@ -137,12 +136,9 @@ std::vector<Nutrient> store_nutrients(ReferenceStore &store)
     return nutrients;
 }
 
-const std::map<int, double> &food_amounts(ReferenceStore &store, long record)
+std::map<int, double> food_amounts(ReferenceStore &store, long record)
 {
-    auto found = store.amounts.find(record);
-    if (found != store.amounts.end())
-        return found->second;
-    std::map<int, double> &amounts = store.amounts[record];
+    std::map<int, double> amounts;
     Statement &s = prepared(store.c, "SELECT nutrient, amount FROM amounts WHERE food = ?1");
     s.bind(1, record);
     while (s.step())

@@ -60,8 +60,6 @@ struct FoundFood {
 struct ReferenceStore {
     Connection c;
     std::string dir;
-    // Each food's amounts, read once in a run.
-    std::map<long, std::map<int, double>> amounts;
 };
 
 // Opens DIR/foods.sqlite to read, inside one read transaction that lasts
@@ -83,7 +81,7 @@ bool food_by_key(ReferenceStore &store, const std::string &source, const std::st
 std::vector<Portion> food_portions(ReferenceStore &store, long record);
 std::vector<Nutrient> store_nutrients(ReferenceStore &store);
 // Amounts per 100 g by nutrient id; a missing value has no entry.
-const std::map<int, double> &food_amounts(ReferenceStore &store, long record);
+std::map<int, double> food_amounts(ReferenceStore &store, long record);
 std::vector<Profile> store_profiles(ReferenceStore &store);
 // The daily amounts of a profile by nutrient id.
 std::map<int, double> profile_amounts(ReferenceStore &store, int profile);
