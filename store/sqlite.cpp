@@ -19,7 +19,13 @@ Connection::~Connection()
 
 void store_failed(const Connection &c)
 {
-    fail(EXIT_FILE, "%s: %s\n", c.path.c_str(), c.db ? sqlite3_errmsg(c.db) : "out of memory");
+    if (!c.db)
+        fail(EXIT_FILE, "%s: out of memory\n", c.path.c_str());
+    // A failed read or write says what the system said of it.
+    int err = sqlite3_system_errno(c.db);
+    if ((sqlite3_extended_errcode(c.db) & 0xff) == SQLITE_IOERR && err != 0)
+        fail(EXIT_FILE, "%s: %s (%s)\n", c.path.c_str(), sqlite3_errmsg(c.db), error_text(err));
+    fail(EXIT_FILE, "%s: %s\n", c.path.c_str(), sqlite3_errmsg(c.db));
 }
 
 bool open_connection(Connection &c, const std::string &path, OpenMode mode)

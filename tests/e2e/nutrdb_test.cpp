@@ -467,6 +467,17 @@ TEST(NutrdbLog, ReadersAndWritersCarryOnAfterAWriterDied)
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(json::parse(r.out), before);
     }
+    // A writer stopped by a limit on the size of the files it writes is
+    // one message and changes nothing.
+    e2e::Options limited;
+    limited.env = {"NUTRDB=" + db.path()};
+    e2e::Run full = e2e::run("/bin/sh",
+                             {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", e2e::nutrdb(), "log", "add",
+                              "--date", "2024-06-01", "--meal", std::string(4000, 'm'), "1001", "14"},
+                             db.path(), limited);
+    EXPECT_EQ(full.code, 1) << full.err;
+    EXPECT_EQ(e2e::lines_of(full.err).size(), 1u) << full.err;
+    EXPECT_EQ(day(db, "2024-06-01"), before);
     // And the diary takes the next entry.
     EXPECT_EQ(nutrdb({"log", "add", "--date", "2024-06-01", "1001", "14"}, db.path()).code, 0);
     EXPECT_EQ(day(db, "2024-06-01")["entries"].size(), 2u);
