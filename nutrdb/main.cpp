@@ -191,7 +191,7 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
 
 int main(int argc, char **argv)
 {
-    start_program("nutrdb: ");
+    start_program("nutrdb: ", MESSAGES_SHOWN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         usage_error("", "no command given");
