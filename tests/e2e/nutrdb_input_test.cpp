@@ -94,4 +94,87 @@ TEST(NutrdbMessages, OtherProgramsKeepTheirBytes)
     EXPECT_EQ(r.err, "RDA file error! Offending line contains:\n'100,1,1, \"X\x1b\"\n'\n");
 }
 
+// The other user of the tests that need one: a uid nobody has.
+constexpr uid_t OTHER_USER = 12345;
+
+void give_away(const std::string &path)
+{
+    ASSERT_EQ(lchown(path.c_str(), OTHER_USER, static_cast<gid_t>(-1)), 0) << path;
+}
+
+// A user whose configuration directory another user can write to, and that
+// other user's database, which the user's diary must never reach.
+struct SharedConfig {
+    Database mine;
+    Database theirs;
+    e2e::TempDir config;
+    std::string file() const { return config.path() + "/nutrdb/database"; }
+    SharedConfig()
+    {
+        mkdir((config.path() + "/nutrdb").c_str(), 0775);
+        chmod((config.path() + "/nutrdb").c_str(), 0775);
+    }
+    e2e::Run add()
+    {
+        e2e::Options o;
+        o.env = {"NUTRDB", "XDG_CONFIG_HOME=" + config.path(), "HOME=" + config.path()};
+        return e2e::run(e2e::nutrdb(), {"log", "add", "1123", "1", "large"}, mine.path(), o);
+    }
+};
+
+TEST(NutrdbRemembered, AnotherUsersLinkOrFileIsRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to another user";
+    struct Case {
+        const char *name;
+        bool link;            // the remembered file is a link to the file planted
+        bool link_theirs;     // the link belongs to the other user
+        bool file_theirs;     // the file belongs to the other user
+        const char *says;
+    } cases[] = {
+        {"their link to their file", true, true, true, "is a link of another user's"},
+        {"their link to a file of ours", true, true, false, "is a link of another user's"},
+        {"their file", false, false, true, "belongs to another user"},
+        {"our link to their file", true, false, true, "belongs to another user"},
+    };
+    for (const Case &c : cases) {
+        SharedConfig s;
+        std::string before = s.theirs.store();
+        std::string planted = c.link ? s.theirs.dir.file("remember") : s.file();
+        if (c.link) {
+            s.theirs.dir.write("remember", s.theirs.path() + "\n");
+            ASSERT_EQ(symlink(planted.c_str(), s.file().c_str()), 0);
+        } else {
+            s.config.write("nutrdb/database", s.theirs.path() + "\n");
+        }
+        if (c.file_theirs)
+            give_away(planted);
+        if (c.link_theirs)
+            give_away(s.file());
+        e2e::Run r = s.add();
+        expect_refusal(r, 1, c.says, c.name);
+        EXPECT_NE(r.err.find(s.file()), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_TRUE(s.theirs.unchanged_since(before)) << c.name;
+    }
+}
+
+// The user's own link, and the user's or root's file, are read as before.
+TEST(NutrdbRemembered, TheUsersOwnLinkAndFileAreRead)
+{
+    for (bool link : {false, true}) {
+        SharedConfig s;
+        std::string before = s.mine.store();
+        if (link) {
+            s.config.write("kept", s.mine.path() + "\n");
+            ASSERT_EQ(symlink(s.config.file("kept").c_str(), s.file().c_str()), 0);
+        } else {
+            s.config.write("nutrdb/database", s.mine.path() + "\n");
+        }
+        e2e::Run r = s.add();
+        EXPECT_EQ(r.code, 0) << link << ": " << r.err;
+        EXPECT_FALSE(s.mine.unchanged_since(before)) << link;
+    }
+}
+
 }  // namespace
