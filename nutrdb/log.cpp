@@ -1,5 +1,6 @@
 // log: the food diary in the store, a day or a run of days against a
 // profile.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -140,10 +141,15 @@ void remove_entry(const Args &a)
 {
     if (a.words.size() != 2)
         usage_error("log", "log remove needs one entry number");
-    char *end;
-    long id = strtol(a.words[1].c_str(), &end, 10);
-    if (a.words[1].empty() || *end != '\0' || id <= 0)
-        usage_error("log", "not an entry number: \"" + a.words[1] + "\"");
+    // Plain decimal digits, as the listings give it: no sign, no blank, no
+    // leading zero, and within range rather than cut down to it.
+    const std::string &number = a.words[1];
+    bool digits = !number.empty() && number[0] != '0' &&
+                  number.find_first_not_of("0123456789") == std::string::npos;
+    errno = 0;
+    long id = digits ? strtol(number.c_str(), nullptr, 10) : 0;
+    if (!digits || errno == ERANGE)
+        usage_error("log", "not an entry number: \"" + number + "\"");
     Store store;
     open_store(store, database_dir(), true);
     if (!remove_diary_entry(store, id))

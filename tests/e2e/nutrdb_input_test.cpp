@@ -177,4 +177,37 @@ TEST(NutrdbRemembered, TheUsersOwnLinkAndFileAreRead)
     }
 }
 
+// A copy of the bundled store for the commands meant only to read.
+const Database &shared()
+{
+    static Database db;
+    return db;
+}
+
+e2e::Run reading(const std::vector<std::string> &args, e2e::Options o = e2e::Options())
+{
+    return nutrdb(args, shared().path(), {}, std::move(o));
+}
+
+TEST(NutrdbLog, AnEntryNumberIsPlainDigitsInRange)
+{
+    for (std::string id : {"99999999999999999999", "9223372036854775808", " 7", "7 ", "+7", "-7",
+                           "07", "0", "", "7x", "0x7", "7.0", "\xd9\xa7"}) {
+        e2e::Run r = reading({"log", "remove", id});
+        expect_refusal(r, 2, "not an entry number: \"" + id + "\"", "\"" + id + "\"");
+    }
+    // The largest number is a number, and no entry is taken for it.
+    e2e::Run r = reading({"log", "remove", "9223372036854775807"});
+    expect_refusal(r, 2, "the diary has no entry 9223372036854775807", "largest");
+    Database db;
+    e2e::Run added = nutrdb({"log", "add", "--format", "json", "1123", "1"}, db.path());
+    ASSERT_EQ(added.code, 0) << added.err;
+    size_t start = added.out.find_first_of("0123456789", added.out.find("\"id\""));
+    ASSERT_NE(start, std::string::npos) << added.out;
+    std::string id = added.out.substr(start, added.out.find_first_not_of("0123456789", start) - start);
+    e2e::Run removed = nutrdb({"log", "remove", id}, db.path());
+    EXPECT_EQ(removed.code, 0) << removed.err;
+    EXPECT_EQ(removed.out, "Entry " + id + " removed\n");
+}
+
 }  // namespace
