@@ -48,7 +48,9 @@ struct tm plus_days(struct tm t, int days)
     return day_of(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday + days);
 }
 
-// YYYY-MM-DD of a real day, today or yesterday; anything else is a usage error.
+// YYYY-MM-DD of a real day, today or yesterday; anything else is a usage
+// error.  Empty stands for an option left out (parse_args refuses an empty
+// value): today.
 struct tm parse_date(const std::string &text)
 {
     if (text.empty() || text == "today")

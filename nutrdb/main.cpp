@@ -53,8 +53,8 @@ const Command commands[] = {
      "  log --week [--date D]                             the 7 days up to D\n"
      "  log --from D --to D                               daily totals and the average\n"
      "  log remove ID                                     removes an entry\n"
-     "D is YYYY-MM-DD, today or yesterday (default today).  --profile NAME and\n"
-     "--format table|csv|json as for show.\n"},
+     "D is YYYY-MM-DD, today or yesterday (today when left out, not when empty).\n"
+     "--profile NAME and --format table|csv|json as for show.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
@@ -168,14 +168,14 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                     parsed.limit = n;
                 } else if (name == "profile") {
                     parsed.profile = value;
-                } else if (name == "date") {
-                    parsed.date = value;
+                } else if (name == "date" || name == "from" || name == "to") {
+                    // Only a date left out means today, never an empty one
+                    // such as an unset variable gives.
+                    if (value.empty())
+                        usage_error(command, "not a date: \"\" (YYYY-MM-DD, today or yesterday)");
+                    (name == "date" ? parsed.date : name == "from" ? parsed.from : parsed.to) = value;
                 } else if (name == "meal") {
                     parsed.meal = value;
-                } else if (name == "from") {
-                    parsed.from = value;
-                } else if (name == "to") {
-                    parsed.to = value;
                 } else if (name == "source") {
                     parsed.source = value;
                 }

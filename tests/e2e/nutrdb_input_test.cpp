@@ -210,4 +210,37 @@ TEST(NutrdbLog, AnEntryNumberIsPlainDigitsInRange)
     EXPECT_EQ(removed.out, "Entry " + id + " removed\n");
 }
 
+std::string joined(const std::vector<std::string> &args)
+{
+    std::string text;
+    for (const std::string &a : args)
+        text += (text.empty() ? "" : " ") + a.substr(0, 40);
+    return text;
+}
+
+// Only a date left out means today; an empty one, as an unset variable
+// gives, is no date.
+TEST(NutrdbLog, AnEmptyDateIsNoDate)
+{
+    Database db;
+    std::string before = db.store();
+    const std::vector<std::vector<std::string>> cases = {
+        {"log", "--date", ""},
+        {"log", "--date="},
+        {"log", "list", "--date", ""},
+        {"log", "--week", "--date", ""},
+        {"log", "--from", "", "--to", "today"},
+        {"log", "--from", "yesterday", "--to="},
+        {"log", "add", "--date", "", "1123", "1"},
+        {"log", "add", "--date=", "--meal", "lunch", "1123", "1"},
+    };
+    for (const auto &args : cases) {
+        e2e::Run r = nutrdb(args, db.path());
+        expect_refusal(r, 2, "not a date: \"\"", joined(args));
+    }
+    EXPECT_TRUE(db.unchanged_since(before));
+    e2e::Run today = nutrdb({"log"}, db.path());
+    EXPECT_EQ(today.code, 0) << today.err;
+}
+
 }  // namespace
