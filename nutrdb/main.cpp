@@ -22,7 +22,7 @@ struct Command {
     const char *name;
     void (*run)(const std::vector<std::string> &args);
     const char *synopsis;
-    const char *help;
+    std::string help;
 };
 
 const Command commands[] = {
@@ -37,14 +37,15 @@ const Command commands[] = {
      "Lists the foods whose names hold every word, or its beginning or plural,\n"
      "in any order, the best matches first, and how many match.\n"
      "--limit N shows N (0: all; default: what fits the screen for a table,\n"
-     "all for CSV and JSON).\n"},
+     "all for CSV and JSON).  A word given twice counts once; at most " +
+         std::to_string(MAX_FOOD_WORDS) + " words.\n"},
     {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
      "Shows every nutrient of a food in a portion, with the % of the profile's\n"
      "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
-     "score.  FOOD is a record number or words (one argument).  AMOUNT: grams\n"
-     "(150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by number (-1, #2)\n"
-     "or the beginning of its description, with a multiplier (large, 2 large,\n"
-     "0.5 cup); 100 g when left out.\n"},
+     "score.  FOOD is a record number or words (one argument) as for find.\n"
+     "AMOUNT: grams (150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by\n"
+     "number (-1, #2) or the beginning of its description, with a multiplier\n"
+     "(large, 2 large, 0.5 cup); 100 g when left out.\n"},
     {"log", run_log,
      "log [add|remove|list] [--date D] [--week] [--from D --to D] [--meal NAME] ...",
      "The food diary:\n"
@@ -90,7 +91,7 @@ void command_help(const std::string &name)
               "~/.nutrscan.  nutrdb COMMAND --help tells more of a command.\n",
               stdout);
     } else {
-        printf("usage: nutrdb %s\n\n%s", c->synopsis, c->help);
+        printf("usage: nutrdb %s\n\n%s", c->synopsis, c->help.c_str());
     }
     end_program(0);
 }

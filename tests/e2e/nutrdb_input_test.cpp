@@ -243,4 +243,76 @@ TEST(NutrdbLog, AnEmptyDateIsNoDate)
     EXPECT_EQ(today.code, 0) << today.err;
 }
 
+std::vector<std::string> distinct_words(size_t n)
+{
+    std::vector<std::string> words;
+    for (size_t i = 0; i < n; i++)
+        words.push_back("w" + std::to_string(i));
+    return words;
+}
+
+// However many words are given, the search is bounded: a word said again
+// counts once, and more different words than the limit are a usage error.
+TEST(NutrdbWords, ManyWordsEndAsAUsageError)
+{
+    std::vector<std::string> many = distinct_words(3000);
+    std::string as_one = joined(many);
+    for (const std::string &w : many)
+        as_one += " " + w;
+    Database db;
+    std::string before = db.store();
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {"find, words", {"find"}, 2},
+        {"find, one argument", {"find", as_one}, 2},
+        {"show", {"show", as_one}, 2},
+        {"log add", {"log", "add", as_one, "100g"}, 2},
+    };
+    for (Case &c : cases) {
+        if (c.args.size() == 1)
+            c.args.insert(c.args.end(), many.begin(), many.end());
+        e2e::Run r = nutrdb(c.args, db.path());
+        expect_refusal(r, c.code, "at most 32 different words, not 3000", c.name);
+    }
+    EXPECT_TRUE(db.unchanged_since(before));
+}
+
+TEST(NutrdbWords, TheLimitAndRepeatedWords)
+{
+    std::vector<std::string> find = {"find"};
+    std::vector<std::string> words = distinct_words(32);
+    find.insert(find.end(), words.begin(), words.end());
+    e2e::Run at_limit = reading(find);
+    EXPECT_EQ(at_limit.code, 0) << at_limit.err;
+    EXPECT_EQ(at_limit.out, "0 foods match\n");
+    find.push_back("w32");
+    expect_refusal(reading(find), 2, "at most 32 different words, not 33", "33 words");
+
+    // Words repeated thousands of times, and in other cases, are the few
+    // words they are.
+    e2e::Run once = reading({"find", "--limit", "0", "egg", "whole"});
+    ASSERT_EQ(once.code, 0) << once.err;
+    std::vector<std::string> repeated = {"find", "--limit", "0"};
+    for (int i = 0; i < 2000; i++) {
+        repeated.push_back(i % 2 ? "EGG" : "egg");
+        repeated.push_back("whole");
+    }
+    e2e::Run r = reading(repeated);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, once.out);
+    std::string goose;
+    for (int i = 0; i < 2000; i++)
+        goose += " goose Egg";
+    e2e::Run named = reading({"show", goose, "1", "egg"});
+    e2e::Run plain = reading({"show", "1139", "1", "egg"});
+    EXPECT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(named.out, plain.out);
+
+    e2e::Run help = reading({"find", "--help"});
+    EXPECT_NE(help.out.find("at most 32 words"), std::string::npos) << help.out;
+}
+
 }  // namespace
