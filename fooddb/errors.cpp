@@ -187,6 +187,14 @@ void start_program(const char *prefix, int options)
     }
 }
 
+void end_quietly_when_reader_leaves()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_fatal_signal;
+    fatal_signal_set(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 static void say(const char *format, va_list args)
 {
     fputs(message_prefix, stderr);

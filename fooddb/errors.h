@@ -29,6 +29,13 @@ void start_program(const char *prefix, int options = 0);
 // Without it the bytes are written as they are.
 constexpr int MESSAGES_SHOWN = 1;
 
+// From then on a standard output whose reader has gone (a closed pipe, as
+// with "| head") ends the run quietly: no message, the cleanups, and the
+// end by SIGPIPE that grep and git have, even where the caller of the
+// program ignored the signal.  For a run that only reports; any other
+// failed write stays the message of end_program.
+void end_quietly_when_reader_leaves();
+
 // The message on the standard error stream, and the run ends with code.
 [[noreturn]] void fail(int code, const char *format, ...) __attribute__((format(printf, 2, 3)));
 

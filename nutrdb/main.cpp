@@ -84,6 +84,7 @@ void print_overview(FILE *stream)
 
 void command_help(const std::string &name)
 {
+    end_quietly_when_reader_leaves();
     const Command *c = find_command(name);
     if (!c) {
         print_overview(stdout);
@@ -190,6 +191,34 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
     return parsed;
 }
 
+// The first argument that is neither an option nor an option's value, as
+// parse_args reads them: --week and --help are the options without one.
+static std::string first_word(const std::vector<std::string> &args)
+{
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        if (a == "--")
+            return i + 1 < args.size() ? args[i + 1] : "";
+        if (!looks_like_option(a))
+            return a;
+        if (a != "--week" && a != "--help" && a != "-h" && a.find('=') == std::string::npos)
+            i++;
+    }
+    return "";
+}
+
+// Whether the command only writes a listing or a report: find, show,
+// profiles and the listings of log, but not an add or a removal, which
+// change the diary before they say so.
+static bool only_reports(const std::string &name, const std::vector<std::string> &args)
+{
+    if (name == "log") {
+        std::string action = first_word(args);
+        return action != "add" && action != "remove";
+    }
+    return name == "find" || name == "show" || name == "profiles";
+}
+
 int main(int argc, char **argv)
 {
     start_program("nutrdb: ", MESSAGES_SHOWN);
@@ -201,6 +230,7 @@ int main(int argc, char **argv)
     if (name == "--help" || name == "-h")
         command_help("");
     if (name == "--version") {
+        end_quietly_when_reader_leaves();
         printf("nutrdb %s\n", NUTRDB_VERSION);
         end_program(0);
     }
@@ -214,6 +244,9 @@ int main(int argc, char **argv)
     const Command *c = find_command(name);
     if (!c)
         usage_error("", "no command \"" + name + "\"");
+    // A reader of a listing that has seen enough, as head has, is no error.
+    if (only_reports(name, args))
+        end_quietly_when_reader_leaves();
     c->run(args);
     end_program(0);
 }

@@ -315,4 +315,46 @@ TEST(NutrdbWords, TheLimitAndRepeatedWords)
     EXPECT_NE(help.out.find("at most 32 words"), std::string::npos) << help.out;
 }
 
+// A reader that has seen enough (head) ends a listing quietly, by SIGPIPE
+// as grep does; a full disk stays an error.
+TEST(NutrdbOutput, AReaderThatLeavesEndsAListingQuietly)
+{
+    const std::vector<std::vector<std::string>> listings = {
+        {"find", "--limit", "0", "a"}, {"find", "--format", "json", "egg"},
+        {"show", "1123"},              {"show", "--format", "csv", "1123"},
+        {"log"},                       {"log", "--week", "--format", "json"},
+        {"log", "--from", "2024-01-01", "--to", "2024-01-31"},
+        {"profiles"},                  {"help"},
+        {"find", "--help"},            {"--version"},
+    };
+    for (const auto &args : listings) {
+        e2e::Options gone;
+        gone.stdout_reader_gone = true;
+        e2e::Run r = reading(args, gone);
+        EXPECT_EQ(r.code, 128 + SIGPIPE) << joined(args) << ": " << r.err;
+        EXPECT_EQ(r.err, "") << joined(args);
+        e2e::Options full;
+        full.stdout_path = "/dev/full";
+        r = reading(args, full);
+        EXPECT_EQ(r.code, 1) << joined(args);
+        EXPECT_EQ(r.err, "nutrdb: Can't write to standard output!\n") << joined(args);
+    }
+}
+
+// A change of the diary whose confirmation cannot be written is never
+// ended quietly.
+TEST(NutrdbOutput, ADiaryChangeIsNoListing)
+{
+    Database db;
+    e2e::Options gone;
+    gone.stdout_reader_gone = true;
+    for (std::vector<std::string> args : {std::vector<std::string>{"log", "add", "1123", "1"},
+                                          {"log", "--meal", "add", "add", "1123", "1"},
+                                          {"log", "--date=today", "add", "1123", "1"}}) {
+        e2e::Run r = nutrdb(args, db.path(), {}, gone);
+        EXPECT_EQ(r.code, 1) << joined(args);
+        EXPECT_NE(r.err, "") << joined(args);
+    }
+}
+
 }  // namespace
