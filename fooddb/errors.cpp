@@ -10,8 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdio_ext.h>
+#include <string>
+
+#include "shown.h"
 
 static const char *message_prefix = "";
+static bool messages_shown;
 
 constexpr int MAX_CLEANUPS = 8;
 static Cleanup cleanups[MAX_CLEANUPS];
@@ -152,10 +156,11 @@ static void guard_standard_streams()
     }
 }
 
-void start_program(const char *prefix)
+void start_program(const char *prefix, int options)
 {
     guard_standard_streams();
     message_prefix = prefix;
+    messages_shown = (options & MESSAGES_SHOWN) != 0;
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     struct sigaction action = {};
@@ -183,10 +188,38 @@ void start_program(const char *prefix)
     }
 }
 
+void end_quietly_when_reader_leaves()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_fatal_signal;
+    fatal_signal_set(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 static void say(const char *format, va_list args)
 {
     fputs(message_prefix, stderr);
-    vfprintf(stderr, format, args);
+    if (!messages_shown) {
+        vfprintf(stderr, format, args);
+        return;
+    }
+    va_list again;
+    va_copy(again, args);
+    int n = vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    if (n < 0)
+        return;
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    vsnprintf(&text[0], text.size(), format, args);
+    text.pop_back();
+    // The line end that closes the message is no byte of a name.
+    bool line_end = !text.empty() && text.back() == '\n';
+    if (line_end)
+        text.pop_back();
+    std::string out = shown(text);
+    if (line_end)
+        out += '\n';
+    fwrite(out.data(), 1, out.size(), stderr);
 }
 
 void fail(int code, const char *format, ...)

@@ -19,8 +19,22 @@ constexpr int EXIT_BAD = 2;
 // SIGTERM, SIGHUP and SIGQUIT run the cleanups before they end the
 // program; and, where standard output or standard error is a terminal,
 // shows the control bytes written to it (tab and newline aside) as ^X.
-// prefix comes before every message of fail and warn ("" for none).
-void start_program(const char *prefix);
+// prefix comes before every message of fail and warn ("" for none);
+// options is 0 or MESSAGES_SHOWN.
+void start_program(const char *prefix, int options = 0);
+
+// A message of fail and warn shows each control byte of its text as
+// shown() does (shown.h) wherever standard error goes, a pipe or a file
+// as well as a terminal; only the line end that closes it stays one.
+// Without it the bytes are written as they are.
+constexpr int MESSAGES_SHOWN = 1;
+
+// From then on a standard output whose reader has gone (a closed pipe, as
+// with "| head") ends the run quietly: no message, the cleanups, and the
+// end by SIGPIPE that grep and git have, even where the caller of the
+// program ignored the signal.  For a run that only reports; any other
+// failed write stays the message of end_program.
+void end_quietly_when_reader_leaves();
 
 // The message on the standard error stream, and the run ends with code.
 [[noreturn]] void fail(int code, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -44,6 +44,10 @@ void run_show(const std::vector<std::string> &args);
 void run_log(const std::vector<std::string> &args);
 void run_profiles(const std::vector<std::string> &args);
 
+// The most words, each counted once, that name a food (find, show, log
+// add): more narrow a search no further and only make it slower.
+constexpr size_t MAX_FOOD_WORDS = 32;
+
 // The foods whose names hold every word, best first.
 std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string> &words);
 // The food FOOD names (a record number or words): exactly one, or the

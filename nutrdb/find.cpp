@@ -36,6 +36,23 @@ std::string joined(const std::vector<std::string> &words)
     return text;
 }
 
+// The words once each, in the order given: a word said again narrows
+// nothing.
+std::vector<std::string> distinct(const std::vector<std::string> &words)
+{
+    std::vector<std::string> once;
+    for (const std::string &w : words)
+        if (std::find(once.begin(), once.end(), w) == once.end())
+            once.push_back(w);
+    return once;
+}
+
+std::string too_many_words(size_t n)
+{
+    return "a food is named by at most " + std::to_string(MAX_FOOD_WORDS) + " different words, not " +
+           std::to_string(n);
+}
+
 bool all_digits(const std::string &s)
 {
     return !s.empty() && s.size() < 10 && s.find_first_not_of("0123456789") == std::string::npos;
@@ -86,7 +103,10 @@ Food resolve_food(Store &store, const std::string &text)
     std::vector<std::string> words = name_words(text);
     if (words.empty())
         fail(EXIT_BAD, "no words to find a food by in \"%s\"\n", shown(text).c_str());
-    std::vector<Candidate> found = ranked_foods(store, words);
+    std::vector<std::string> once = distinct(words);
+    if (once.size() > MAX_FOOD_WORDS)
+        fail(EXIT_BAD, "%s\n", too_many_words(once.size()).c_str());
+    std::vector<Candidate> found = ranked_foods(store, once);
     if (found.empty())
         fail(EXIT_BAD, "no food matches \"%s\"\n", shown(text).c_str());
     // A name given whole picks its food even where longer names hold its words.
@@ -109,9 +129,11 @@ Food resolve_food(Store &store, const std::string &text)
 void run_find(const std::vector<std::string> &args)
 {
     Args a = parse_args("find", args, {"limit", "format"});
-    std::vector<std::string> words = name_words(joined(a.words));
+    std::vector<std::string> words = distinct(name_words(joined(a.words)));
     if (words.empty())
         usage_error("find", "find needs words of a food's name");
+    if (words.size() > MAX_FOOD_WORDS)
+        usage_error("find", too_many_words(words.size()));
     Store store;
     open_store(store, database_dir());
     std::vector<Candidate> found = ranked_foods(store, words);

@@ -1,5 +1,6 @@
 // log: the food diary in the store, a day or a run of days against a
 // profile.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -48,7 +49,9 @@ struct tm plus_days(struct tm t, int days)
     return day_of(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday + days);
 }
 
-// YYYY-MM-DD of a real day, today or yesterday; anything else is a usage error.
+// YYYY-MM-DD of a real day, today or yesterday; anything else is a usage
+// error.  Empty stands for an option left out (parse_args refuses an empty
+// value): today.
 struct tm parse_date(const std::string &text)
 {
     if (text.empty() || text == "today")
@@ -206,10 +209,15 @@ void remove_entry(const Args &a)
 {
     if (a.words.size() != 2)
         usage_error("log", "log remove needs one entry number");
-    char *end;
-    long id = strtol(a.words[1].c_str(), &end, 10);
-    if (a.words[1].empty() || *end != '\0' || id <= 0)
-        usage_error("log", "not an entry number: \"" + a.words[1] + "\"");
+    // Plain decimal digits, as the listings give it: no sign, no blank, no
+    // leading zero, and within range rather than cut down to it.
+    const std::string &number = a.words[1];
+    bool digits = !number.empty() && number[0] != '0' &&
+                  number.find_first_not_of("0123456789") == std::string::npos;
+    errno = 0;
+    long id = digits ? strtol(number.c_str(), nullptr, 10) : 0;
+    if (!digits || errno == ERANGE)
+        usage_error("log", "not an entry number: \"" + number + "\"");
     Store store;
     open_store(store, database_dir());
     begin_change(store);

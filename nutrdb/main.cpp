@@ -22,7 +22,7 @@ struct Command {
     const char *name;
     void (*run)(const std::vector<std::string> &args);
     const char *synopsis;
-    const char *help;
+    std::string help;
 };
 
 const Command commands[] = {
@@ -37,14 +37,15 @@ const Command commands[] = {
      "Lists the foods whose names hold every word, or its beginning or plural,\n"
      "in any order, the best matches first, and how many match.\n"
      "--limit N shows N (0: all; default: what fits the screen for a table,\n"
-     "all for CSV and JSON).\n"},
+     "all for CSV and JSON).  A word given twice counts once; at most " +
+         std::to_string(MAX_FOOD_WORDS) + " words.\n"},
     {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
      "Shows every nutrient of a food in a portion, with the % of the profile's\n"
      "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
-     "score.  FOOD is a record number or words (one argument).  AMOUNT: grams\n"
-     "(150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by number (-1, #2)\n"
-     "or the beginning of its description, with a multiplier (large, 2 large,\n"
-     "0.5 cup); 100 g when left out.\n"},
+     "score.  FOOD is a record number or words (one argument) as for find.\n"
+     "AMOUNT: grams (150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by\n"
+     "number (-1, #2) or the beginning of its description, with a multiplier\n"
+     "(large, 2 large, 0.5 cup); 100 g when left out.\n"},
     {"log", run_log,
      "log [add|remove|list] [--date D] [--week] [--from D --to D] [--meal NAME] ...",
      "The food diary:\n"
@@ -53,8 +54,8 @@ const Command commands[] = {
      "  log --week [--date D]                             the 7 days up to D\n"
      "  log --from D --to D                               daily totals and the average\n"
      "  log remove ID                                     removes an entry\n"
-     "D is YYYY-MM-DD, today or yesterday (default today).  --profile NAME and\n"
-     "--format table|csv|json as for show.\n"},
+     "D is YYYY-MM-DD, today or yesterday (today when left out, not when empty).\n"
+     "--profile NAME and --format table|csv|json as for show.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
@@ -83,6 +84,7 @@ void print_overview(FILE *stream)
 
 void command_help(const std::string &name)
 {
+    end_quietly_when_reader_leaves();
     const Command *c = find_command(name);
     if (!c) {
         print_overview(stdout);
@@ -90,7 +92,7 @@ void command_help(const std::string &name)
               "~/.nutrscan.  nutrdb COMMAND --help tells more of a command.\n",
               stdout);
     } else {
-        printf("usage: nutrdb %s\n\n%s", c->synopsis, c->help);
+        printf("usage: nutrdb %s\n\n%s", c->synopsis, c->help.c_str());
     }
     end_program(0);
 }
@@ -168,14 +170,14 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                     parsed.limit = n;
                 } else if (name == "profile") {
                     parsed.profile = value;
-                } else if (name == "date") {
-                    parsed.date = value;
+                } else if (name == "date" || name == "from" || name == "to") {
+                    // Only a date left out means today, never an empty one
+                    // such as an unset variable gives.
+                    if (value.empty())
+                        usage_error(command, "not a date: \"\" (YYYY-MM-DD, today or yesterday)");
+                    (name == "date" ? parsed.date : name == "from" ? parsed.from : parsed.to) = value;
                 } else if (name == "meal") {
                     parsed.meal = value;
-                } else if (name == "from") {
-                    parsed.from = value;
-                } else if (name == "to") {
-                    parsed.to = value;
                 } else if (name == "source") {
                     parsed.source = value;
                 }
@@ -189,9 +191,37 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
     return parsed;
 }
 
+// The first argument that is neither an option nor an option's value, as
+// parse_args reads them: --week and --help are the options without one.
+static std::string first_word(const std::vector<std::string> &args)
+{
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        if (a == "--")
+            return i + 1 < args.size() ? args[i + 1] : "";
+        if (!looks_like_option(a))
+            return a;
+        if (a != "--week" && a != "--help" && a != "-h" && a.find('=') == std::string::npos)
+            i++;
+    }
+    return "";
+}
+
+// Whether the command only writes a listing or a report: find, show,
+// profiles and the listings of log, but not an add or a removal, which
+// change the diary before they say so.
+static bool only_reports(const std::string &name, const std::vector<std::string> &args)
+{
+    if (name == "log") {
+        std::string action = first_word(args);
+        return action != "add" && action != "remove";
+    }
+    return name == "find" || name == "show" || name == "profiles";
+}
+
 int main(int argc, char **argv)
 {
-    start_program("nutrdb: ");
+    start_program("nutrdb: ", MESSAGES_SHOWN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         usage_error("", "no command given");
@@ -200,6 +230,7 @@ int main(int argc, char **argv)
     if (name == "--help" || name == "-h")
         command_help("");
     if (name == "--version") {
+        end_quietly_when_reader_leaves();
         printf("nutrdb %s\n", NUTRDB_VERSION);
         end_program(0);
     }
@@ -213,6 +244,9 @@ int main(int argc, char **argv)
     const Command *c = find_command(name);
     if (!c)
         usage_error("", "no command \"" + name + "\"");
+    // A reader of a listing that has seen enough, as head has, is no error.
+    if (only_reports(name, args))
+        end_quietly_when_reader_leaves();
     c->run(args);
     end_program(0);
 }

@@ -60,16 +60,36 @@ std::string program_dir()
     return path;
 }
 
-// The remembered directory, empty when nothing is remembered.
+// The remembered directory, empty when nothing is remembered.  Another
+// user must not choose the store a diary entry goes to, so the file is
+// read only through links of the user's own (the rule of every file the
+// programs write, resolve_own_links) and only when it is the user's or
+// root's: a group-writable or shared configuration directory may hold a
+// link or a file that someone else planted.
 std::string remembered_database()
 {
     std::string name = config_file();
-    int fd = open_regular(name.c_str(), O_RDONLY);
+    char target[PATH_MAX];
+    if (!resolve_own_links(name.c_str(), target, sizeof target)) {
+        if (errno == EPERM)
+            fail(EXIT_FILE,
+                 "%s is a link of another user's, which is not followed; remove it or set NUTRDB\n",
+                 name.c_str());
+        fail(EXIT_FILE, "can't read %s: %s\n", name.c_str(), error_text(errno));
+    }
+    // No link, as the last part of the name, between the look and the open.
+    int fd = open_regular(target, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT)
             return "";
         fail(EXIT_FILE, "can't read %s: %s\n", name.c_str(), error_text(errno));
     }
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        fail(EXIT_FILE, "can't read %s: %s\n", name.c_str(), error_text(errno));
+    if (st.st_uid != geteuid() && st.st_uid != 0)
+        fail(EXIT_FILE, "%s belongs to another user and is not read; remove it or set NUTRDB\n",
+             name.c_str());
     char buf[PATH_MAX + 2];
     ssize_t n = read(fd, buf, sizeof buf - 1);
     close(fd);

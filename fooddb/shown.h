@@ -1,7 +1,7 @@
 // Text from a user or a store as a message or a table shows it: one line
 // that no byte of it can disturb.
-#ifndef NUTRDB_SHOWN_H
-#define NUTRDB_SHOWN_H
+#ifndef FOODDB_SHOWN_H
+#define FOODDB_SHOWN_H
 
 #include <string>
 
