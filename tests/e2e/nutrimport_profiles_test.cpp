@@ -69,7 +69,7 @@ std::set<std::string> entries(const std::string &path)
 
 // The profiles come from NUTR_PROFILES_DIR where it is set; the runs of
 // the other tests take data/profiles of the sources.
-const std::vector<std::string> SOURCE_PROFILES = {"NUTR_PROFILES_DIR"};
+const std::vector<std::string> NO_PROFILES_DIR = {"NUTR_PROFILES_DIR"};
 
 // A slip in the profile files stops the import with the file and line,
 // and leaves nothing behind.
@@ -212,7 +212,7 @@ TEST(ProfilesStoreTest, FreshImportOfEachFixture)
         dirs.emplace_back(new e2e::TempDir);
         std::string db = dirs.back()->path() + "/db";
         e2e::Options o;
-        o.env = SOURCE_PROFILES;
+        o.env = NO_PROFILES_DIR;
         e2e::Run r =
             e2e::run(e2e::nutrimport(), {e2e::source_dir() + "/tests/fixtures/" + fixture, db},
                      dirs.back()->path(), o);
@@ -246,7 +246,7 @@ protected:
                 continue;
             std::string db = tmp().path() + "/" + source;
             e2e::Options o;
-            o.env = SOURCE_PROFILES;
+            o.env = NO_PROFILES_DIR;
             o.timeout_ms = 120000;
             e2e::Run r = e2e::run(e2e::nutrimport(), {src, db}, tmp().path(), o);
             if (r.code == 0 && r.err.empty())
