@@ -22,7 +22,7 @@ endif
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build test demo install db profiles clean
+.PHONY: all deps build test demo install db clean
 
 all: build
 
@@ -83,13 +83,6 @@ demo: $(BUILD)/CMakeCache.txt
 	@echo "# nutrscan, the classic interface, on the same database:"
 	@echo '$$ nutrdb run nutrscan -R "^butter, salted$$" 14 | sed -n 1,12p'
 	@$(NUTRDB_DEMO) run nutrscan -R '^butter, salted$$' 14 | sed -n 1,12p
-
-# Rewrites nutrimport's table of daily-amount profiles from data/profiles;
-# make db then puts them into the bundled stores.
-profiles: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target profiles_gen
-	$(BUILD)/nutrimport/profiles_gen data/profiles >nutrimport/profiles_table.cpp.tmp
-	mv nutrimport/profiles_table.cpp.tmp nutrimport/profiles_table.cpp
 
 # Rebuilds the bundled database from the USDA tables beside the project.
 db: build

@@ -11,14 +11,9 @@
 
 #include "errors.h"
 #include "replace.h"
+#include "shared_data.h"
 #include "text.h"
 
-#ifndef NUTR_DATA_DIR
-#define NUTR_DATA_DIR "/usr/local/share/nutrscan"
-#endif
-#ifndef NUTR_SOURCE_DATA_DIR
-#define NUTR_SOURCE_DATA_DIR ""
-#endif
 #ifndef NUTR_BIN_DIR
 #define NUTR_BIN_DIR "/usr/local/bin"
 #endif
@@ -43,21 +38,6 @@ bool is_executable(const std::string &path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-// The directory of the running program, empty when the system does not say.
-std::string program_dir()
-{
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "";
-    path[n] = '\0';
-    char *slash = strrchr(path, '/');
-    if (!slash)
-        return "";
-    *slash = '\0';
-    return path;
 }
 
 // The remembered directory, empty when nothing is remembered.  Another
@@ -160,23 +140,16 @@ void remember_database(const std::string &dir)
 
 std::string data_dir()
 {
-    std::string here = program_dir();
     const char *env = getenv("NUTRDB_DATA");
-    // A program run from the build tree (build/nutrdb/nutrdb) takes the
-    // data of the sources it was built from.
-    bool in_build_tree = !here.empty() && access((here + "/../CMakeCache.txt").c_str(), F_OK) == 0;
-    std::string candidates[] = {
-        env && *env ? std::string(env) : std::string(),
-        in_build_tree ? std::string(NUTR_SOURCE_DATA_DIR) : std::string(),
-        here.empty() ? std::string() : here + "/../share/nutrscan",
-        NUTR_DATA_DIR,
-    };
-    for (const std::string &dir : candidates)
-        if (!dir.empty() && is_dir(dir + "/db"))
-            return dir;
+    if (env && *env && is_dir(std::string(env) + "/db"))
+        return env;
+    std::string dir = shared_data_dir("db");
+    if (!dir.empty())
+        return dir;
     if (env && *env)
         fail(EXIT_FILE, "NUTRDB_DATA=%s holds no db directory\n", env);
-    fail(EXIT_FILE, "can't find the bundled databases (%s/db); set NUTRDB_DATA\n", NUTR_DATA_DIR);
+    fail(EXIT_FILE, "can't find the bundled databases (%s/db); set NUTRDB_DATA\n",
+         installed_data_dir());
 }
 
 std::string program_path(const std::string &name)

@@ -18,10 +18,10 @@ std::string config_file();
 // failure.
 void remember_database(const std::string &dir);
 
-// The shared data (db/, db-ifct/, rda/): NUTRDB_DATA, else share/nutrscan
-// beside the program's bin directory, else the installed one, else the
-// data/ of the source tree the program was built in.  Ends the run when
-// none holds db/.
+// The shared data (db/, db-ifct/, rda/): NUTRDB_DATA, else the first
+// place of fooddb's shared_data_dir (the sources' data/ for a program run
+// from its build tree, share/nutrscan beside its bin directory, the
+// installed one) that holds db/.  Ends the run when none does.
 std::string data_dir();
 
 // The path of one of the system's programs (nutrscan, tabulix,

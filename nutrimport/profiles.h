@@ -1,10 +1,13 @@
 // Daily-amount profiles (daily values, recommended and adequate intakes,
 // upper limits) that an import puts into the store, each amount matched
 // to the store's own nutrient and given in its unit.  The profiles are
-// the files of data/profiles, turned into the table of profiles_table.cpp
-// by gen/profiles_gen (make profiles); nutrimport-store(5) lists them.
+// the files of data/profiles, read at every import; nutrimport-store(5)
+// lists them.
 #ifndef NUTRIMPORT_PROFILES_H
 #define NUTRIMPORT_PROFILES_H
+
+#include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -14,25 +17,36 @@ struct sqlite3;
 // the decimal text of the file, in unit.
 struct ProfileAmount {
     int number;
-    const char *code;
-    const char *nutrient;  // its name, for the reader
-    const char *amount;
-    const char *unit;  // g, mg, µg, kcal or kJ
-    const char *kind;  // DV, RDA, AI, UL, EAR, PRI, CDRR or basis
-    const char *note;  // the source's figure and what it measures
+    std::string code;
+    std::string nutrient;  // its name, for the reader
+    std::string amount;
+    std::string unit;  // g, mg, µg, kcal or kJ
+    std::string kind;  // DV, RDA, AI, UL, EAR, PRI, CDRR or basis
+    std::string note;  // the source's figure and what it measures
+    long line;         // of the profile's file, for messages
 };
 
 struct Profile {
-    const char *name;
-    const char *title;
-    const char *population;
-    const char *source;
-    const ProfileAmount *amounts;
-    int amount_count;
+    std::string name;
+    std::string title;
+    std::string population;
+    std::string source;
+    std::string file;  // the path of its figures, as messages name it
+    std::vector<ProfileAmount> amounts;
 };
 
-extern const Profile profiles[];
-extern const int PROFILE_COUNT;
+// The directory the profiles are read from: NUTR_PROFILES_DIR when it is
+// set, else profiles/ of the shipped data.  Ends the run when there is
+// none.
+std::string profiles_dir();
+
+// The profiles of dir, in the order of its profiles.csv (a line per
+// profile: name, title, population, source), each with the figures of
+// its NAME.csv (number, code, nutrient, amount, unit, kind, note).  A
+// file that cannot be read ends the run with EXIT_FILE; a fault in one,
+// or a CSV file that profiles.csv does not name, with EXIT_BAD and the
+// file and line.
+std::vector<Profile> read_profiles(const std::string &dir);
 
 // The amount text, in unit from, as an amount in unit to: false when the
 // two units do not convert into each other (only g, mg and µg do).  The
@@ -44,16 +58,18 @@ bool convert_profile_amount(const char *amount, const char *from, const char *to
 struct StoreNutrient {
     long id;
     int number;  // 0 for none
-    const char *code;
-    const char *unit;
+    std::string code;
+    std::string unit;
 };
 
 // The index in list of the nutrient that row names, -1 for none.
-int match_profile_nutrient(const ProfileAmount &row, const StoreNutrient *list, int count);
+int match_profile_nutrient(const ProfileAmount &row, const std::vector<StoreNutrient> &list);
 
 // Fills the profiles tables of the store being written, whose path
-// messages show: every profile, with each of its amounts that the store
-// has a nutrient for.
+// messages show: every profile of profiles_dir(), with each of its
+// amounts that the store has a nutrient for.  In a store of USDA, whose
+// codes are INFOODS tagnames, a figure whose number the store gives
+// another tagname than the figure's is a fault of its file.
 void write_profiles(sqlite3 *db, const char *path);
 
 #endif

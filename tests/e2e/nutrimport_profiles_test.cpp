@@ -1,11 +1,14 @@
-// The daily-amount profiles of the store, end to end: profiles_table.cpp is
-// what profiles_gen makes of data/profiles, profiles_gen refuses a slip in
-// those files, and the store of a fresh import of either source holds
+// The daily-amount profiles of the store, end to end: an import reads them
+// from data/profiles (or NUTR_PROFILES_DIR), a slip in those files stops
+// it at its line, and the store of a fresh import of either source holds
 // every profile, with each figure whose nutrient the source has, in the
 // unit of that nutrient.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -51,73 +54,136 @@ const std::vector<std::string> PROFILE_NAMES = {
     "dri-ear-men-19-50", "eu-pri-men",    "eu-ul-adults",
 };
 
-TEST(ProfilesGenTest, TableIsUpToDate)
+// Every entry of a directory, "." and ".." aside.
+std::set<std::string> entries(const std::string &path)
 {
-    e2e::TempDir tmp;
-    e2e::Run r = e2e::run(PROFILES_GEN_BIN, {e2e::source_dir() + "/data/profiles"}, tmp.path());
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(r.out == e2e::slurp(e2e::source_dir() + "/nutrimport/profiles_table.cpp"))
-        << "nutrimport/profiles_table.cpp is not what data/profiles gives: run make profiles";
+    std::set<std::string> out;
+    if (DIR *d = opendir(path.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                out.insert(e->d_name);
+        closedir(d);
+    }
+    return out;
 }
 
-// A slip in the files stops the generator at its line.
-TEST(ProfilesGenTest, RefusesASlip)
+// The profiles come from NUTR_PROFILES_DIR where it is set; the runs of
+// the other tests take data/profiles of the sources.
+const std::vector<std::string> NO_PROFILES_DIR = {"NUTR_PROFILES_DIR"};
+
+// A slip in the profile files stops the import with the file and line,
+// and leaves nothing behind.
+TEST(ProfileFilesTest, ASlipStopsTheImport)
 {
+    if (e2e::nutrimport().empty())
+        GTEST_SKIP() << "nutrimport not built";
     const std::string list = "name,title,population,source\np,A profile,adults,somewhere\n";
     const std::string head = "number,code,nutrient,amount,unit,kind,note\n";
     const std::string good = "317,SE,Selenium,55,\xc2\xb5g,DV,DV 55 \xc2\xb5g\n";
     struct Case {
         const char *what;
+        const char *fixture;
         e2e::Files files;
-        std::string err;
+        int code;
+        std::string err;  // after "nutrimport: DIR/"
     } cases[] = {
-        {"an unknown unit",
-         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,55,mcg,DV,x\n"}},
+        {"an unknown unit", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,55,mcg,DV,x\n"}}, 2,
          "p.csv:2: unknown unit \"mcg\""},
-        {"a number with a slip (intakes.csv's 0.065-3)",
-         {{"profiles.csv", list}, {"p.csv", head + ",MO,Molybdenum,0.065-3,mg,AI,x\n"}},
+        {"a number with a slip (intakes.csv's 0.065-3)", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + ",MO,Molybdenum,0.065-3,mg,AI,x\n"}}, 2,
          "p.csv:2: bad amount \"0.065-3\""},
-        {"a zero amount",
-         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,0.0,mg,AI,x\n"}},
+        {"a zero amount", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,0.0,mg,AI,x\n"}}, 2,
          "p.csv:2: bad amount \"0.0\""},
-        {"a nutrient twice",
-         {{"profiles.csv", list}, {"p.csv", head + good + good}},
-         "p.csv:3: a second figure for \"317\""},
-        {"neither number nor code",
-         {{"profiles.csv", list}, {"p.csv", head + ",,Iodine,150,mg,DV,x\n"}},
+        {"a nutrient number of four digits", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + "3170,SE,Selenium,55,mg,AI,x\n"}}, 2,
+         "p.csv:2: bad nutrient number \"3170\""},
+        {"a nutrient number of two digits", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + "31,SE,Selenium,55,mg,AI,x\n"}}, 2,
+         "p.csv:2: bad nutrient number \"31\""},
+        {"a code that is no tagname", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + ",se lenium,Selenium,55,mg,AI,x\n"}}, 2,
+         "p.csv:2: bad code \"se lenium\""},
+        // USDA's tagnames tell a number that names another nutrient.
+        {"a number of another nutrient", "sr-mini",
+         {{"profiles.csv", list}, {"p.csv", head + good + "301,ZN,Zinc,11,mg,DV,x\n"}}, 2,
+         "p.csv:3: nutrient 301 is CA in the store, not ZN"},
+        {"a nutrient twice", "ifct-mini", {{"profiles.csv", list}, {"p.csv", head + good + good}},
+         2, "p.csv:3: a second figure for \"317\""},
+        {"neither number nor code", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + ",,Iodine,150,mg,DV,x\n"}}, 2,
          "p.csv:2: neither a number nor a code for \"Iodine\""},
-        {"a figure without its source",
-         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,55,mg,DV,\n"}},
+        {"a figure without its source", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,55,mg,DV,\n"}}, 2,
          "p.csv:2: no note (the source's figure) for \"Selenium\""},
-        {"an unknown kind",
-         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,55,mg,RNI,x\n"}},
+        {"an unknown kind", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,55,mg,RNI,x\n"}}, 2,
          "p.csv:2: unknown kind \"RNI\""},
-        {"a missing column",
-         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,55,mg,DV\n"}},
+        {"a missing column", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + "317,SE,Selenium,55,mg,DV\n"}}, 2,
          "p.csv:2: 6 fields, not 7"},
-        {"another header",
-         {{"profiles.csv", list}, {"p.csv", "number,code,amount,unit,kind,note\n" + good}},
+        {"another header", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", "number,code,amount,unit,kind,note\n" + good}}, 2,
          "p.csv:1: the header is not the one expected"},
-        {"a quote that never closes",
-         {{"profiles.csv", list}, {"p.csv", head + "317,SE,\"Selenium,55\n"}},
-         "p.csv:2: "},
-        {"a profile without a file", {{"profiles.csv", list}}, "cannot open "},
-        {"a file that no profile names",
-         {{"profiles.csv", list}, {"p.csv", head + good}, {"q.csv", head + good}},
-         "q.csv: not named in profiles.csv"},
+        {"a quote that never closes", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + "317,SE,\"Selenium,55\n"}}, 2,
+         "p.csv:2: the double quote that opens field 3 never closes"},
+        {"a profile without figures", "ifct-mini", {{"profiles.csv", list}, {"p.csv", head}}, 2,
+         "p.csv: no figures"},
+        {"a list without profiles", "ifct-mini",
+         {{"profiles.csv", "name,title,population,source\n"}}, 2, "profiles.csv: no profiles"},
+        {"a name that is no file name", "ifct-mini",
+         {{"profiles.csv", "name,title,population,source\n../p,A,b,c\n"}}, 2,
+         "profiles.csv:2: bad or repeated name \"../p\""},
+        {"a profile without a file", "ifct-mini", {{"profiles.csv", list}}, 1,
+         "p.csv: No such file or directory"},
+        {"no list of profiles", "ifct-mini", {{"p.csv", head + good}}, 1,
+         "profiles.csv: No such file or directory"},
+        {"a file that no profile names", "ifct-mini",
+         {{"profiles.csv", list}, {"p.csv", head + good}, {"q.csv", head + good}}, 2,
+         "q.csv: not named in "},
     };
     for (const Case &c : cases) {
-        e2e::TempDir tmp;
-        tmp.write(c.files);
-        e2e::Run r = e2e::run(PROFILES_GEN_BIN, {tmp.path()}, tmp.path());
-        EXPECT_EQ(r.code, 1) << c.what;
+        e2e::TempDir profiles, work;
+        profiles.write(c.files);
+        e2e::Options o;
+        o.env = {"NUTR_PROFILES_DIR=" + profiles.path()};
+        e2e::Run r = e2e::run(
+            e2e::nutrimport(),
+            {e2e::source_dir() + "/tests/fixtures/" + c.fixture, work.path() + "/db"},
+            work.path(), o);
+        EXPECT_EQ(r.code, c.code) << c.what;
         EXPECT_EQ(r.out, "") << c.what;
-        EXPECT_NE(r.err.find("profiles_gen: " + c.err), std::string::npos)
-            << c.what << ": " << r.err;
+        // A file that cannot be opened is named with the reason.
+        std::string want = "nutrimport: " + std::string(c.code == 1 ? "cannot open " : "") +
+                           profiles.path() + "/" + c.err;
+        EXPECT_EQ(r.err.substr(0, want.size()), want) << c.what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_EQ(entries(work.path()), std::set<std::string>()) << c.what;
     }
-    e2e::TempDir tmp;
-    tmp.write({{"profiles.csv", list}, {"p.csv", head + good}});
-    EXPECT_EQ(e2e::run(PROFILES_GEN_BIN, {tmp.path()}, tmp.path()).code, 0);
+}
+
+// The profiles of NUTR_PROFILES_DIR are the store's, and only they.
+TEST(ProfileFilesTest, TheDirectoryOfTheVariable)
+{
+    if (e2e::nutrimport().empty())
+        GTEST_SKIP() << "nutrimport not built";
+    e2e::TempDir profiles, work;
+    profiles.write({{"profiles.csv", "name,title,population,source\np,A profile,adults,there\n"},
+                    {"p.csv", "number,code,nutrient,amount,unit,kind,note\n"
+                              "317,SE,Selenium,0.055,mg,DV,DV 55 \xc2\xb5g\n"},
+                    {"README.md", "not a profile\n"}});
+    e2e::Options o;
+    o.env = {"NUTR_PROFILES_DIR=" + profiles.path()};
+    std::string db = work.path() + "/db";
+    e2e::Run r = e2e::run(e2e::nutrimport(), {e2e::source_dir() + "/tests/fixtures/ifct-mini", db},
+                          work.path(), o);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(e2e::store_rows(db + "/" + STORE, "SELECT * FROM profiles"),
+              std::vector<std::string>{"1|p|A profile|adults|there"});
+    EXPECT_EQ(figure(db + "/" + STORE, "p", "317"), "55.0|\xc2\xb5g");
 }
 
 // The small hand-made sources: every profile, and the figures of the few
@@ -145,9 +211,11 @@ TEST(ProfilesStoreTest, FreshImportOfEachFixture)
     for (const char *fixture : {"sr-mini", "ifct-mini"}) {
         dirs.emplace_back(new e2e::TempDir);
         std::string db = dirs.back()->path() + "/db";
+        e2e::Options o;
+        o.env = NO_PROFILES_DIR;
         e2e::Run r =
             e2e::run(e2e::nutrimport(), {e2e::source_dir() + "/tests/fixtures/" + fixture, db},
-                     dirs.back()->path());
+                     dirs.back()->path(), o);
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "") << fixture;
         stores[fixture] = db + "/" + STORE;
@@ -178,6 +246,7 @@ protected:
                 continue;
             std::string db = tmp().path() + "/" + source;
             e2e::Options o;
+            o.env = NO_PROFILES_DIR;
             o.timeout_ms = 120000;
             e2e::Run r = e2e::run(e2e::nutrimport(), {src, db}, tmp().path(), o);
             if (r.code == 0 && r.err.empty())
@@ -272,10 +341,9 @@ TEST_F(SourceStoreTest, EveryFigureTheSourceHasANutrientFor)
         {"ifct2017", {"SUGAD", "ID", "CLD", "313", "320", "418", "421", "431", "435", "573"}},
     };
     for (const auto &[source, missing] : lacks) {
-        for (int p = 0; p < PROFILE_COUNT; p++) {
+        for (const Profile &profile : read_profiles(e2e::source_dir() + "/data/profiles")) {
             std::set<std::string> want, have;
-            for (int a = 0; a < profiles[p].amount_count; a++) {
-                const ProfileAmount &row = profiles[p].amounts[a];
+            for (const ProfileAmount &row : profile.amounts) {
                 std::string key = row.number ? std::to_string(row.number) : row.code;
                 if (!missing.count(key))
                     want.insert(key);
@@ -285,9 +353,9 @@ TEST_F(SourceStoreTest, EveryFigureTheSourceHasANutrientFor)
                       "SELECT coalesce(n.number, upper(n.code)) FROM "
                       "profile_amounts a JOIN profiles p ON p.id = a.profile "
                       "JOIN nutrients n ON n.id = a.nutrient WHERE p.name = '" +
-                          std::string(profiles[p].name) + "'"))
+                          profile.name + "'"))
                 have.insert(key);
-            EXPECT_EQ(have, want) << source << " " << profiles[p].name;
+            EXPECT_EQ(have, want) << source << " " << profile.name;
         }
     }
 }

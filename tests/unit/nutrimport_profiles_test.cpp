@@ -2,6 +2,8 @@
 // nutrient a figure is matched to.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "profiles.h"
 
 namespace
@@ -47,7 +49,7 @@ TEST(ProfileAmountTest, MatchesByNumberElseByCode)
 {
     // USDA gives the tagname VITD to both vitamin D rows; IFCT's
     // chromium has no number and a code in lower case.
-    const StoreNutrient store[] = {
+    const std::vector<StoreNutrient> store = {
         {1, 324, "VITD", "IU"}, {2, 328, "VITD", UG}, {3, 0, "cr", UG},
         {4, 317, "SE", UG},     {5, 0, "", "mg"},
     };
@@ -63,8 +65,8 @@ TEST(ProfileAmountTest, MatchesByNumberElseByCode)
         {320, "", -1},
     };
     for (const Case &c : cases) {
-        ProfileAmount row = {c.number, c.code, "x", "1", "mg", "DV", "x"};
-        EXPECT_EQ(match_profile_nutrient(row, store, 5), c.want) << c.number << " " << c.code;
+        ProfileAmount row = {c.number, c.code, "x", "1", "mg", "DV", "x", 2};
+        EXPECT_EQ(match_profile_nutrient(row, store), c.want) << c.number << " " << c.code;
     }
 }
 

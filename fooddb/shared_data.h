@@ -1,0 +1,21 @@
+// Where a program finds the data shipped with the system (the bundled
+// databases, the RDA files, the daily-amount profiles): the data/ of the
+// sources when the program runs from the build tree it was built in, else
+// share/nutrscan beside the program's bin directory, else the share
+// directory it was built to be installed in.
+#ifndef FOODDB_SHARED_DATA_H
+#define FOODDB_SHARED_DATA_H
+
+#include <string>
+
+// The directory of the running program, empty when the system does not say.
+std::string program_dir();
+
+// The first of the places above that holds part (a directory: "db",
+// "profiles"), empty when none does.
+std::string shared_data_dir(const char *part);
+
+// The share directory the build installs the data in, for messages.
+const char *installed_data_dir();
+
+#endif
