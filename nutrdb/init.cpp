@@ -72,14 +72,14 @@ bool exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The first file of a database in dir, empty when there is none: any of
-// them may hold the user's edits or diary.
+// The first file of a database or of the user's in dir, empty when there
+// is none: any of them may hold the user's edits or diary.
 std::string database_file_in(const std::string &dir)
 {
-    std::vector<std::string> data = names_in(dir, is_data_file);
-    if (!data.empty())
-        return data[0];
-    for (const char *name : {INDEX_FILE_NAME, "meal", "rda", STORE_FILE_NAME})
+    for (int i = 0; i < DATABASE_FILE_COUNT; i++)
+        if (exists(dir + "/" + database_file_name(i)))
+            return database_file_name(i);
+    for (const char *name : {ALIAS_FILE_NAME, "meal", "rda", PERSONAL_STORE_FILE_NAME})
         if (exists(dir + "/" + name))
             return name;
     return "";

@@ -32,18 +32,6 @@ static void make_path(char *buf, const char *format, ...)
         fail(EXIT_BAD, "path too long: %s\n", db_path);
 }
 
-// The names of the files an import writes, and so of every file that a
-// directory of nutrimport's holds.
-static const char *database_file_name(int i)
-{
-    if (i < DATA_FILE_COUNT)
-        return data_file_name(data_file_numbers[i]);
-    if (i == DATA_FILE_COUNT)
-        return OVERRIDE_FILE_NAME;
-    return i == DATA_FILE_COUNT + 1 ? INDEX_FILE_NAME : STORE_FILE_NAME;
-}
-constexpr int DATABASE_FILE_NAMES = DATA_FILE_COUNT + 3;
-
 // Removes the database files of dir and dir itself; false when something
 // stays.  What is gone already counts as removed, so two runs may remove
 // one directory at once.  Safe in a signal handler: it only puts names
@@ -53,7 +41,7 @@ static bool remove_database_files(const char *dir)
     bool ok = true;
     size_t dir_length = strlen(dir);
     char path[PATH_SIZE];
-    for (int i = 0; i < DATABASE_FILE_NAMES; i++) {
+    for (int i = 0; i < DATABASE_FILE_COUNT; i++) {
         const char *name = database_file_name(i);
         size_t name_length = strlen(name);
         if (dir_length + 1 + name_length >= sizeof path)
