@@ -129,16 +129,14 @@ static void move_marked_files(const char *dir, int lock)
     sync_dir(lock, dir);
 }
 
+// A name that cannot be looked at is no install: a program that only
+// reads the directory goes on as it would without one.
 static bool marked_install_in(const char *dir)
 {
     char marked[PATH_MAX];
     path_in(marked, dir, INSTALL_DIR_NAME);
     struct stat st;
-    if (lstat(marked, &st) == 0)
-        return true;
-    if (errno != ENOENT)
-        fail(EXIT_FILE, "%s: %s\n", marked, strerror(errno));
-    return false;
+    return lstat(marked, &st) == 0;
 }
 
 void finish_interrupted_install(const char *db_dir, int update_lock)
