@@ -19,7 +19,7 @@
 #include "table_errors.h"
 
 static char db_path[PATH_SIZE];
-static char temp_path[PATH_SIZE];
+static char build_path[PATH_SIZE];
 
 // Formats into buf, ending the run when the path does not fit.
 static void make_path(char *buf, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -267,17 +267,17 @@ void create_database_dir()
     if (!made && saved != EEXIST)
         fail(EXIT_FILE, "cannot create %s: %s\n", db_path, strerror(saved));
     const char *build = begin_build(db_path, update_lock);
-    make_path(temp_path, "%s", build);
+    make_path(build_path, "%s", build);
 }
 
 void database_file_path(const char *name, char *path)
 {
-    make_path(path, "%s/%s", temp_path, name);
+    make_path(path, "%s/%s", build_path, name);
 }
 
 void open_output(OutFile *file, const char *name)
 {
-    make_path(file->path, "%s/%s", temp_path, name);
+    make_path(file->path, "%s/%s", build_path, name);
     file->position = 0;
     file->syncing = false;
     file->stream = fopen(file->path, "wb");
