@@ -54,6 +54,23 @@ const char *data_file_name(int file_number)
     return slot < 0 ? nullptr : file_names[slot];
 }
 
+const char *database_file_name(int i)
+{
+    if (i < DATA_FILE_COUNT)
+        return file_names[i];
+    if (i == DATA_FILE_COUNT)
+        return OVERRIDE_FILE_NAME;
+    return i == DATA_FILE_COUNT + 1 ? INDEX_FILE_NAME : STORE_FILE_NAME;
+}
+
+bool is_database_file(const char *name)
+{
+    for (int i = 0; i < DATABASE_FILE_COUNT; i++)
+        if (strcmp(name, database_file_name(i)) == 0)
+            return true;
+    return false;
+}
+
 void start_fields(FieldReader &reader, char *line)
 {
     reader.rest = line;

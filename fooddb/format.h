@@ -35,6 +35,15 @@ constexpr const char *STORE_FILE_NAME = "foods.sqlite";
 // The person's own store beside it (the diary, and what else the person
 // keeps): nutrdb writes it, an import never touches it.
 constexpr const char *PERSONAL_STORE_FILE_NAME = "personal.sqlite";
+// The files of a database, which an import writes and replaces whole: the
+// data files in the order of data_file_numbers, the override file, the
+// index and the store.  Every other file of a database directory is the
+// user's (the RDA files, aliases, a meal, the personal store), which an
+// import never writes.
+constexpr int DATABASE_FILE_COUNT = DATA_FILE_COUNT + 3;
+// The name of database file i, from 0 to DATABASE_FILE_COUNT - 1.
+const char *database_file_name(int i);
+bool is_database_file(const char *name);
 // The version of the store's schema that nutrimport writes and nutrdb
 // reads, as PRAGMA user_version and meta.schema_version give it.
 constexpr int STORE_SCHEMA_VERSION = 2;

@@ -8,6 +8,8 @@
 
 #include "reference.h"
 
+using foodstore::Portion;
+
 struct AmountChoice {
     bool ok;
     double grams;

@@ -2,10 +2,8 @@
 // work in it.
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,9 @@
 #include "commands.h"
 #include "errors.h"
 #include "format.h"
+#include "import.h"
+#include "index_run.h"
+#include "install.h"
 #include "places.h"
 #include "replace.h"
 #include "shown.h"
@@ -55,12 +56,6 @@ std::vector<std::string> names_in(const std::string &dir, bool (*fits)(const std
     return names;
 }
 
-bool is_data_file(const std::string &name)
-{
-    return name.size() > 8 && name.compare(0, 4, "ah8-") == 0 &&
-           name.compare(name.size() - 4, 4, ".dat") == 0;
-}
-
 bool is_rda_file(const std::string &name)
 {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".rda") == 0;
@@ -72,14 +67,14 @@ bool exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The first file of a database in dir, empty when there is none: any of
-// them may hold the user's edits or diary.
+// The first file of a database or of the user's in dir, empty when there
+// is none: any of them may hold the user's edits or diary.
 std::string database_file_in(const std::string &dir)
 {
-    std::vector<std::string> data = names_in(dir, is_data_file);
-    if (!data.empty())
-        return data[0];
-    for (const char *name : {INDEX_FILE_NAME, "meal", "rda", STORE_FILE_NAME})
+    for (int i = 0; i < DATABASE_FILE_COUNT; i++)
+        if (exists(dir + "/" + database_file_name(i)))
+            return database_file_name(i);
+    for (const char *name : {ALIAS_FILE_NAME, "meal", "rda", PERSONAL_STORE_FILE_NAME})
         if (exists(dir + "/" + name))
             return name;
     return "";
@@ -189,30 +184,24 @@ void copy_file(const std::string &from, const std::string &to)
         init_failed(failed == from ? "read" : "write", failed, err);
 }
 
-// Runs argv with dir as its working directory and waits; its exit code.
-int run_in(const std::string &dir, const std::vector<std::string> &argv)
+// A file of the new database: the install takes it back when the run
+// ends before it is in place.
+void copy_into_build(const std::string &from, const std::string &to)
 {
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid < 0)
-        fail(EXIT_FILE, "can't run %s: %s\n", argv[0].c_str(), error_text(errno));
-    if (pid == 0) {
-        std::vector<char *> v;
-        for (const std::string &a : argv)
-            v.push_back(const_cast<char *>(a.c_str()));
-        v.push_back(nullptr);
-        if (chdir(dir.c_str()) == 0)
-            execvp(v[0], v.data());
-        fprintf(stderr, "nutrdb: can't run %s: %s\n", argv[0].c_str(), strerror(errno));
-        _exit(127);
-    }
-    int status;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            fail(EXIT_FILE, "can't wait for %s: %s\n", argv[0].c_str(), error_text(errno));
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return 128 + WTERMSIG(status);
+    bool created;
+    std::string failed;
+    int err;
+    if (!copy_new_file(from, to, created, failed, err))
+        init_failed(failed == from ? "read" : "write", failed, err);
+}
+
+// Notes a path as init's, with no signal between.
+void note_made_file(const std::string &path)
+{
+    sigset_t before;
+    hold_ending_signals(&before);
+    made_files.push_back(path);
+    release_ending_signals(&before);
 }
 
 // The system's programs by their path; any other name is left to PATH.
@@ -250,36 +239,51 @@ void run_init(const std::vector<std::string> &args)
     if (db.empty())
         usage_error("init", "the directory is empty");
 
+    // A database that a dead run left half in place counts as one.
+    finish_interrupted_install(db.c_str(), -1);
     std::string found = database_file_in(db);
     if (!found.empty())
         fail(EXIT_FILE, "%s already holds a database (%s); nothing is changed\n", db.c_str(),
              found.c_str());
     std::string shared = data_dir();
     std::string from = shared + (source == "usda" ? "/db" : "/db-ifct");
-    std::vector<std::string> data = names_in(from, is_data_file);
-    if (data.empty() || !exists(from + "/" + STORE_FILE_NAME))
-        fail(EXIT_FILE, "%s holds no database to copy\n", from.c_str());
+    // The bundle holds every file of a database but the index, which is
+    // made here from the data files as they are copied.
+    for (int i = 0; i < DATABASE_FILE_COUNT; i++) {
+        const char *name = database_file_name(i);
+        if (strcmp(name, INDEX_FILE_NAME) != 0 && !exists(from + "/" + name))
+            fail(EXIT_FILE, "%s holds no database to copy\n", from.c_str());
+    }
 
     add_cleanup(undo_init);
     make_dir(db);
-    for (const std::string &name : data)
-        copy_file(from + "/" + name, db + "/" + name);
-    copy_file(from + "/" + STORE_FILE_NAME, db + "/" + STORE_FILE_NAME);
+    std::string build = begin_build(db.c_str(), -1);
+    for (int i = 0; i < DATABASE_FILE_COUNT; i++) {
+        const char *name = database_file_name(i);
+        if (strcmp(name, INDEX_FILE_NAME) != 0)
+            copy_into_build(from + "/" + name, build + "/" + name);
+    }
+    build_index(build.c_str());
     make_dir(db + "/rda");
     for (const std::string &name : names_in(shared + "/rda", is_rda_file))
         copy_file(shared + "/rda/" + name, db + "/rda/" + name);
-    // The directory held no index, so the one tabulix makes is init's.
+    // The directory held no database, so the one put in place is init's,
+    // taken back like the rest when the run ends before it is remembered.
+    for (int i = 0; i < DATABASE_FILE_COUNT; i++)
+        note_made_file(db + "/" + database_file_name(i));
+    install_build();
+    // From here a signal finds the database either taken back or
+    // remembered.
+    // The database stands only once its confirmation is written.
     sigset_t before;
     hold_ending_signals(&before);
-    made_files.push_back(db + "/" + INDEX_FILE_NAME);
-    release_ending_signals(&before);
-    if (run_in(db, {program_to_run("tabulix")}) != 0) {
-        fail(EXIT_FILE, "tabulix could not index %s; nothing is changed\n", db.c_str());
-    }
     std::string where = absolute(db);
+    printf("Food database ready in %s\n", shown(where).c_str());
+    if (!standard_output_written())
+        fail(EXIT_FILE, "Can't write to standard output! The database is taken back.\n");
     remember_database(where);
     remove_cleanup(undo_init);
-    printf("Food database ready in %s\n", where.c_str());
+    release_ending_signals(&before);
 }
 
 void run_program(const std::vector<std::string> &args)
@@ -304,88 +308,9 @@ void run_program(const std::vector<std::string> &args)
          error_text(err));
 }
 
-// import: nutrimport writes a database only into a directory that holds
-// nothing but one, while the user's holds the RDA files init copied and
-// perhaps aliases and a meal.  So the import is made in a new directory
-// beside it, the user's other files are copied in, and the two directories
-// swap their names in one step; until then the database is as it was.
-namespace {
-
-std::string import_dir;   // the new directory while it is not in place
-
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-    return remove(path);
-}
-
-void remove_tree(const std::string &path)
-{
-    if (nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS) != 0) {
-        int err = errno;
-        warn("can't remove %s: %s\n", shown(path).c_str(), error_text(err));
-    }
-}
-
-void remove_import_dir()
-{
-    if (!import_dir.empty())
-        remove_tree(import_dir);
-}
-
-[[noreturn]] void import_failed(const std::string &why)
-{
-    remove_import_dir();
-    import_dir.clear();
-    fail(EXIT_FILE, "%s; nothing is changed\n", why.c_str());
-}
-
-// A file of the user's, copied into the new database.
-void carry_file(const std::string &from, const std::string &to)
-{
-    bool created;
-    std::string failed;
-    int err;
-    if (!copy_new_file(from, to, created, failed, err))
-        import_failed("can't " + std::string(failed == from ? "read " : "write ") + failed + ": " +
-                      error_text(err));
-}
-
-bool all_names(const std::string &) { return true; }
-
-// Everything of the old database that the import did not write: the RDA
-// files, aliases, a meal, anything else the user keeps there; not the
-// store's journal.
-void carry_over(const std::string &db, const std::string &to)
-{
-    for (const std::string &name : names_in(db, all_names)) {
-        if (name == "." || name == ".." || exists(to + "/" + name) ||
-            name.compare(0, strlen(STORE_FILE_NAME), STORE_FILE_NAME) == 0)
-            continue;
-        std::string from = db + "/" + name;
-        struct stat st;
-        if (lstat(from.c_str(), &st) != 0)
-            import_failed("can't read " + from + ": " + error_text(errno));
-        if (S_ISREG(st.st_mode)) {
-            carry_file(from, to + "/" + name);
-        } else if (S_ISDIR(st.st_mode)) {
-            if (mkdir((to + "/" + name).c_str(), 0755) != 0)
-                import_failed("can't make " + to + "/" + name + ": " + error_text(errno));
-            for (const std::string &inner : names_in(from, all_names)) {
-                std::string path = from + "/" + inner;
-                if (inner != "." && inner != ".." && lstat(path.c_str(), &st) == 0 &&
-                    S_ISREG(st.st_mode))
-                    carry_file(path, to + "/" + name + "/" + inner);
-                else if (inner != "." && inner != "..")
-                    import_failed("can't keep " + path + ", which is no regular file");
-            }
-        } else {
-            import_failed("can't keep " + from + ", which is no regular file or directory");
-        }
-    }
-}
-
-}  // namespace
-
+// import: the database files are made again from a source, in-process
+// and through the one install, so the user's files (the RDA files,
+// aliases, a meal, the personal store) stay where they are, untouched.
 void run_import(const std::vector<std::string> &args)
 {
     Args a = parse_args("import", args, {});
@@ -393,47 +318,25 @@ void run_import(const std::vector<std::string> &args)
         usage_error("import", "import takes one source directory");
     std::string db = absolute(database_dir());
     std::string source = absolute(a.words[0]);
-    // No diary entry is written between the look at the diary and the
-    // swap; a run that waited for the lock then writes into the new store.
+    // The diary that older versions kept in the reference store moves to
+    // the personal store before an import replaces it; the lock keeps it
+    // from meeting a run that finishes a dead run's install meanwhile.
     int lock = take_update_lock((db + "/" + STORE_FILE_NAME).c_str());
     if (lock < 0)
         fail(EXIT_FILE, "can't lock %s: %s\n", shown(db).c_str(), error_text(errno));
+    finish_interrupted_install(db.c_str(), lock);
     {
-        // The diary that older versions kept in the reference store moves
-        // to the personal store before the import replaces it.
         Store store;
         open_store(store, db);
-        close_personal(store.personal);
-        begin_personal_change(store.personal, db, store.reference);
-        commit_personal_change(store.personal);
+        if (reference_has_diary(store.reference)) {
+            begin_change(store);
+            commit_change(store);
+        }
         close_store(store);
     }
-    std::string parent = db.substr(0, db.rfind('/'));
-    std::string base = db.substr(db.rfind('/') + 1);
-    std::string templ = (parent.empty() ? "" : parent) + "/." + base + ".import-XXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data()))
-        fail(EXIT_FILE, "can't make a directory beside %s: %s; nothing is changed\n", db.c_str(),
-             error_text(errno));
-    import_dir = name.data();
-
-    int code = run_in(db, {program_to_run("nutrimport"), source, import_dir});
-    if (code != 0) {
-        remove_import_dir();
-        import_dir.clear();
-        fail(code == EXIT_BAD ? EXIT_BAD : EXIT_FILE,
-             "nutrimport failed (see its message above); nothing is changed\n");
-    }
-    carry_over(db, import_dir);
-    if (run_in(import_dir, {program_to_run("tabulix")}) != 0)
-        import_failed("tabulix could not index the new database");
-    // The new database takes the old one's name; the old one, now under
-    // the new one's, goes.
-    if (renameat2(AT_FDCWD, import_dir.c_str(), AT_FDCWD, db.c_str(), RENAME_EXCHANGE) != 0)
-        import_failed("can't put the new database in place of " + db + ": " + error_text(errno));
-    remove_import_dir();
-    import_dir.clear();
     release_update_lock(lock);
-    printf("Food database made again in %s from %s\n", db.c_str(), source.c_str());
+    // The diary never waits for the import, which holds the lock only
+    // while it puts the new files in place.
+    import_database(source.c_str(), db.c_str(), -1);
+    printf("Food database made again in %s from %s\n", shown(db).c_str(), shown(source).c_str());
 }

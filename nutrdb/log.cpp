@@ -449,6 +449,7 @@ void run_log(const std::vector<std::string> &args)
         usage_error("log", "a listing covers at most " + std::to_string(MAX_DAYS) + " days");
     Store store;
     open_store(store, database_dir());
+    open_diary(store);
     Profile profile = find_profile(store, a.profile);
     if (range || a.week)
         list_days(store, a, profile, from, to);

@@ -26,7 +26,7 @@ std::string singular(const std::string &word);
 std::string search_query(const std::vector<std::string> &words);
 
 // A food the search found: its name and the other names that matched.
-using Candidate = FoundFood;
+using Candidate = foodstore::FoundFood;
 
 // How well a food answers the words; lower sorts first, field by field.
 struct Rank {

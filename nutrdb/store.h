@@ -12,22 +12,30 @@
 #include "rank.h"
 #include "reference.h"
 
+// The stores' rows as nutrdb's own.
+using foodstore::DiaryEntry;
+using foodstore::Food;
+using foodstore::Nutrient;
+using foodstore::Portion;
+using foodstore::Profile;
+
 struct Store {
     std::string dir;
-    ReferenceStore reference;
-    PersonalStore personal;
-    int lock = -1;   // the database directory's update lock, while changing
+    foodstore::ReferenceStore reference;
+    foodstore::PersonalStore personal;
 };
 
-// Opens the stores of DIR to read: no reference store ends the run with
-// the advice to make one; a personal store not made yet is empty.
+// Opens the reference store of DIR to read: none ends the run with the
+// advice to make one.
 void open_store(Store &store, const std::string &dir);
+// Opens the personal store to read too; one not made yet is empty.
+void open_diary(Store &store);
 void close_store(Store &store);
 
 // Turns the read of the personal store into the one change of the run,
-// under the database directory's update lock (fooddb's take_update_lock),
-// which an import holds while it replaces the reference store; the
-// change stands at commit_change, else close_store takes it back.
+// which waits for other changes (never for an import, which does not
+// touch the personal store); the change stands at commit_change, else
+// close_store takes it back.
 void begin_change(Store &store);
 void commit_change(Store &store);
 

@@ -14,11 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "install.h"
 #include "records.h"
 #include "table_errors.h"
 
 static char db_path[PATH_SIZE];
-static char temp_path[PATH_SIZE];
+static char build_path[PATH_SIZE];
 
 // Formats into buf, ending the run when the path does not fit.
 static void make_path(char *buf, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -32,75 +33,31 @@ static void make_path(char *buf, const char *format, ...)
         fail(EXIT_BAD, "path too long: %s\n", db_path);
 }
 
-// The names of the files an import writes, and so of every file that a
-// directory of nutrimport's holds.
-static const char *database_file_name(int i)
-{
-    if (i < DATA_FILE_COUNT)
-        return data_file_name(data_file_numbers[i]);
-    if (i == DATA_FILE_COUNT)
-        return OVERRIDE_FILE_NAME;
-    return i == DATA_FILE_COUNT + 1 ? INDEX_FILE_NAME : STORE_FILE_NAME;
-}
-constexpr int DATABASE_FILE_NAMES = DATA_FILE_COUNT + 3;
-
 // Removes the database files of dir and dir itself; false when something
 // stays.  What is gone already counts as removed, so two runs may remove
-// one directory at once.  Safe in a signal handler: it only puts names
-// together and calls unlink and rmdir.
+// one directory at once.
 static bool remove_database_files(const char *dir)
 {
     bool ok = true;
-    size_t dir_length = strlen(dir);
-    char path[PATH_SIZE];
-    for (int i = 0; i < DATABASE_FILE_NAMES; i++) {
-        const char *name = database_file_name(i);
-        size_t name_length = strlen(name);
-        if (dir_length + 1 + name_length >= sizeof path)
-            return false;
-        memcpy(path, dir, dir_length);
-        path[dir_length] = '/';
-        memcpy(path + dir_length + 1, name, name_length + 1);
+    for (int i = 0; i < DATABASE_FILE_COUNT; i++) {
+        char path[PATH_SIZE];
+        make_path(path, "%s/%s", dir, database_file_name(i));
         if (unlink(path) != 0 && errno != ENOENT)
             ok = false;
     }
     return rmdir(dir) == 0 || errno == ENOENT ? ok : false;
 }
 
-// The directory that every end of the run but a successful one removes:
-// the temporary directory while the database is written, the old database
-// once the new one has taken its place.  The cleanup may run in a signal
-// handler; it reads nothing but these two.
-static char litter_path[PATH_SIZE];
-static volatile sig_atomic_t litter_set;
+// DBDIR, when this run made it: every end of the run but an installed
+// database removes it again.  The cleanup may run in a signal handler.
+static volatile sig_atomic_t made_db_dir;
 
-static void remove_litter()
+static void remove_made_db_dir()
 {
-    if (!litter_set)
-        return;
-    litter_set = 0;
-    int saved = errno;
-    remove_database_files(litter_path);
-    errno = saved;
-}
-
-static void set_litter(const char *path)
-{
-    litter_set = 0;
-    memcpy(litter_path, path, strlen(path) + 1);
-    litter_set = 1;
-}
-
-// A run holds its directories locked (flock) as long as it needs them,
-// the temporary one and, while it replaces it, DBDIR, so that no other
-// run takes them for what a dead run left.  The lock goes with the run.
-static int temp_lock = -1;
-
-static bool same_directory(int fd, const char *path)
-{
-    struct stat by_fd, by_path;
-    return fstat(fd, &by_fd) == 0 && lstat(path, &by_path) == 0 &&
-           by_fd.st_dev == by_path.st_dev && by_fd.st_ino == by_path.st_ino;
+    if (made_db_dir) {
+        made_db_dir = 0;
+        rmdir(db_path);
+    }
 }
 
 static int open_directory(const char *path)
@@ -203,6 +160,9 @@ static void check_contents(const char *dir)
             }
             continue;
         }
+        // Other runs' builds; the dead ones go when this run's begins.
+        if (is_install_name(e->d_name))
+            continue;
         if (is_run_directory_name(e->d_name, nullptr) && remove_dead_run_directory(file))
             continue;
         // The entry goes with the directory stream.
@@ -250,7 +210,9 @@ static void remove_dead_runs_beside()
     closedir(d);
 }
 
-void check_database_dir(const char *path)
+// DBDIR without the slashes at its end, and the update lock the caller
+// holds on it (-1 for none).
+static void set_database_dir(const char *path)
 {
     size_t n = strlen(path);
     if (n >= PATH_SIZE - 16)
@@ -258,6 +220,19 @@ void check_database_dir(const char *path)
     memcpy(db_path, path, n + 1);
     while (n > 1 && db_path[n - 1] == '/')
         db_path[--n] = '\0';
+}
+
+static int update_lock = -1;
+
+void use_database_dir(const char *path, int held_lock)
+{
+    set_database_dir(path);
+    update_lock = held_lock;
+}
+
+void check_database_dir(const char *path)
+{
+    set_database_dir(path);
     const char *slash = strrchr(db_path, '/');
     const char *last = slash ? slash + 1 : db_path;
     if (*last == '\0' || strcmp(last, ".") == 0 || strcmp(last, "..") == 0)
@@ -272,6 +247,7 @@ void check_database_dir(const char *path)
             fail(EXIT_FILE, "%s is a symbolic link; name the directory itself\n", db_path);
         if (!S_ISDIR(st.st_mode))
             fail(EXIT_FILE, "%s exists and is not a directory\n", db_path);
+        finish_interrupted_install(db_path, -1);
         check_contents(db_path);
     }
     remove_dead_runs_beside();
@@ -279,52 +255,29 @@ void check_database_dir(const char *path)
 
 void create_database_dir()
 {
-    add_cleanup(remove_litter);
-    // A run that looks for dead runs' directories may find this one before
-    // it is locked and remove it; then another is made.
-    for (int tries = 0; temp_lock < 0; tries++) {
-        make_path(temp_path, "%s.tmpXXXXXX", db_path);
-        // A signal between the making of the directory and the noting of
-        // it would leave it behind: it waits until both are done.
-        sigset_t old_mask;
-        hold_ending_signals(&old_mask);
-        bool made = mkdtemp(temp_path) != nullptr;
-        int saved = errno;
-        if (made)
-            set_litter(temp_path);
-        release_ending_signals(&old_mask);
-        if (!made)
-            fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(saved));
-        int fd = open_directory(temp_path);
-        if (fd >= 0 && flock(fd, LOCK_EX) == 0 && same_directory(fd, temp_path)) {
-            temp_lock = fd;
-        } else {
-            int failed = errno;
-            if (fd >= 0)
-                close(fd);
-            // Gone already where a run that found it took it for a dead
-            // run's; else it is left by this run, and removed.
-            rmdir(temp_path);
-            if (tries == 10)
-                fail(EXIT_FILE, "cannot create %s: %s\n", temp_path, strerror(failed));
-        }
-    }
-    // mkdtemp keeps the directory private; the database is for everyone
-    // that the user's umask lets in.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (chmod(temp_path, 0777 & ~mask) != 0)
-        fail(EXIT_FILE, "cannot change the mode of %s: %s\n", temp_path, strerror(errno));
+    add_cleanup(remove_made_db_dir);
+    // A signal finds DBDIR either not made or noted.
+    sigset_t old_mask;
+    hold_ending_signals(&old_mask);
+    bool made = mkdir(db_path, 0777) == 0;
+    int saved = errno;
+    if (made)
+        made_db_dir = 1;
+    release_ending_signals(&old_mask);
+    if (!made && saved != EEXIST)
+        fail(EXIT_FILE, "cannot create %s: %s\n", db_path, strerror(saved));
+    const char *build = begin_build(db_path, update_lock);
+    make_path(build_path, "%s", build);
 }
 
 void database_file_path(const char *name, char *path)
 {
-    make_path(path, "%s/%s", temp_path, name);
+    make_path(path, "%s/%s", build_path, name);
 }
 
 void open_output(OutFile *file, const char *name)
 {
-    make_path(file->path, "%s/%s", temp_path, name);
+    make_path(file->path, "%s/%s", build_path, name);
     file->position = 0;
     file->syncing = false;
     file->stream = fopen(file->path, "wb");
@@ -409,98 +362,9 @@ void close_outputs(OutFile *files, int count)
     }
 }
 
-// Locks the directory that DBDIR names now; -1 when DBDIR does not exist.
-static int lock_database_dir()
-{
-    for (;;) {
-        int fd = open_directory(db_path);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                return -1;
-            fail(EXIT_FILE, "%s: %s\n", db_path, strerror(errno));
-        }
-        // The run that held it may have put another database in its place.
-        int locked = flock(fd, LOCK_EX);
-        if (locked != 0 && errno != EINTR)
-            fail(EXIT_FILE, "cannot lock %s: %s\n", db_path, strerror(errno));
-        if (locked == 0 && same_directory(fd, db_path))
-            return fd;
-        close(fd);
-    }
-}
-
-// Puts the new database in DBDIR's place by two renames, for a system
-// that cannot swap the two directories: DBDIR does not exist between
-// them.  The old database is left under a name of its own, returned.
-static void rename_twice(char *old_path)
-{
-    make_path(old_path, "%s.oldXXXXXX", db_path);
-    if (!mkdtemp(old_path))
-        fail(EXIT_FILE, "cannot create %s: %s\n", old_path, strerror(errno));
-    if (rename(db_path, old_path) != 0) {
-        int saved = errno;
-        rmdir(old_path);
-        fail(EXIT_FILE, "cannot rename %s to %s: %s\n", db_path, old_path, strerror(saved));
-    }
-    if (rename(temp_path, db_path) != 0) {
-        int saved = errno;
-        if (rename(old_path, db_path) != 0)
-            fail(EXIT_FILE, "cannot rename %s to %s: %s; the old database is in %s\n",
-                 temp_path, db_path, strerror(saved), old_path);
-        fail(EXIT_FILE, "cannot rename %s to %s: %s\n", temp_path, db_path, strerror(saved));
-    }
-}
-
-// The new database is in place: nothing of it is removed any more.
-static void installed()
-{
-    litter_set = 0;
-    close(temp_lock);
-    temp_lock = -1;
-}
-
 void install_database()
 {
-    for (;;) {
-        int old_lock = lock_database_dir();
-        if (old_lock < 0) {
-            if (rename(temp_path, db_path) == 0) {
-                installed();
-                remove_cleanup(remove_litter);
-                return;
-            }
-            // Another run's database got there first: it is replaced.
-            if (errno == EEXIST || errno == ENOTEMPTY)
-                continue;
-            fail(EXIT_FILE, "cannot rename %s to %s: %s\n", temp_path, db_path,
-                 strerror(errno));
-        }
-        // DBDIR may have changed since the run began.
-        check_contents(db_path);
-
-        // The swap and the change of what the cleanup removes happen with
-        // no signal between them.
-        sigset_t old_mask;
-        hold_ending_signals(&old_mask);
-        char old_path[PATH_SIZE];
-        if (renameat2(AT_FDCWD, temp_path, AT_FDCWD, db_path, RENAME_EXCHANGE) == 0) {
-            // The old database now has the temporary directory's name.
-            memcpy(old_path, temp_path, strlen(temp_path) + 1);
-        } else if (errno == EINVAL || errno == ENOSYS) {
-            rename_twice(old_path);
-        } else {
-            fail(EXIT_FILE, "cannot exchange %s and %s: %s\n", temp_path, db_path,
-                 strerror(errno));
-        }
-        installed();
-        set_litter(old_path);
-        release_ending_signals(&old_mask);
-
-        if (!remove_database_files(old_path))
-            warn("cannot remove the old database in %s\n", old_path);
-        litter_set = 0;
-        remove_cleanup(remove_litter);
-        close(old_lock);
-        return;
-    }
+    install_build();
+    made_db_dir = 0;
+    remove_cleanup(remove_made_db_dir);
 }

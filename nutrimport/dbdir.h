@@ -1,7 +1,7 @@
-// The database directory as it is built: a temporary directory beside
-// DBDIR (DBDIR.tmpXXXXXX) that takes every file and becomes DBDIR only
-// when the whole database is written, so a failed or interrupted run
-// leaves DBDIR as it was and nothing beside it.
+// The database directory as it is built: a build directory inside DBDIR
+// (fooddb's install.h) that takes every file, whose files take the place
+// of DBDIR's database files only when the whole database is written, so a
+// failed or interrupted run leaves DBDIR as it was.
 #ifndef NUTRIMPORT_DBDIR_H
 #define NUTRIMPORT_DBDIR_H
 
@@ -14,13 +14,18 @@ constexpr int PATH_SIZE = 4096;
 
 // Takes DBDIR from the command line and makes sure that the import may
 // fill it: it does not exist, is an empty directory, or holds a database
-// that nutrimport wrote and nothing else.  The directories that dead runs
-// of nutrimport left beside DBDIR or inside it are removed.  Ends the run
+// that nutrimport wrote and nothing else.  An install that a dead run
+// left half done is completed, and the directories that dead runs of
+// nutrimport left beside DBDIR or inside it are removed.  Ends the run
 // otherwise.
 void check_database_dir(const char *path);
 
-// Creates the temporary directory; from now on every end of the run but
-// the installed database removes it.
+// Takes DBDIR as it is, for a caller that has made sure of it, with the
+// update lock on DBDIR that the caller holds (-1 for none).
+void use_database_dir(const char *path, int held_lock);
+
+// Makes DBDIR when it does not exist, and the build directory in it; from
+// now on every end of the run but the installed database removes both.
 void create_database_dir();
 
 // One file of the database being written; position counts the bytes
@@ -51,9 +56,7 @@ void complete_output(OutFile *file);
 // Writes count files out to the disk and closes them.
 void close_outputs(OutFile *files, int count);
 
-// Puts the finished database in the place of DBDIR, which names a whole
-// database, the old one or the new, at every moment; then removes the
-// old one.
+// Puts the finished database's files in the place of DBDIR's.
 void install_database();
 
 #endif

@@ -9,10 +9,13 @@
 #include "store.h"
 #include "textdb.h"
 
+// File-local, since nutrdb links this code beside a Column of its own.
+namespace {
 struct Column {
     int number;
     size_t amount;  // in IfctFood::amounts
 };
+}  // namespace
 
 // The value lines of a record in ascending nutrient number, as a USDA
 // record lists them; an amount of another number goes to the store alone.

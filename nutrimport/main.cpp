@@ -1,16 +1,10 @@
 // nutrimport: makes a food database for nutrscan and tabulix from the
-// tables of a USDA SR ASCII release.
+// tables of a USDA SR ASCII release or from IFCT 2017.
 #include <cstdio>
 
 #include "dbdir.h"
 #include "errors.h"
-#include "import_ifct.h"
-#include "ifct.h"
-#include "records.h"
-#include "release.h"
-#include "table_errors.h"
-#include "store.h"
-#include "textdb.h"
+#include "import.h"
 
 [[noreturn]] static void usage()
 {
@@ -23,25 +17,7 @@ int main(int argc, char **argv)
     start_program("nutrimport: ");
     if (argc != 3)
         usage();
-    const char *sr_dir = argv[1];
     check_database_dir(argv[2]);
-    if (is_ifct_dir(sr_dir)) {
-        import_ifct(sr_dir);
-        end_program(0);
-    }
-
-    read_food_groups(sr_dir);
-    read_nutrient_definitions(sr_dir);
-    read_foods(sr_dir);
-    assign_serials();
-    read_weights(sr_dir);
-
-    create_database_dir();
-    write_data_files(sr_dir);
-    finish_text_database();
-    write_usda_store(sr_dir);
-    install_database();
-
-    print_text_summary();
+    import_database(argv[1], argv[2], -1);
     end_program(0);
 }

@@ -26,19 +26,6 @@ int file_number_of_group(long group_code)
     return LAST_FILE_NUMBER;
 }
 
-bool is_database_file(const char *name)
-{
-    if (strcmp(name, OVERRIDE_FILE_NAME) == 0 || strcmp(name, INDEX_FILE_NAME) == 0)
-        return true;
-    if (strcmp(name, STORE_FILE_NAME) == 0)
-        return true;
-    for (int i = 0; i < DATA_FILE_COUNT; i++) {
-        if (strcmp(name, data_file_name(data_file_numbers[i])) == 0)
-            return true;
-    }
-    return false;
-}
-
 // What each three-digit nutrient number is, set before NUT_DATA.txt is
 // read: one that NUTR_DEF.txt does not define, one it defines, or one of
 // data_nutrient_numbers (which it defines too).

@@ -13,9 +13,6 @@ int file_number_of_group(long group_code);
 // six characters hold no number, so that tabulix takes none of them.
 extern const char OVERRIDE_FILE_TEXT[];
 
-// True for the name of a file that an import writes.
-bool is_database_file(const char *name);
-
 // Streams NUT_DATA.txt and hands one record per food to the text
 // database (textdb.h).
 void write_data_files(const char *sr_dir);

@@ -1,10 +1,15 @@
 #include "personal.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstdio>
 
 #include "errors.h"
 #include "format.h"
+#include "replace.h"
+#include "text.h"
+
+namespace foodstore {
 
 namespace {
 
@@ -17,6 +22,12 @@ const char schema[] =
     "CREATE INDEX IF NOT EXISTS diary_by_date ON diary(date, id);";
 
 std::string path_in(const std::string &dir) { return dir + "/" + PERSONAL_STORE_FILE_NAME; }
+
+std::string journal_mode(Connection &c)
+{
+    Statement s(c, "PRAGMA journal_mode");
+    return s.step() ? s.text(0) : std::string();
+}
 
 // The version a store gives, 0 for one just made.
 long store_version(PersonalStore &store)
@@ -31,15 +42,6 @@ void check_version(PersonalStore &store)
     if (version > PERSONAL_SCHEMA_VERSION)
         fail(EXIT_FILE, "%s was made by a later version of nutrdb (version %ld); it is left as it is\n",
              store.c.path.c_str(), version);
-}
-
-bool reference_has_diary(ReferenceStore &reference)
-{
-    Statement &s = prepared(reference.c,
-                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'diary'");
-    bool has = s.step();
-    s.reset();
-    return has;
 }
 
 // The entries of the diary older versions kept in the reference store,
@@ -74,6 +76,15 @@ void move_legacy_diary(PersonalStore &store, ReferenceStore &reference)
 
 }  // namespace
 
+bool reference_has_diary(ReferenceStore &reference)
+{
+    Statement &s = prepared(reference.c,
+                            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'diary'");
+    bool has = s.step();
+    s.reset();
+    return has;
+}
+
 void open_personal(PersonalStore &store, const std::string &dir)
 {
     if (!open_connection(store.c, path_in(dir), OPEN_READ))
@@ -84,14 +95,22 @@ void open_personal(PersonalStore &store, const std::string &dir)
 
 void begin_personal_change(PersonalStore &store, const std::string &dir, ReferenceStore &reference)
 {
-    open_connection(store.c, path_in(dir), OPEN_CREATE);
+    std::string path = path_in(dir);
+    open_connection(store.c, path, OPEN_CREATE);
     store.writing = true;
-    // WAL stays set in the file once it is; a run that finds a store of
-    // another journal mode sets it (which waits for its readers).
-    Statement mode(store.c, "PRAGMA journal_mode = WAL");
-    if (!mode.step() || mode.text(0) != "wal")
-        fail(EXIT_FILE, "%s: cannot keep a write-ahead log here\n", store.c.path.c_str());
-    mode.reset();
+    // WAL stays set in the file once it is.  SQLite does not wait for the
+    // lock its change takes, so a store just made is set by one run at a
+    // time, under the directory's update lock.
+    if (journal_mode(store.c) != "wal") {
+        int lock = take_update_lock(path.c_str());
+        if (lock < 0)
+            fail(EXIT_FILE, "can't lock %s: %s\n", dir.c_str(), error_text(errno));
+        Statement mode(store.c, "PRAGMA journal_mode = WAL");
+        if (!mode.step() || mode.text(0) != "wal")
+            fail(EXIT_FILE, "%s: cannot keep a write-ahead log here\n", path.c_str());
+        mode.reset();
+        release_update_lock(lock);
+    }
     // IMMEDIATE takes the write lock first, so that parallel runs queue up
     // instead of failing on a read lock turned into a write lock.
     execute(store.c, "BEGIN IMMEDIATE");
@@ -182,3 +201,5 @@ std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &refe
         entries.push_back(entry_of_row(*s));
     return entries;
 }
+
+}  // namespace foodstore

@@ -13,6 +13,8 @@
 #include "reference.h"
 #include "sqlite.h"
 
+namespace foodstore {
+
 constexpr int PERSONAL_SCHEMA_VERSION = 1;
 
 struct DiaryEntry {
@@ -42,6 +44,10 @@ void open_personal(PersonalStore &store, const std::string &dir);
 // writers.  The diary that older versions kept in the reference store
 // moves in with the first change, its entry numbers kept.
 void begin_personal_change(PersonalStore &store, const std::string &dir, ReferenceStore &reference);
+// True when the reference store holds the diary of older versions, which
+// the first change of the personal store moves in.
+bool reference_has_diary(ReferenceStore &reference);
+
 // The change stands; or it is taken back.
 void commit_personal_change(PersonalStore &store);
 void undo_personal_change(PersonalStore &store);
@@ -58,5 +64,7 @@ bool remove_diary_entry(PersonalStore &store, long id);
 // the diary that older versions kept in the reference store.
 std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &reference,
                                       const std::string &from, const std::string &to);
+
+}  // namespace foodstore
 
 #endif

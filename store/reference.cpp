@@ -3,6 +3,8 @@
 #include "errors.h"
 #include "format.h"
 
+namespace foodstore {
+
 namespace {
 
 [[noreturn]] void damaged(ReferenceStore &store, const std::string &what)
@@ -165,3 +167,5 @@ std::map<int, double> profile_amounts(ReferenceStore &store, int profile)
         amounts[static_cast<int>(s.integer(0))] = s.real(1);
     return amounts;
 }
+
+}  // namespace foodstore

@@ -12,6 +12,8 @@
 
 #include "sqlite.h"
 
+namespace foodstore {
+
 // The version of the schema, as PRAGMA user_version and meta.schema_version
 // give it; a store of any other version is not read.
 constexpr int REFERENCE_SCHEMA_VERSION = 2;
@@ -85,5 +87,7 @@ std::map<int, double> food_amounts(ReferenceStore &store, long record);
 std::vector<Profile> store_profiles(ReferenceStore &store);
 // The daily amounts of a profile by nutrient id.
 std::map<int, double> profile_amounts(ReferenceStore &store, int profile);
+
+}  // namespace foodstore
 
 #endif

@@ -8,6 +8,8 @@
 #include "errors.h"
 #include "text.h"
 
+namespace foodstore {
+
 Connection::~Connection()
 {
     // A run that ends through fail leaves by exit, not here; a connection
@@ -106,3 +108,5 @@ Statement &prepared(Connection &c, const char *sql)
     s.reset(new Statement(c, sql));
     return *s;
 }
+
+}  // namespace foodstore

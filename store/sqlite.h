@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+namespace foodstore {
+
 class Statement;
 
 struct Connection {
@@ -100,5 +102,7 @@ private:
 // The statement of this text, prepared at its first use in the run and
 // reset, with no values bound, at each later one.
 Statement &prepared(Connection &c, const char *sql);
+
+}  // namespace foodstore
 
 #endif

@@ -1,5 +1,7 @@
 #include "index_run.h"
 
+#include <limits.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,22 @@
 #include "replace.h"
 #include "text.h"
 
+// The directory indexed, empty for the current one, and the paths of its
+// override file and index.
+static const char *index_dir = "";
+static char override_path[PATH_MAX];
+static char index_path[PATH_MAX];
+
+// The path of a file of the directory indexed into path (PATH_MAX bytes):
+// the bare name in the current directory.
+static void path_of(const char *name, char *path)
+{
+    int n = index_dir[0] ? snprintf(path, PATH_MAX, "%s/%s", index_dir, name)
+                         : snprintf(path, PATH_MAX, "%s", name);
+    if (n < 0 || n >= PATH_MAX)
+        fail(1, "Path too long: %s/%s\n", index_dir, name);
+}
+
 // The new index, written beside the old one, which it replaces only when
 // the whole run has succeeded.
 static Replacement index_file;
@@ -23,7 +41,7 @@ static char data_block[1 << 16];
 // index says only that.
 static void create_index()
 {
-    if (!begin_replacement(index_file, INDEX_FILE_NAME))
+    if (!begin_replacement(index_file, index_path))
         fail(1, "Can't create ahindex.dat!");
     setvbuf(index_file.stream, index_buffer, _IOFBF, sizeof index_buffer);
 }
@@ -79,11 +97,13 @@ static void skip_nutrient_lines(TextReader &data, long count, char *line)
 
 static void index_data_file(int file_number)
 {
-    const char *data_name = data_file_name(file_number);
+    // The reader keeps the name, which lasts as long as it.
+    char data_name[PATH_MAX];
+    path_of(data_file_name(file_number), data_name);
     TextReader data;
     if (!open_data_file(data, data_name))
         return;
-    load_overrides(file_number);
+    load_overrides(file_number, override_path);
 
     char line[LINE_BUFFER_SIZE];
     for (;;) {
@@ -114,8 +134,12 @@ static void index_data_file(int file_number)
     close_text(data);
 }
 
-void build_index()
+void build_index(const char *dir)
 {
+    if (dir != nullptr)
+        index_dir = dir;
+    path_of(OVERRIDE_FILE_NAME, override_path);
+    path_of(INDEX_FILE_NAME, index_path);
     create_index();
     for (int file_number : index_file_order)
         index_data_file(file_number);

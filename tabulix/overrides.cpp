@@ -55,11 +55,11 @@ void close_overrides()
     }
 }
 
-void load_overrides(int file_number)
+void load_overrides(int file_number, const char *path)
 {
     TextReader &text = override_file;
     if (!text_is_open(text)) {
-        if (!open_text(text, OVERRIDE_FILE_NAME, override_block, sizeof override_block))
+        if (!open_text(text, path, override_block, sizeof override_block))
             fail(1, "Can't open ah8-man.dat\n");
         // A run that ends early closes the file too.
         add_cleanup(close_overrides);

@@ -3,6 +3,8 @@
 #ifndef TABULIX_OVERRIDES_H
 #define TABULIX_OVERRIDES_H
 
+#include "format.h"
+
 constexpr int MAX_OVERRIDES = 800;       // name slots; 799 lines per file
 constexpr int OVERRIDE_NAME_MAX = 76;    // characters of a name
 
@@ -17,14 +19,14 @@ struct OverrideLine {
 OverrideLine read_override_columns(char *line);
 
 // Loads the override names of one data file's file number, replacing
-// those of the file before.  The override file is opened at the first load
+// those of the file before.  The override file (path) is opened at the first load
 // and kept open until close_overrides; each later load reads it again from
 // its start.  A line whose name the index could not give
 // back as it stands (one holding a double quote before a comma) is passed
 // over like a line of another file.  Ends the run when the override file
 // cannot be opened or read, a name is too long or the file number has too
 // many lines.
-void load_overrides(int file_number);
+void load_overrides(int file_number, const char *path = OVERRIDE_FILE_NAME);
 
 // Closes the override file (a run that ends through fail closes it too);
 // the next load opens it again.

@@ -344,16 +344,14 @@ TEST(InstalledNutrdb, ImportEitherSourceKeepingTheUsersFilesAndDiary)
     EXPECT_NE(kept["entries"][0]["energy_kcal"], nullptr);
     e2e::Files before;
 
-    // A source that is no release: nutrimport's message, nothing changed.
+    // A source that is no release: the import's one message, nothing changed.
     ASSERT_EQ(user.nutrdb({"log", "remove", "1"}).code, 0);
     before = tree(db);
     e2e::Run bad = user.nutrdb({"import", scratch.path()});
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.out, "");
-    EXPECT_NE(bad.err.find("nutrimport: "), std::string::npos) << bad.err;
-    EXPECT_NE(bad.err.find("nutrdb: nutrimport failed (see its message above); nothing is changed\n"),
-              std::string::npos)
-        << bad.err;
+    EXPECT_EQ(bad.err, "nutrdb: cannot open " + scratch.path() +
+                           "/FD_GROUP.txt: No such file or directory\n");
     EXPECT_TRUE(tree(db) == before) << "the database changed";
     EXPECT_EQ(names_in(user.home()), beside);
 

@@ -622,14 +622,13 @@ TEST_F(NutrimportTest, DatabaseDirectoryNames)
                              ": the database directory must be named by its own name\n");
         EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"sr", "sub"})) << name;
     }
-    // A directory that cannot be made beside a missing parent.
+    // A directory that cannot be made in a missing parent.
     {
         Import im(release);
         e2e::Run r = im.run(im.tmp.path() + "/none/db");
         EXPECT_EQ(r.code, 1);
-        std::string start = "nutrimport: cannot create " + im.tmp.path() + "/none/db.tmp";
-        EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
-        EXPECT_NE(r.err.find(": No such file or directory\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "nutrimport: cannot create " + im.tmp.path() +
+                             "/none/db: No such file or directory\n");
         EXPECT_EQ(entries(im.tmp.path()), std::set<std::string>{"sr"});
     }
 }
@@ -727,7 +726,7 @@ TEST_F(NutrimportTest, ASignalLeavesNothingBehind)
     old["ah8-01.dat"] = "01001,\"OLD BUTTER\",0,\"1 pat\",5,\"1 cup\",227,0\n";
     write_files(im.db, old);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        // The signal comes once the temporary directory is there.  On a
+        // The signal comes once the build directory is there.  On a
         // loaded machine the import may end before the signal reaches
         // it: that try tells nothing, and another is made.
         int status = 0;
@@ -736,11 +735,11 @@ TEST_F(NutrimportTest, ASignalLeavesNothingBehind)
             ASSERT_GT(pid, 0);
             bool caught = false;
             for (int i = 0; i < 200000 && !caught; i++) {
-                caught = has_entry_starting(im.tmp.path(), "db.tmp");
+                caught = has_entry_starting(im.db, ".new-");
                 if (!caught)
                     usleep(50);
             }
-            ASSERT_TRUE(caught) << "no temporary directory seen";
+            ASSERT_TRUE(caught) << "no build directory seen";
             kill(pid, sig);
             status = wait_for(pid);
             if (status != 0)
@@ -751,6 +750,7 @@ TEST_F(NutrimportTest, ASignalLeavesNothingBehind)
         EXPECT_EQ(status, 128 + sig) << sig;
         EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr"})) << sig;
         EXPECT_EQ(dir_files(im.db), old) << sig;
+        EXPECT_EQ(entries(im.db).size(), old.size()) << sig;
     }
 }
 
@@ -766,6 +766,14 @@ TEST_F(NutrimportTest, LeftoversOfDeadRunsAreRemoved)
     // a database that was to be made in it.
     write_files(im.db, expected);
     write_files(im.db + "/db.tmpQQQQQQ", partial);
+    // And a build of a dead run, which goes, beside a live run's, which
+    // stays and is no reason to refuse DBDIR.
+    write_files(im.db + "/.new-Dead01", partial);
+    std::string building = im.db + "/.new-Live02";
+    write_files(building, partial);
+    int build_lock = open(building.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(build_lock, 0);
+    ASSERT_EQ(flock(build_lock, LOCK_EX), 0);
     // Kept: a run's directory that is still locked, one holding a file
     // that no import writes, and names that are not a run's.
     std::string live = im.tmp.path() + "/db.tmpLive01";
@@ -779,10 +787,13 @@ TEST_F(NutrimportTest, LeftoversOfDeadRunsAreRemoved)
 
     e2e::Run r = im.run();
     close(lock);
+    close(build_lock);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir_files(im.db), expected);
-    EXPECT_EQ(entries(im.db).size(), 25u);
+    EXPECT_EQ(entries(im.db).size(), 26u);
+    EXPECT_EQ(entries(im.db).count(".new-Live02"), 1u);
+    EXPECT_EQ(dir_files(building), partial);
     EXPECT_EQ(entries(im.tmp.path()), (std::set<std::string>{"db", "sr", "db.tmpLive01",
                                                               "db.tmpNotes1", "db.tmp12",
                                                               "other.tmpAb12Cd"}));
@@ -858,7 +869,7 @@ TEST_F(NutrimportTest, FileSizeLimit)
                                       im.sr, im.db},
                           im.tmp.path());
     EXPECT_EQ(r.code, 1);
-    std::string start = "nutrimport: cannot write " + im.db + ".tmp";
+    std::string start = "nutrimport: cannot write " + im.db + "/.new-";
     EXPECT_TRUE(starts_with(r.err, start)) << r.err;
     std::string end = ": File too large\n";
     EXPECT_TRUE(r.err.size() > end.size() &&
