@@ -299,8 +299,9 @@ void run_program(const std::vector<std::string> &args)
     for (size_t i = 1; i < args.size(); i++)
         v.push_back(const_cast<char *>(args[i].c_str()));
     v.push_back(nullptr);
+    finish_interrupted_install(db.c_str(), -1);
     if (chdir(db.c_str()) != 0)
-        fail(EXIT_FILE, "can't enter %s: %s\n", db.c_str(), error_text(errno));
+        fail(EXIT_FILE, "can't enter %s: %s\n", shown(db).c_str(), error_text(errno));
     fflush(stdout);
     execvp(v[0], v.data());
     int err = errno;

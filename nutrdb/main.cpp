@@ -59,9 +59,9 @@ const Command commands[] = {
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
-     "Makes the database again from a source directory with nutrimport (USDA SR\n"
-     "tables or IFCT 2017's compositions.csv) and indexes it.  Refused while the\n"
-     "diary holds entries, which the new store would not keep.\n"},
+     "Makes the database again from a source directory (USDA SR tables or IFCT\n"
+     "2017's compositions.csv) and indexes it.  The diary and the other files of\n"
+     "yours in the database directory are kept as they are.\n"},
 };
 
 const Command *find_command(const std::string &name)

@@ -3,10 +3,14 @@
 
 #include "errors.h"
 #include "format.h"
+#include "install.h"
 
 void open_store(Store &store, const std::string &dir)
 {
     store.dir = dir;
+    // What a run killed while it put a new database in place left is
+    // finished before anything is read.
+    finish_interrupted_install(dir.c_str(), -1);
     if (!open_reference(store.reference, dir))
         fail(EXIT_FILE, "no food store %s/%s; make the database with: nutrdb init\n", dir.c_str(),
              STORE_FILE_NAME);
