@@ -16,8 +16,8 @@ extern const char OVERRIDE_FILE_TEXT[];
 // True for the name of a file that an import writes.
 bool is_database_file(const char *name);
 
-// Streams NUT_DATA.txt and hands one record per food to the text
+// Hands one record per food of the release (release.h) to the text
 // database (textdb.h).
-void write_data_files(const char *sr_dir);
+void write_data_files();
 
 #endif
