@@ -63,11 +63,7 @@ static void write_record(const Food *food)
         const Value &v = values[i];
         if (!text_nutrient[v.number])
             continue;
-        // A nutrient number has three digits.
-        char number[4] = {static_cast<char>('0' + v.number / 100),
-                          static_cast<char>('0' + v.number / 10 % 10),
-                          static_cast<char>('0' + v.number % 10), ','};
-        value_lines.append(number, sizeof number);
+        value_lines += std::to_string(v.number) + ",";
         value_lines.append(&value_text[v.text], v.length);
         value_lines += '\n';
         count++;

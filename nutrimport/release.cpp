@@ -212,25 +212,12 @@ void read_values(const char *dir)
     Food *current = nullptr;
     long last_ndb = -1;
     long last_number = -1;
-    int r = 0;
-    for (;;) {
-        // Nearly every line has the usual shape and is taken at once; any
-        // other goes through the general reading, whose checks give the
-        // messages.  Of a line's 18 fields only the first three are read.
-        SrValueLine taken;
-        bool took_line = sr_take_value_line(&table, 5, 3, NUMBER_TEXT_SIZE, &taken);
+    int r;
+    // Of a line's 18 fields only the first three are read.
+    while ((r = sr_next_fields(&table, NUT_DATA_VALUE + 1)) > 0) {
         long ndb, number;
-        if (took_line) {
-            ndb = taken.key;
-            number = taken.number;
-        } else {
-            r = sr_next_fields(&table, NUT_DATA_VALUE + 1);
-            if (r <= 0)
-                break;
-            if (!sr_key(&table, NUT_DATA_NDB, 5, &ndb) ||
-                !sr_key(&table, NUT_DATA_NUMBER, 3, &number))
-                fail_table(&table);
-        }
+        if (!sr_key(&table, NUT_DATA_NDB, 5, &ndb) || !sr_key(&table, NUT_DATA_NUMBER, 3, &number))
+            fail_table(&table);
         if (ndb < last_ndb)
             fail_line(&table, "NDB_No %05ld after %05ld: the values are not in NDB_No order",
                       ndb, last_ndb);
@@ -251,18 +238,10 @@ void read_values(const char *dir)
         last_number = number;
         if (!nutrient_listed[number])
             fail_line(&table, "Nutr_No %03ld is not in NUTR_DEF.txt", number);
-        char text[NUMBER_TEXT_SIZE];
-        const char *value;
-        size_t n;
-        if (took_line) {
-            value = taken.value;
-            n = taken.value_length;
-        } else {
-            if (!sr_decimal(&table, NUT_DATA_VALUE, false, text, sizeof text))
-                fail_table(&table);
-            value = text;
-            n = strlen(text);
-        }
+        char value[NUMBER_TEXT_SIZE];
+        if (!sr_decimal(&table, NUT_DATA_VALUE, false, value, sizeof value))
+            fail_table(&table);
+        size_t n = strlen(value);
         if (value_text.size() > UINT32_MAX - NUMBER_TEXT_SIZE)
             fail_line(&table, "more values than the import can hold");
         // Each value's text is ended by a zero byte, for strtod.

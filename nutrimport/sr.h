@@ -83,25 +83,6 @@ int sr_next_record(SrFile *file);
 // the caller never reads.
 int sr_next_fields(SrFile *file, int wanted);
 
-// A value line taken without the general reading: two keys between tildes
-// of key_digits and value_digits digits (NUT_DATA's NDB_No and Nutr_No),
-// then a bare unsigned decimal number shorter than value_size, then the
-// table's other fields.  The line must lie whole in the block the reader
-// holds, before any Ctrl-Z, with no zero byte, no carriage return before
-// the number's end, and exactly the table's fields.  True, with the line
-// read and the keys and the number's text (inside the block, valid until
-// the next read) set; false, with nothing read, for any other line, which
-// sr_next_fields and the accessors then read as ever, with their errors.
-// Whatever it takes, they would have taken the same way.
-struct SrValueLine {
-    long key;
-    long number;
-    const char *value;
-    size_t value_length;
-};
-bool sr_take_value_line(SrFile *file, int key_digits, int number_digits, size_t value_size,
-                        SrValueLine *out);
-
 // The text of a field written between tildes; false when it is not.
 bool sr_text(SrFile *file, int field, const char **text);
 // A key between tildes of exactly digits decimal digits (an NDB number has
