@@ -167,8 +167,12 @@ void store_begin(const char *source, const char *source_name)
 {
     database_file_path(STORE_FILE_NAME, store_path);
     snprintf(source_code, sizeof source_code, "%s", source);
-    if (sqlite3_open_v2(store_path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    // Only the thread that opens the connection uses it, so it is opened
+    // without the mutex that every call on it would take (0.94x for a
+    // whole import of SR26, bench/README.md).
+    if (sqlite3_open_v2(store_path, &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         fail_store("open");
     // The store is written once, into a directory that a failed import
     // removes: no journal, and one sync at the end.  Its references are
