@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-run figures: each program timed from start to exit beside a plain
-# tool that reads the same bytes, on the bundled database and on a
-# synthetic one of full size, and the peak memory of the runs.
+# tool that reads the same bytes (and the import also beside a copy of a
+# store's rows, the least its store can take), on the bundled database and
+# on a synthetic one of full size, and the peak memory of the runs.
 #
 #   bash bench/whole_run.sh BUILD_DIR [RUNS]
 #
