@@ -109,8 +109,13 @@ static void bind_real(sqlite3_stmt *s, int i, double value)
         fail_store("bind");
 }
 
+static void flush_amounts();
+
 static void run(Statement which, const char *what)
 {
+    // The rows go in in the order they were given, so that the file is
+    // the one that a row to a statement would have made.
+    flush_amounts();
     sqlite3_stmt *s = statements[which];
     if (sqlite3_step(s) != SQLITE_DONE)
         fail_store(what);
