@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-run figures: each program timed from start to exit beside a plain
-# tool that reads the same bytes, on the bundled database and on a
-# synthetic one of full size, and the peak memory of the runs.
+# tool that reads the same bytes (and the import also beside a copy of a
+# store's rows, the least its store can take), on the bundled database and
+# on a synthetic one of full size, and the peak memory of the runs.
 #
 #   bash bench/whole_run.sh BUILD_DIR [RUNS]
 #
@@ -30,6 +31,7 @@ nutrimport=$build/nutrimport/nutrimport
 gen_db=$build/bench/gen_db
 index_reader=$build/bench/index_reader
 index_floor=$build/bench/index_floor
+store_copy_floor=$build/bench/store_copy_floor
 # Other tabulix programs (other builds or commits), separated by colons,
 # each timed in turn with this one for a change's whole-run figure; none
 # by default.
@@ -180,7 +182,16 @@ if [ -x "$nutrimport" ] && [ -d "$sr_dir" ]; then
     # the first replaces the one before.
     n=$(( runs < 7 ? runs : 7 ))
     time_pair "$n" "$scratch" "'$nutrimport' '$sr_dir' imported" "wc -l '$sr_dir'/*.txt"
-    row "usda-sr26" "nutrimport" "$cmd_us" "wc -l (release files)" "$floor_us" 4
+    row "usda-sr26" "nutrimport" "$cmd_us" "wc -l (release files)" "$floor_us" -
+    # Most of an import is the writing of its store.  The floor copies the
+    # rows of the bundled store, which is an import of this release, into
+    # a new one: what is left over it is the reading of the tables and the
+    # text database.
+    if [ -x "$store_copy_floor" ]; then
+        time_pair "$n" "$scratch" "'$nutrimport' '$sr_dir' imported" \
+            "'$store_copy_floor' '$top/data/db/foods.sqlite' floor.sqlite"
+        row "usda-sr26" "nutrimport" "$cmd_us" "store_copy_floor" "$floor_us" 3
+    fi
     # NUTRIMPORT_PEER names another build of the import (one without a
     # fast path, say), timed in turn with this one: the ratio is what the
     # difference is worth to a whole run.

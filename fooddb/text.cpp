@@ -338,16 +338,3 @@ void copy_text(char *dst, const char *src, int size)
     if (size > 0)
         dst[n] = '\0';
 }
-
-int unread_block(const TextReader &text, const char **bytes)
-{
-    *bytes = text.block + text.next;
-    if (text.ended || text.next >= text.end)
-        return 0;
-    return text.mark - text.next;
-}
-
-void pass_block(TextReader &text, int count)
-{
-    take(text, count);
-}

@@ -107,12 +107,4 @@ int16_t to_int16(double value);
 // Copies at most size - 1 bytes of src into dst and terminates it.
 void copy_text(char *dst, const char *src, int size);
 
-// For a caller that takes a line of a common shape straight from the
-// block: the unread bytes the block holds before the next Ctrl-Z, as they
-// stand (carriage returns among them), without reading more.  Sets *bytes
-// and returns their count, 0 when the block holds none or the file ended.
-int unread_block(const TextReader &text, const char **bytes);
-// Takes the first count of those bytes as read.
-void pass_block(TextReader &text, int count);
-
 #endif

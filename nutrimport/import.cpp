@@ -17,16 +17,12 @@ void import_database(const char *source_dir, const char *db_dir, int update_lock
     }
     const char *sr_dir = source_dir;
 
-    read_food_groups(sr_dir);
-    read_nutrient_definitions(sr_dir);
-    read_foods(sr_dir);
-    assign_serials();
-    read_weights(sr_dir);
+    read_release(sr_dir);
 
     create_database_dir();
-    write_data_files(sr_dir);
+    write_data_files();
     finish_text_database();
-    write_usda_store(sr_dir);
+    write_usda_store();
     install_database();
 
     print_text_summary();

@@ -13,8 +13,8 @@ int file_number_of_group(long group_code);
 // six characters hold no number, so that tabulix takes none of them.
 extern const char OVERRIDE_FILE_TEXT[];
 
-// Streams NUT_DATA.txt and hands one record per food to the text
+// Hands one record per food of the release (release.h) to the text
 // database (textdb.h).
-void write_data_files(const char *sr_dir);
+void write_data_files();
 
 #endif

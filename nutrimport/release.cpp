@@ -1,11 +1,17 @@
 #include "release.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "table_errors.h"
 
+std::vector<Group> groups;
+std::vector<Nutrient> nutrients;
 Food foods[MAX_FOODS];
 int food_count;
+std::vector<Weight> weights;
+std::vector<Value> values;
+std::vector<char> value_text;
 
 // Food group codes (four digits) that FD_GROUP.txt lists.
 static bool group_listed[10000];
@@ -57,21 +63,22 @@ void read_food_groups(const char *dir)
 {
     open_table(&table, dir, &FD_GROUP_TABLE);
     while (next_table_record(&table)) {
-        group_listed[table_key(&table, FD_GROUP_CODE, 4)] = true;
-        table_text(&table, 1);
+        long code = table_key(&table, FD_GROUP_CODE, 4);
+        group_listed[code] = true;
+        groups.push_back({code, table_text(&table, FD_GROUP_DESC)});
     }
 }
 
 void read_nutrient_definitions(const char *dir)
 {
     open_table(&table, dir, &NUTR_DEF_TABLE);
-    while (next_table_record(&table))
-        nutrient_listed[table_key(&table, NUTR_DEF_NUMBER, 3)] = true;
-}
-
-bool nutrient_defined(long number)
-{
-    return number >= 0 && number < 1000 && nutrient_listed[number];
+    while (next_table_record(&table)) {
+        long number = table_key(&table, NUTR_DEF_NUMBER, 3);
+        nutrient_listed[number] = true;
+        nutrients.push_back({number, table_text(&table, NUTR_DEF_UNITS),
+                             table_text(&table, NUTR_DEF_TAGNAME),
+                             table_text(&table, NUTR_DEF_DESC)});
+    }
 }
 
 void read_foods(const char *dir)
@@ -99,6 +106,7 @@ void read_foods(const char *dir)
         // room for this one.
         Food *food = &foods[food_count];
         food->ndb = ndb;
+        food->group = group;
         food->file_number = file_number;
         food->serial = -1;
         make_food_name(table_text(&table, FOOD_LONG_DESC), food->name);
@@ -106,6 +114,11 @@ void read_foods(const char *dir)
             fail_line(&table, "Long_Desc (field 3) holds no name");
         table_decimal(&table, FOOD_REFUSE, true, food->refuse, sizeof food->refuse);
         food->portion_count = 0;
+        food->description = table_text(&table, FOOD_LONG_DESC);
+        food->common_name = table_text(&table, FOOD_COMMON_NAME);
+        food->scientific_name = table_text(&table, FOOD_SCIENTIFIC_NAME);
+        food->first_weight = food->weight_end = 0;
+        food->first_value = food->value_end = 0;
         food_count++;
     }
 }
@@ -172,16 +185,83 @@ void read_weights(const char *dir)
         last_seq = seq;
         Food *f = food_of(&table, ndb, &food);
 
-        // Every weight is checked; only the first two of a food are kept.
         char amount[NUMBER_TEXT_SIZE];
         char grams[NUMBER_TEXT_SIZE];
         table_decimal(&table, WEIGHT_AMOUNT, true, amount, sizeof amount);
         const char *description = table_text(&table, WEIGHT_DESC);
         table_decimal(&table, WEIGHT_GRAMS, false, grams, sizeof grams);
+        // A food's weights stand together, as its lines do.
+        if (f->weight_end == f->first_weight)
+            f->first_weight = weights.size();
+        weights.push_back({seq, amount[0] ? strtod(amount, nullptr) : -1, description,
+                           strtod(grams, nullptr)});
+        f->weight_end = weights.size();
+        // The text database keeps the first two of a food.
         if (f->portion_count < 2) {
             Portion *portion = &f->portions[f->portion_count++];
             memcpy(portion->grams, grams, strlen(grams) + 1);
             make_portion_text(amount, description, portion->grams, portion->text);
         }
     }
+}
+
+void read_values(const char *dir)
+{
+    open_table(&table, dir, &NUT_DATA_TABLE);
+    int next_food = 0;
+    Food *current = nullptr;
+    long last_ndb = -1;
+    long last_number = -1;
+    int r;
+    // Of a line's 18 fields only the first three are read.
+    while ((r = sr_next_fields(&table, NUT_DATA_VALUE + 1)) > 0) {
+        long ndb, number;
+        if (!sr_key(&table, NUT_DATA_NDB, 5, &ndb) || !sr_key(&table, NUT_DATA_NUMBER, 3, &number))
+            fail_table(&table);
+        if (ndb < last_ndb)
+            fail_line(&table, "NDB_No %05ld after %05ld: the values are not in NDB_No order",
+                      ndb, last_ndb);
+        if (ndb == last_ndb && number <= last_number)
+            fail_line(&table,
+                      "Nutr_No %03ld after %03ld of NDB_No %05ld: the values are not in "
+                      "Nutr_No order",
+                      number, last_number, ndb);
+        if (ndb != last_ndb) {
+            while (next_food < food_count && foods[next_food].ndb < ndb)
+                next_food++;
+            if (next_food == food_count || foods[next_food].ndb != ndb)
+                fail_line(&table, "NDB_No %05ld is not in FOOD_DES.txt", ndb);
+            current = &foods[next_food++];
+            current->first_value = values.size();
+        }
+        last_ndb = ndb;
+        last_number = number;
+        if (!nutrient_listed[number])
+            fail_line(&table, "Nutr_No %03ld is not in NUTR_DEF.txt", number);
+        char value[NUMBER_TEXT_SIZE];
+        if (!sr_decimal(&table, NUT_DATA_VALUE, false, value, sizeof value))
+            fail_table(&table);
+        size_t n = strlen(value);
+        if (value_text.size() > UINT32_MAX - NUMBER_TEXT_SIZE)
+            fail_line(&table, "more values than the import can hold");
+        // Each value's text is ended by a zero byte, for strtod.
+        values.push_back({static_cast<uint32_t>(value_text.size()), static_cast<uint16_t>(number),
+                          static_cast<uint8_t>(n)});
+        value_text.insert(value_text.end(), value, value + n);
+        value_text.push_back('\0');
+        current->value_end = values.size();
+    }
+    if (r < 0)
+        fail_table(&table);
+    sr_close(&table);
+}
+
+void read_release(const char *dir)
+{
+    read_food_groups(dir);
+    read_nutrient_definitions(dir);
+    read_foods(dir);
+    assign_serials();
+    read_weights(dir);
+    read_values(dir);
 }

@@ -34,9 +34,10 @@ extern const SrTable NUT_DATA_TABLE;
 
 // Field numbers, from 0, of the fields the importer reads.
 enum {
-    FD_GROUP_CODE = 0,
-    NUTR_DEF_NUMBER = 0,
-    FOOD_NDB = 0, FOOD_GROUP = 1, FOOD_LONG_DESC = 2, FOOD_REFUSE = 8,
+    FD_GROUP_CODE = 0, FD_GROUP_DESC = 1,
+    NUTR_DEF_NUMBER = 0, NUTR_DEF_UNITS = 1, NUTR_DEF_TAGNAME = 2, NUTR_DEF_DESC = 3,
+    FOOD_NDB = 0, FOOD_GROUP = 1, FOOD_LONG_DESC = 2, FOOD_COMMON_NAME = 4, FOOD_REFUSE = 8,
+    FOOD_SCIENTIFIC_NAME = 9,
     WEIGHT_NDB = 0, WEIGHT_SEQ = 1, WEIGHT_AMOUNT = 2, WEIGHT_DESC = 3, WEIGHT_GRAMS = 4,
     NUT_DATA_NDB = 0, NUT_DATA_NUMBER = 1, NUT_DATA_VALUE = 2,
 };
@@ -81,25 +82,6 @@ int sr_next_record(SrFile *file);
 // cut out, and the others only counted: for a table whose later fields
 // the caller never reads.
 int sr_next_fields(SrFile *file, int wanted);
-
-// A value line taken without the general reading: two keys between tildes
-// of key_digits and value_digits digits (NUT_DATA's NDB_No and Nutr_No),
-// then a bare unsigned decimal number shorter than value_size, then the
-// table's other fields.  The line must lie whole in the block the reader
-// holds, before any Ctrl-Z, with no zero byte, no carriage return before
-// the number's end, and exactly the table's fields.  True, with the line
-// read and the keys and the number's text (inside the block, valid until
-// the next read) set; false, with nothing read, for any other line, which
-// sr_next_fields and the accessors then read as ever, with their errors.
-// Whatever it takes, they would have taken the same way.
-struct SrValueLine {
-    long key;
-    long number;
-    const char *value;
-    size_t value_length;
-};
-bool sr_take_value_line(SrFile *file, int key_digits, int number_digits, size_t value_size,
-                        SrValueLine *out);
 
 // The text of a field written between tildes; false when it is not.
 bool sr_text(SrFile *file, int field, const char **text);

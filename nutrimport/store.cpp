@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dbdir.h"
 #include "fooddb/errors.h"
@@ -17,17 +18,31 @@
 static char store_path[PATH_SIZE];
 static sqlite3 *db;
 
-enum Statement { GROUP, NUTRIENT, FOOD, AMOUNT, PORTION, NAME, STATEMENT_COUNT };
+enum Statement { GROUP, NUTRIENT, FOOD, PORTION, NAME, STATEMENT_COUNT };
 static const char *const statement_sql[STATEMENT_COUNT] = {
     "INSERT INTO groups(code, name, file_number) VALUES (?, ?, ?)",
     "INSERT INTO nutrients(id, number, code, name, unit) VALUES (?, ?, ?, ?, ?)",
     ("INSERT INTO foods(record, source, source_key, name, folded_name, group_code) "
      "VALUES (?, ?, ?, ?, ?, ?)"),
-    "INSERT INTO amounts(food, nutrient, amount) VALUES (?, ?, ?)",
     "INSERT INTO portions(food, seq, amount, description, grams) VALUES (?, ?, ?, ?, ?)",
     "INSERT INTO names(food, kind, name) VALUES (?, ?, ?)",
 };
 static sqlite3_stmt *statements[STATEMENT_COUNT];
+
+// The amounts, nearly all of a store's rows, go in AMOUNT_BATCH to a
+// statement: a whole import of SR26 takes 0.64x the time of one with a
+// statement a row (bench/README.md).  A batch's 900 parameters stay below
+// the 999 that older SQLite libraries allow.
+constexpr int AMOUNT_BATCH = 300;
+struct PendingAmount {
+    long food;
+    long nutrient;
+    double amount;
+};
+static PendingAmount pending[AMOUNT_BATCH];
+static int pending_count;
+// The statement of a full batch; the last, shorter one gets its own.
+static sqlite3_stmt *amount_batch;
 static char source_code[32];
 static long nutrient_count;
 
@@ -94,8 +109,13 @@ static void bind_real(sqlite3_stmt *s, int i, double value)
         fail_store("bind");
 }
 
+static void flush_amounts();
+
 static void run(Statement which, const char *what)
 {
+    // The rows go in in the order they were given, so that the file is
+    // the one that a row to a statement would have made.
+    flush_amounts();
     sqlite3_stmt *s = statements[which];
     if (sqlite3_step(s) != SQLITE_DONE)
         fail_store(what);
@@ -109,21 +129,63 @@ static void close_store()
         sqlite3_finalize(s);
         s = nullptr;
     }
+    sqlite3_finalize(amount_batch);
+    amount_batch = nullptr;
     if (db && sqlite3_close(db) != SQLITE_OK)
         fail_store("close");
     db = nullptr;
+}
+
+// INSERT INTO amounts of rows rows.
+static sqlite3_stmt *prepare_amounts(int rows)
+{
+    std::string sql = "INSERT INTO amounts(food, nutrient, amount) VALUES (?, ?, ?)";
+    for (int i = 1; i < rows; i++)
+        sql += ", (?, ?, ?)";
+    sqlite3_stmt *s;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+        fail_store("prepare");
+    return s;
+}
+
+// Writes the pending amounts.
+static void flush_amounts()
+{
+    if (pending_count == 0)
+        return;
+    sqlite3_stmt *s = pending_count == AMOUNT_BATCH ? amount_batch : prepare_amounts(pending_count);
+    for (int i = 0; i < pending_count; i++) {
+        bind_int(s, 3 * i + 1, pending[i].food);
+        bind_int(s, 3 * i + 2, pending[i].nutrient);
+        bind_real(s, 3 * i + 3, pending[i].amount);
+    }
+    if (sqlite3_step(s) != SQLITE_DONE)
+        fail_store("amount");
+    if (s == amount_batch)
+        sqlite3_reset(s);
+    else
+        sqlite3_finalize(s);
+    pending_count = 0;
 }
 
 void store_begin(const char *source, const char *source_name)
 {
     database_file_path(STORE_FILE_NAME, store_path);
     snprintf(source_code, sizeof source_code, "%s", source);
-    if (sqlite3_open_v2(store_path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
+    // Only the thread that opens the connection uses it, so it is opened
+    // without the mutex that every call on it would take (0.94x for a
+    // whole import of SR26, bench/README.md).
+    if (sqlite3_open_v2(store_path, &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         fail_store("open");
     // The store is written once, into a directory that a failed import
-    // removes: no journal, and one sync at the end.
-    exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA foreign_keys = ON;");
+    // removes: no journal, and one sync at the end.  Its references are
+    // not checked row by row (an import of SR26 that checks them takes
+    // 1.45x the time): the reading of the source has checked every food
+    // and nutrient that a row names, and each is written before the rows
+    // that name it; the tests check the references of the stores made.
+    exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
     char sql[128];
     snprintf(sql, sizeof sql, "PRAGMA user_version = %d;", STORE_SCHEMA_VERSION);
     exec(sql);
@@ -132,6 +194,8 @@ void store_begin(const char *source, const char *source_name)
     for (int i = 0; i < STATEMENT_COUNT; i++)
         if (sqlite3_prepare_v2(db, statement_sql[i], -1, &statements[i], nullptr) != SQLITE_OK)
             fail_store("prepare");
+    amount_batch = prepare_amounts(AMOUNT_BATCH);
+    pending_count = 0;
     sqlite3_stmt *meta;
     if (sqlite3_prepare_v2(db, "INSERT INTO meta(key, value) VALUES (?, ?)", -1, &meta,
                            nullptr) != SQLITE_OK)
@@ -191,11 +255,9 @@ void store_food(int record_number, const char *key, const char *name, const char
 
 void store_amount(int record_number, long nutrient, double amount)
 {
-    sqlite3_stmt *s = statements[AMOUNT];
-    bind_int(s, 1, record_number);
-    bind_int(s, 2, nutrient);
-    bind_real(s, 3, amount);
-    run(AMOUNT, "amount");
+    pending[pending_count++] = {record_number, nutrient, amount};
+    if (pending_count == AMOUNT_BATCH)
+        flush_amounts();
 }
 
 void store_portion(int record_number, int seq, double amount, const char *description,
@@ -224,6 +286,7 @@ void store_name(int record_number, const char *kind, const char *name)
 
 void store_finish()
 {
+    flush_amounts();
     write_profiles(db, store_path);
     exec("INSERT INTO name_search(name_search) VALUES ('rebuild');");
     exec("COMMIT;");

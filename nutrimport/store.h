@@ -25,7 +25,7 @@ void store_name(int record_number, const char *kind, const char *name);
 void store_finish();
 
 // The store's part of a USDA import: every food, nutrient, value, weight
-// and food group of the release in sr_dir, after the text database.
-void write_usda_store(const char *sr_dir);
+// and food group of the release that read_release (release.h) read.
+void write_usda_store();
 
 #endif

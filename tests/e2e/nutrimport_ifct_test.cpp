@@ -32,7 +32,8 @@ bool starts_with(const std::string &s, const std::string &start)
     return s.compare(0, start.size(), start) == 0;
 }
 
-// Every row of every table of the store, in key order, one line each.
+// Every row of every table of the store, in key order, one line each;
+// the schema, and every entry of the search index.
 std::string dump(const std::string &path)
 {
     sqlite3 *db = nullptr;
@@ -40,8 +41,19 @@ std::string dump(const std::string &path)
         sqlite3_close(db);
         return "cannot open " + path;
     }
+    // The index's terms, each with the row, column and place it is found
+    // at, through a table of the connection's own.
+    if (sqlite3_exec(db,
+                     "CREATE VIRTUAL TABLE temp.terms USING fts5vocab(main, name_search, "
+                     "'instance')",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string why = std::string("error: ") + sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return why;
+    }
     static const char *const queries[] = {
         "PRAGMA user_version",
+        "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name",
         "SELECT * FROM meta ORDER BY key",
         "SELECT * FROM groups ORDER BY code",
         "SELECT * FROM nutrients ORDER BY id",
@@ -51,6 +63,7 @@ std::string dump(const std::string &path)
         "SELECT * FROM names ORDER BY id",
         "SELECT * FROM profiles ORDER BY id",
         "SELECT * FROM profile_amounts ORDER BY profile, nutrient",
+        "SELECT * FROM temp.terms ORDER BY term, doc, col, offset",
     };
     std::string out;
     for (const char *q : queries) {
@@ -170,6 +183,38 @@ TEST_F(IfctMiniTest, FaultLeavesTheDatabaseAlone)
     EXPECT_EQ(dump(db + "/" + STORE) + e2e::slurp(db + "/ahindex.dat"), before);
 }
 
+// What SQLite itself finds wrong with a store: the references that do not
+// hold, and the faults of its file.  Empty for a sound store.
+std::vector<std::string> store_faults(const std::string &path)
+{
+    std::vector<std::string> faults = e2e::store_rows(path, "PRAGMA foreign_key_check");
+    for (const std::string &row : e2e::store_rows(path, "PRAGMA integrity_check"))
+        if (row != "ok")
+            faults.push_back(row);
+    return faults;
+}
+
+// Every row of a fresh store names foods and nutrients that are there,
+// which the import sees to without checks of SQLite's while it writes.
+TEST(StoreTest, EveryReferenceHolds)
+{
+    if (e2e::nutrimport().empty())
+        GTEST_SKIP() << "nutrimport not built";
+    for (const char *fixture : {"sr-mini", "ifct-mini"}) {
+        e2e::TempDir tmp;
+        std::string db = tmp.path() + "/db";
+        e2e::Run r = e2e::run(e2e::nutrimport(),
+                              {e2e::source_dir() + "/tests/fixtures/" + fixture, db}, tmp.path());
+        ASSERT_EQ(r.code, 0) << fixture << ": " << r.err;
+        std::string store = db + "/" + STORE;
+        EXPECT_EQ(store_faults(store), std::vector<std::string>{}) << fixture;
+        // Each table has rows, so that a check of none is no pass.
+        for (const char *table : {"foods", "amounts", "names", "profile_amounts"})
+            EXPECT_NE(e2e::store_value(store, std::string("SELECT count(*) FROM ") + table), "0")
+                << fixture << " " << table;
+    }
+}
+
 // The bundled databases against fresh imports of the shared sources.
 struct Bundled {
     const char *source;
@@ -210,6 +255,7 @@ TEST_P(BundledTest, IsAFreshImport)
     std::string index = e2e::slurp(db + "/ahindex.dat");
     EXPECT_TRUE(index == e2e::slurp(bundled + "/ahindex.dat")) << "ahindex.dat differs";
     EXPECT_TRUE(dump(db + "/" + STORE) == dump(bundled + "/" + STORE)) << "the store differs";
+    EXPECT_EQ(store_faults(db + "/" + STORE), std::vector<std::string>{});
 
     if (!e2e::tabulix().empty()) {
         fresh_copy.write(fresh);

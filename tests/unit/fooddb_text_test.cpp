@@ -251,32 +251,3 @@ TEST(Conversions, AsTheCLibraryReads)
 }
 
 }  // namespace
-
-// Bytes taken straight from the block leave the reader where reading them
-// would: the next line, the carriage returns after them dropped, a Ctrl-Z
-// still ending the file.
-TEST(TextReader, BytesTakenFromTheBlock)
-{
-    TempFile file("ab\r\ncd\r\nef\r\ngh\x1aij\n");
-    char block[64];
-    TextReader text;
-    ASSERT_TRUE(open_text(text, file.path(), block, sizeof block));
-    const char *bytes;
-    // Nothing is read before the first line.
-    EXPECT_EQ(unread_block(text, &bytes), 0);
-    char line[LINE_BUFFER_SIZE];
-    ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
-    EXPECT_STREQ(line, "ab\n");
-    ASSERT_EQ(unread_block(text, &bytes), 10);
-    EXPECT_EQ(std::string(bytes, 10), "cd\r\nef\r\ngh");
-    pass_block(text, 4);
-    EXPECT_EQ(text_position(text), 8);
-    ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
-    EXPECT_STREQ(line, "ef\n");
-    pass_block(text, 1);
-    ASSERT_EQ(read_line(text, line, sizeof line), LINE_WHOLE);
-    EXPECT_STREQ(line, "h");
-    EXPECT_EQ(unread_block(text, &bytes), 0);
-    EXPECT_EQ(read_line(text, line, sizeof line), LINE_END);
-    close_text(text);
-}
