@@ -44,9 +44,6 @@ constexpr int DATABASE_FILE_COUNT = DATA_FILE_COUNT + 3;
 // The name of database file i, from 0 to DATABASE_FILE_COUNT - 1.
 const char *database_file_name(int i);
 bool is_database_file(const char *name);
-// The version of the store's schema that nutrimport writes and nutrdb
-// reads, as PRAGMA user_version and meta.schema_version give it.
-constexpr int STORE_SCHEMA_VERSION = 2;
 
 // The nutrient numbers that a record's nutrient lines may give: the rows
 // of nutrscan's nutrient table but 900 (total weight), 998 and 999 (amino

@@ -6,6 +6,7 @@
 
 #include "dbdir.h"
 #include "ifct.h"
+#include "reference_write.h"
 #include "store.h"
 #include "textdb.h"
 
@@ -74,26 +75,26 @@ static void write_ifct_store()
             continue;
         group_done[static_cast<size_t>(file)] = true;
         char code[2] = {food.code[0], '\0'};
-        store_group(code, food.group_name.c_str(), file);
+        foodstore::add_group(code, food.group_name.c_str(), file);
     }
     std::vector<long> ids;
     for (int n = 0; n < IFCT_NUTRIENT_COUNT; n++)
-        ids.push_back(store_nutrient(ifct_nutrients[n].number, ifct_nutrients[n].code,
+        ids.push_back(foodstore::add_nutrient(ifct_nutrients[n].number, ifct_nutrients[n].code,
                                      ifct_nutrient_names[static_cast<size_t>(n)].c_str(),
                                      ifct_nutrients[n].unit));
     for (int d = 0; d < IFCT_DERIVED_COUNT; d++) {
         const IfctDerived &der = ifct_derived[d];
         std::string code = der.b ? std::string(der.a) + "+" + der.b : der.a;
-        ids.push_back(store_nutrient(der.number, code.c_str(), der.name, der.unit));
+        ids.push_back(foodstore::add_nutrient(der.number, code.c_str(), der.name, der.unit));
     }
     for (const IfctFood &food : ifct_foods) {
         char group[2] = {food.code[0], '\0'};
-        store_food(food.record_number, food.code, food.name.c_str(), food.folded_name, group);
-        store_name(food.record_number, "scientific", food.scientific_name.c_str());
-        store_name(food.record_number, "local", food.local_names.c_str());
+        foodstore::add_food(food.record_number, food.code, food.name.c_str(), food.folded_name, group);
+        foodstore::add_name(food.record_number, "scientific", food.scientific_name.c_str());
+        foodstore::add_name(food.record_number, "local", food.local_names.c_str());
         for (size_t i = 0; i < ids.size(); i++)
             if (food.amounts[i] >= 0)
-                store_amount(food.record_number, ids[i], food.amounts[i]);
+                foodstore::add_amount(food.record_number, ids[i], food.amounts[i]);
     }
     store_finish();
 }

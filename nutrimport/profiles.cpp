@@ -1,7 +1,6 @@
 #include "profiles.h"
 
 #include <dirent.h>
-#include <sqlite3.h>
 #include <strings.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "fooddb/errors.h"
 #include "fooddb/shared_data.h"
 #include "fooddb/text.h"
+#include "reference_write.h"
 
 std::string profiles_dir()
 {
@@ -219,97 +219,19 @@ int match_profile_nutrient(const ProfileAmount &row, const std::vector<StoreNutr
     return -1;
 }
 
-namespace
+void write_profiles()
 {
-
-struct Writer {
-    sqlite3 *db;
-    const char *path;
-
-    [[noreturn]] void fail_sql(const char *what)
-    {
-        fail(EXIT_FILE, "cannot write %s (%s): %s\n", path, what, sqlite3_errmsg(db));
-    }
-
-    sqlite3_stmt *prepare(const char *sql)
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
-            fail_sql("prepare");
-        return s;
-    }
-
-    void text(sqlite3_stmt *s, int i, const char *value)
-    {
-        if (sqlite3_bind_text(s, i, value, -1, SQLITE_STATIC) != SQLITE_OK)
-            fail_sql("bind");
-    }
-
-    void step(sqlite3_stmt *s, const char *what)
-    {
-        if (sqlite3_step(s) != SQLITE_DONE)
-            fail_sql(what);
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
-};
-
-}  // namespace
-
-// The value of key in the store's meta table, "" for none.
-static std::string meta_value(Writer &w, const char *key)
-{
-    sqlite3_stmt *s = w.prepare("SELECT value FROM meta WHERE key = ?");
-    w.text(s, 1, key);
-    std::string value;
-    int r = sqlite3_step(s);
-    if (r == SQLITE_ROW) {
-        const unsigned char *text = sqlite3_column_text(s, 0);
-        value = text ? reinterpret_cast<const char *>(text) : "";
-        r = sqlite3_step(s);
-    }
-    if (r != SQLITE_DONE)
-        w.fail_sql("meta");
-    sqlite3_finalize(s);
-    return value;
-}
-
-void write_profiles(sqlite3 *db, const char *path)
-{
-    Writer w = {db, path};
     std::vector<Profile> list = read_profiles(profiles_dir());
 
     std::vector<StoreNutrient> nutrients;
-    sqlite3_stmt *s = w.prepare("SELECT id, number, code, unit FROM nutrients ORDER BY id");
-    int r;
-    while ((r = sqlite3_step(s)) == SQLITE_ROW) {
-        const unsigned char *code = sqlite3_column_text(s, 2);
-        const unsigned char *unit = sqlite3_column_text(s, 3);
-        nutrients.push_back({sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1),
-                             code ? reinterpret_cast<const char *>(code) : "",
-                             unit ? reinterpret_cast<const char *>(unit) : ""});
-    }
-    if (r != SQLITE_DONE)
-        w.fail_sql("nutrients");
-    sqlite3_finalize(s);
+    for (const foodstore::Nutrient &n : foodstore::written_nutrients())
+        nutrients.push_back({n.id, n.number, n.code, n.unit});
     // USDA's codes are the tagnames the files give beside the numbers;
     // IFCT's are its own column codes, which the files do not give.
-    bool codes_are_tagnames = meta_value(w, "source") == "usda-sr";
+    bool codes_are_tagnames = foodstore::written_source() == "usda-sr";
 
-    sqlite3_stmt *profile = w.prepare(
-        "INSERT INTO profiles(id, name, title, population, source) VALUES (?, ?, ?, ?, ?)");
-    sqlite3_stmt *amount = w.prepare(
-        "INSERT INTO profile_amounts(profile, nutrient, amount, kind, note) "
-        "VALUES (?, ?, ?, ?, ?)");
-    for (size_t p = 0; p < list.size(); p++) {
-        const Profile &pr = list[p];
-        if (sqlite3_bind_int64(profile, 1, static_cast<sqlite3_int64>(p + 1)) != SQLITE_OK)
-            w.fail_sql("bind");
-        w.text(profile, 2, pr.name.c_str());
-        w.text(profile, 3, pr.title.c_str());
-        w.text(profile, 4, pr.population.c_str());
-        w.text(profile, 5, pr.source.c_str());
-        w.step(profile, "profile");
+    for (const Profile &pr : list) {
+        long profile = foodstore::add_profile(pr.name, pr.title, pr.population, pr.source);
         for (const ProfileAmount &row : pr.amounts) {
             int n = match_profile_nutrient(row, nutrients);
             if (n < 0)
@@ -328,15 +250,7 @@ void write_profiles(sqlite3 *db, const char *path)
                      row.nutrient.c_str(), nu.unit.c_str(), row.unit.c_str());
                 continue;
             }
-            if (sqlite3_bind_int64(amount, 1, static_cast<sqlite3_int64>(p + 1)) != SQLITE_OK ||
-                sqlite3_bind_int64(amount, 2, nu.id) != SQLITE_OK ||
-                sqlite3_bind_double(amount, 3, value) != SQLITE_OK)
-                w.fail_sql("bind");
-            w.text(amount, 4, row.kind.c_str());
-            w.text(amount, 5, row.note.c_str());
-            w.step(amount, "profile amount");
+            foodstore::add_profile_amount(profile, nu.id, value, row.kind, row.note);
         }
     }
-    sqlite3_finalize(profile);
-    sqlite3_finalize(amount);
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
 
 // One figure of a profile.  The nutrient is number when it is not 0 (the
 // nutrient numbers of USDA), else the nutrient whose definition code is
@@ -65,11 +64,11 @@ struct StoreNutrient {
 // The index in list of the nutrient that row names, -1 for none.
 int match_profile_nutrient(const ProfileAmount &row, const std::vector<StoreNutrient> &list);
 
-// Fills the profiles tables of the store being written, whose path
-// messages show: every profile of profiles_dir(), with each of its
-// amounts that the store has a nutrient for.  In a store of USDA, whose
+// Fills the profiles tables of the store being written: every profile of
+// profiles_dir(), with each of its amounts that the store has a nutrient
+// for.  In a store of USDA, whose
 // codes are INFOODS tagnames, a figure whose number the store gives
 // another tagname than the figure's is a fault of its file.
-void write_profiles(sqlite3 *db, const char *path);
+void write_profiles();
 
 #endif

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "release.h"
+#include "reference_write.h"
 #include "store.h"
 
 // The release's Latin-1 text as UTF-8.
@@ -30,13 +31,13 @@ void write_usda_store()
     for (const Group &g : groups) {
         char code[8];
         snprintf(code, sizeof code, "%04ld", g.code);
-        store_group(code, utf8(g.description).c_str(), file_number_of_group(g.code));
+        foodstore::add_group(code, utf8(g.description).c_str(), file_number_of_group(g.code));
     }
 
     static long nutrient_ids[1000];
     for (const Nutrient &n : nutrients)
         nutrient_ids[n.number] =
-            store_nutrient(static_cast<int>(n.number), utf8(n.tagname).c_str(),
+            foodstore::add_nutrient(static_cast<int>(n.number), utf8(n.tagname).c_str(),
                            utf8(n.description).c_str(), utf8(n.units).c_str());
 
     // Long_Desc is the name; the common names and the scientific name are
@@ -48,16 +49,16 @@ void write_usda_store()
         char group[8];
         snprintf(ndb, sizeof ndb, "%05ld", food.ndb);
         snprintf(group, sizeof group, "%04ld", food.group);
-        store_food(record, ndb, utf8(food.description).c_str(), food.name, group);
-        store_name(record, "common", utf8(food.common_name).c_str());
-        store_name(record, "scientific", utf8(food.scientific_name).c_str());
+        foodstore::add_food(record, ndb, utf8(food.description).c_str(), food.name, group);
+        foodstore::add_name(record, "common", utf8(food.common_name).c_str());
+        foodstore::add_name(record, "scientific", utf8(food.scientific_name).c_str());
     }
 
     for (int f = 0; f < food_count; f++) {
         const Food &food = foods[f];
         for (size_t i = food.first_weight; i < food.weight_end; i++) {
             const Weight &w = weights[i];
-            store_portion(record_number(&food), static_cast<int>(w.seq), w.amount,
+            foodstore::add_portion(record_number(&food), static_cast<int>(w.seq), w.amount,
                           utf8(w.description).c_str(), w.grams);
         }
     }
@@ -66,7 +67,7 @@ void write_usda_store()
         const Food &food = foods[f];
         for (size_t i = food.first_value; i < food.value_end; i++) {
             const Value &v = values[i];
-            store_amount(record_number(&food), nutrient_ids[v.number],
+            foodstore::add_amount(record_number(&food), nutrient_ids[v.number],
                          strtod(&value_text[v.text], nullptr));
         }
     }
