@@ -204,6 +204,46 @@ else
     echo "(nutrimport or $sr_dir missing: import not timed)"
 fi
 
+# nutrdb's diary: a day of 10,000 entries of 8,000 foods, listed beside
+# the sqlite3 program running queries that give the same rows and totals
+# on the same two stores.
+nutrdb=$build/nutrdb/nutrdb
+if [ -x "$nutrdb" ] && command -v sqlite3 >/dev/null 2>&1; then
+    diary=$scratch/diary
+    mkdir "$diary"
+    cp "$top/data/db/foods.sqlite" "$diary/"
+    NUTRDB=$diary "$nutrdb" log add --date 2024-01-01 1123 50 >/dev/null
+    (cd "$diary" && sqlite3 personal.sqlite "ATTACH 'foods.sqlite' AS r;
+        CREATE TEMP TABLE k AS SELECT row_number() OVER (ORDER BY record) AS n, source_key FROM r.foods;
+        WITH RECURSIVE i(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM i WHERE n < 9999)
+        INSERT INTO diary(date, meal, food_source, food_key, food_name, food_entered,
+                          amount_entered, portion, grams)
+        SELECT '2024-01-01', 'lunch', 'usda-sr', k.source_key, 'x', 'x', '100', '100 g', 100
+        FROM i JOIN k ON k.n = 1 + (i.n * 7) % 8000;")
+    cat >"$scratch/diary.sql" <<'SQL'
+ATTACH 'foods.sqlite' AS r;
+SELECT d.id, d.meal, f.name, d.portion, d.grams, a.amount * d.grams / 100
+  FROM diary d JOIN r.foods f ON f.source = d.food_source AND f.source_key = d.food_key
+  LEFT JOIN r.amounts a ON a.food = f.record
+   AND a.nutrient = (SELECT id FROM r.nutrients WHERE number = 208)
+ WHERE d.date = '2024-01-01' ORDER BY d.date, d.id;
+SELECT n.name, n.unit, sum(a.amount * d.grams / 100), count(*)
+  FROM diary d JOIN r.foods f ON f.source = d.food_source AND f.source_key = d.food_key
+  JOIN r.amounts a ON a.food = f.record JOIN r.nutrients n ON n.id = a.nutrient
+ WHERE d.date = '2024-01-01' GROUP BY a.nutrient ORDER BY a.nutrient;
+SQL
+    time_pair "$(( runs < 11 ? runs : 11 ))" "$diary" \
+        "NUTRDB='$diary' '$nutrdb' log --date 2024-01-01" "sqlite3 personal.sqlite <'$scratch/diary.sql'"
+    row "diary" "nutrdb log (10,000)" "$cmd_us" "sqlite3 (same rows)" "$floor_us" 1.2
+    if /usr/bin/time -f '%M' -o /dev/null true 2>/dev/null; then
+        (cd "$diary" && NUTRDB=$diary /usr/bin/time -f '%M' -o "$scratch/peak" "$nutrdb" log \
+            --date 2024-01-01 >/dev/null 2>&1) || true
+        echo "(nutrdb log of the 10,000 entries: peak $(cat "$scratch/peak") KiB)"
+    fi
+else
+    echo "(nutrdb or the sqlite3 program missing: the diary not timed)"
+fi
+
 # Peak resident memory of a run, in KiB.
 peak_kib() {
     local dir=$1
