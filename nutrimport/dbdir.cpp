@@ -279,7 +279,6 @@ void open_output(OutFile *file, const char *name)
 {
     make_path(file->path, "%s/%s", build_path, name);
     file->position = 0;
-    file->syncing = false;
     file->stream = fopen(file->path, "wb");
     if (!file->stream)
         fail(EXIT_FILE, "cannot create %s: %s\n", file->path, strerror(errno));
@@ -308,48 +307,13 @@ void put_bytes(OutFile *file, const char *text, size_t length)
     file->position += static_cast<long>(length);
 }
 
-// Measured over a whole import, syncing each file as soon as it is
-// complete takes a tenth off the run.  A run that fails or is ended by a
-// signal does not wait for these threads: its files are unlinked under
-// them, and the threads end with the process.
-static void *sync_file(void *arg)
-{
-    OutFile *file = static_cast<OutFile *>(arg);
-    file->sync_errno = fsync(fileno(file->stream)) == 0 ? 0 : errno;
-    return nullptr;
-}
-
-void complete_output(OutFile *file)
-{
-    if (file->syncing || fflush(file->stream) != 0 || ferror(file->stream))
-        return;
-    file->sync_errno = 0;
-    // The thread is made with the signals that end the run held off, so
-    // that only the main thread runs their cleanup.
-    sigset_t old_mask;
-    hold_ending_signals(&old_mask);
-    file->syncing = pthread_create(&file->sync_thread, nullptr, sync_file, file) == 0;
-    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-}
-
 void close_outputs(OutFile *files, int count)
 {
-    for (int i = 0; i < count; i++)
-        complete_output(&files[i]);
     for (int i = 0; i < count; i++) {
         OutFile *file = &files[i];
         FILE *f = file->stream;
-        bool ok;
-        int saved;
-        if (file->syncing) {
-            pthread_join(file->sync_thread, nullptr);
-            file->syncing = false;
-            ok = file->sync_errno == 0;
-            saved = file->sync_errno;
-        } else {
-            ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
-            saved = errno;
-        }
+        bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
+        int saved = errno;
         file->stream = nullptr;
         if (fclose(f) != 0 && ok) {
             ok = false;

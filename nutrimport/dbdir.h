@@ -5,8 +5,6 @@
 #ifndef NUTRIMPORT_DBDIR_H
 #define NUTRIMPORT_DBDIR_H
 
-#include <pthread.h>
-
 #include <cstddef>
 #include <cstdio>
 
@@ -29,17 +27,11 @@ void use_database_dir(const char *path, int held_lock);
 void create_database_dir();
 
 // One file of the database being written; position counts the bytes
-// written so far.  A file that is complete before the others is written
-// out to the disk by a thread of its own meanwhile (the waits for the
-// disk's flushes then overlap with the rest of the import): syncing
-// tells, and sync_errno is its outcome once the thread has been joined.
+// written so far.
 struct OutFile {
     FILE *stream;
     char path[PATH_SIZE];
     long position;
-    bool syncing;
-    pthread_t sync_thread;
-    int sync_errno;
 };
 
 void open_output(OutFile *file, const char *name);
@@ -50,9 +42,6 @@ void database_file_path(const char *name, char *path);
 void put_bytes(OutFile *file, const char *text, size_t length);
 // "cannot write FILE: reason" for a write that failed.
 [[noreturn]] void fail_write(const OutFile *file);
-// For a file that takes no more writes: starts writing it out to the
-// disk.  A failure here is left for close_outputs to find and report.
-void complete_output(OutFile *file);
 // Writes count files out to the disk and closes them.
 void close_outputs(OutFile *files, int count);
 

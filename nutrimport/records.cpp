@@ -26,10 +26,6 @@ int file_number_of_group(long group_code)
 }
 
 
-// The records each data file has still to take; when a file has all of
-// them, its writing out to the disk starts.
-static int records_to_write[DATA_FILE_COUNT];
-
 // A food with fewer household weights lists 100 grams in their place.
 static const Portion hundred_grams = {"100 g", "100"};
 
@@ -56,7 +52,6 @@ static void write_record(const Food *food)
         value_lines += '\n';
         count++;
     }
-    int slot = data_file_slot(food->file_number);
     const Portion *p1 = food->portion_count > 0 ? &food->portions[0] : &hundred_grams;
     const Portion *p2 = food->portion_count > 1 ? &food->portions[1] : &hundred_grams;
     TextRecord r = {};
@@ -71,7 +66,6 @@ static void write_record(const Food *food)
     r.value_lines_length = value_lines.size();
     r.value_count = count;
     r.portion_count = food->portion_count;
-    r.completes_file = --records_to_write[slot] == 0;
     add_text_record(r);
 }
 
@@ -80,8 +74,6 @@ void write_data_files()
     begin_text_database();
     for (short n : data_nutrient_numbers)
         text_nutrient[n] = true;
-    for (int f = 0; f < food_count; f++)
-        records_to_write[data_file_slot(foods[f].file_number)]++;
     for (int f = 0; f < food_count; f++)
         write_record(&foods[f]);
 }

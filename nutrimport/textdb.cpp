@@ -55,8 +55,6 @@ void add_text_record(const TextRecord &r)
     put_bytes(out, r.value_lines, r.value_lines_length);
     value_total += r.value_count;
     portion_total += r.portion_count;
-    if (r.completes_file)
-        complete_output(out);
 }
 
 void finish_text_database()

@@ -20,9 +20,6 @@ struct TextRecord {
     size_t value_lines_length;
     int value_count;
     int portion_count;  // household portions among the two, for the summary
-    // The last record of its data file: the file is complete, and its
-    // writing out to the disk may start.
-    bool completes_file;
 };
 
 // Opens the data files in the database directory being built.
