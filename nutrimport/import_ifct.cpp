@@ -90,6 +90,7 @@ static void write_ifct_store()
     for (const IfctFood &food : ifct_foods) {
         char group[2] = {food.code[0], '\0'};
         foodstore::add_food(food.record_number, food.code, food.name.c_str(), food.folded_name, group);
+        foodstore::add_name(food.record_number, "name", food.name.c_str());
         foodstore::add_name(food.record_number, "scientific", food.scientific_name.c_str());
         foodstore::add_name(food.record_number, "local", food.local_names.c_str());
         for (size_t i = 0; i < ids.size(); i++)

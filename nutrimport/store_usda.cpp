@@ -1,6 +1,7 @@
 // The store's part of a USDA import: every food group, nutrient, food,
 // weight and value of the release as read (release.h), with the texts
 // that the text database leaves out.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +25,15 @@ static std::string utf8(const std::string &latin1)
     return out;
 }
 
+// A value's decimal text, which the reading checked, as the nearest
+// double (as strtod gives it, without the locale).
+static double decimal_value(const char *text, size_t length)
+{
+    double value = 0;
+    std::from_chars(text, text + length, value);
+    return value;
+}
+
 void write_usda_store()
 {
     store_begin("usda-sr", "USDA National Nutrient Database for Standard Reference");
@@ -41,15 +51,21 @@ void write_usda_store()
                            utf8(n.description).c_str(), utf8(n.units).c_str());
 
     // Long_Desc is the name; the common names and the scientific name are
-    // searched too.
+    // searched too.  Each table's rows come together, which lets them go
+    // in many to a statement.
     for (int f = 0; f < food_count; f++) {
         const Food &food = foods[f];
-        int record = record_number(&food);
         char ndb[8];
         char group[8];
         snprintf(ndb, sizeof ndb, "%05ld", food.ndb);
         snprintf(group, sizeof group, "%04ld", food.group);
-        foodstore::add_food(record, ndb, utf8(food.description).c_str(), food.name, group);
+        foodstore::add_food(record_number(&food), ndb, utf8(food.description).c_str(), food.name,
+                            group);
+    }
+    for (int f = 0; f < food_count; f++) {
+        const Food &food = foods[f];
+        int record = record_number(&food);
+        foodstore::add_name(record, "name", utf8(food.description).c_str());
         foodstore::add_name(record, "common", utf8(food.common_name).c_str());
         foodstore::add_name(record, "scientific", utf8(food.scientific_name).c_str());
     }
@@ -68,7 +84,7 @@ void write_usda_store()
         for (size_t i = food.first_value; i < food.value_end; i++) {
             const Value &v = values[i];
             foodstore::add_amount(record_number(&food), nutrient_ids[v.number],
-                         strtod(&value_text[v.text], nullptr));
+                         decimal_value(&value_text[v.text], v.length));
         }
     }
     store_finish();

@@ -6,6 +6,8 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
 
 #include "errors.h"
@@ -46,74 +48,163 @@ const char schema[] =
 const char group_sql[] = "INSERT INTO groups(code, name, file_number) VALUES (?, ?, ?)";
 const char nutrient_sql[] =
     "INSERT INTO nutrients(id, number, code, name, unit) VALUES (?, ?, ?, ?, ?)";
-const char food_sql[] =
-    "INSERT INTO foods(record, source, source_key, name, folded_name, group_code) "
-    "VALUES (?, ?, ?, ?, ?, ?)";
-const char portion_sql[] =
-    "INSERT INTO portions(food, seq, amount, description, grams) VALUES (?, ?, ?, ?, ?)";
-const char name_sql[] = "INSERT INTO names(food, kind, name) VALUES (?, ?, ?)";
 const char profile_sql[] =
     "INSERT INTO profiles(id, name, title, population, source) VALUES (?, ?, ?, ?, ?)";
 const char profile_amount_sql[] =
     "INSERT INTO profile_amounts(profile, nutrient, amount, kind, note) VALUES (?, ?, ?, ?, ?)";
 
-// The amounts, nearly all of a store's rows, go in AMOUNT_BATCH to a
-// statement: a whole import of SR26 takes 0.64x the time of one with a
-// statement a row (bench/README.md).  A batch's 900 parameters stay below
-// the 999 that older SQLite libraries allow.
-constexpr int AMOUNT_BATCH = 300;
-struct PendingAmount {
-    long food;
-    long nutrient;
-    double amount;
+// A value of a row that waits to go in; a text is kept in its batch's
+// texts, from at, length bytes.
+struct Value {
+    enum Kind { NONE, INTEGER, REAL, TEXT } kind;
+    union {
+        long integer;
+        double real;
+        struct {
+            unsigned at;
+            unsigned length;
+        } text;
+    };
 };
+
+// The rows of the tables that hold nearly all of a store's rows go in
+// many to a statement, as many as 900 parameters take (below the 999
+// that older SQLite libraries allow): the amounts 300 to a statement make
+// a whole import of SR26 0.64x the time of one with a statement a row
+// (bench/README.md).  Rows go in in the order they were given, each
+// table's waiting rows before a row of another, so that the file is the
+// one that a row to a statement would have made.
+struct Batch {
+    const char *table_and_columns;   // "amounts(food, nutrient, amount)"
+    int columns;
+    std::vector<Value> values;
+    std::string texts;
+    // The statements by their number of rows: a full batch's, and those
+    // of rows cut short by a row of another table.
+    std::map<int, std::unique_ptr<Statement>> statements;
+
+    int rows_per_statement() const { return 900 / columns; }
+};
+
+enum BatchName { AMOUNTS, FOODS, NAMES, PORTIONS, BATCH_COUNT };
 
 struct Written {
     Connection c;
     std::string source;
     long nutrient_count = 0;
     long profile_count = 0;
-    PendingAmount pending[AMOUNT_BATCH];
-    int pending_count = 0;
-    // The statement of a full batch; the last, shorter one gets its own.
-    std::unique_ptr<Statement> amount_batch;
+    Batch batches[BATCH_COUNT] = {
+        {"amounts(food, nutrient, amount)", 3, {}, {}, {}},
+        {"foods(record, source, source_key, name, folded_name, group_code)", 6, {}, {}, {}},
+        {"names(food, kind, name)", 3, {}, {}, {}},
+        {"portions(food, seq, amount, description, grams)", 5, {}, {}, {}},
+    };
+    Batch *waiting = nullptr;   // the batch whose rows wait, if any
 };
 Written *store;
 
-// INSERT INTO amounts of rows rows.
-std::string amounts_sql(int rows)
+std::string insert_sql(const Batch &b, int rows)
 {
-    std::string sql = "INSERT INTO amounts(food, nutrient, amount) VALUES (?, ?, ?)";
+    std::string row = "(?";
+    for (int i = 1; i < b.columns; i++)
+        row += ", ?";
+    row += ")";
+    std::string sql = std::string("INSERT INTO ") + b.table_and_columns + " VALUES " + row;
     for (int i = 1; i < rows; i++)
-        sql += ", (?, ?, ?)";
+        sql += ", " + row;
     return sql;
 }
 
-// Writes the pending amounts.
-void flush_amounts()
+// Writes the rows that wait.
+void flush_rows()
 {
-    if (store->pending_count == 0)
+    Batch *b = store->waiting;
+    if (!b)
         return;
-    std::unique_ptr<Statement> last;
-    if (store->pending_count < AMOUNT_BATCH)
-        last.reset(new Statement(store->c, amounts_sql(store->pending_count).c_str()));
-    Statement &s = last ? *last : *store->amount_batch;
-    for (int i = 0; i < store->pending_count; i++) {
-        s.bind(3 * i + 1, store->pending[i].food);
-        s.bind(3 * i + 2, store->pending[i].nutrient);
-        s.bind(3 * i + 3, store->pending[i].amount);
+    store->waiting = nullptr;
+    int rows = static_cast<int>(b->values.size()) / b->columns;
+    std::unique_ptr<Statement> &prepared_rows = b->statements[rows];
+    if (!prepared_rows)
+        prepared_rows.reset(new Statement(store->c, insert_sql(*b, rows).c_str()));
+    Statement &s = *prepared_rows;
+    for (size_t i = 0; i < b->values.size(); i++) {
+        const Value &v = b->values[i];
+        int at = static_cast<int>(i) + 1;
+        switch (v.kind) {
+        case Value::NONE:
+            break;
+        case Value::INTEGER:
+            s.bind(at, v.integer);
+            break;
+        case Value::REAL:
+            s.bind(at, v.real);
+            break;
+        case Value::TEXT:
+            s.bind(at, b->texts.data() + v.text.at, v.text.length);
+            break;
+        }
     }
     s.run();
-    store->pending_count = 0;
+    b->values.clear();
+    b->texts.clear();
 }
 
-// A statement of rows other than amounts, run once its values are
-// bound: the rows go in in the order they were given, so that the file
-// is the one that a row to a statement would have made.
+// Adds a row to a batch: its values follow, by add_value.
+Batch &begin_row(BatchName name)
+{
+    Batch &b = store->batches[name];
+    if (store->waiting != &b)
+        flush_rows();
+    store->waiting = &b;
+    return b;
+}
+
+void end_row(Batch &b)
+{
+    if (static_cast<int>(b.values.size()) == b.columns * b.rows_per_statement())
+        flush_rows();
+}
+
+void add_value(Batch &b, long v)
+{
+    Value value;
+    value.kind = Value::INTEGER;
+    value.integer = v;
+    b.values.push_back(value);
+}
+
+void add_value(Batch &b, double v)
+{
+    Value value;
+    value.kind = Value::REAL;
+    value.real = v;
+    b.values.push_back(value);
+}
+
+void add_value(Batch &b, const char *v)
+{
+    Value value;
+    value.kind = Value::TEXT;
+    size_t length = strlen(v);
+    value.text.at = static_cast<unsigned>(b.texts.size());
+    value.text.length = static_cast<unsigned>(length);
+    b.texts.append(v, length);
+    b.values.push_back(value);
+}
+
+void add_none(Batch &b)
+{
+    Value value;
+    value.kind = Value::NONE;
+    value.integer = 0;
+    b.values.push_back(value);
+}
+
+// A statement of a row that goes in alone, run once its values are bound.
 Statement &row(const char *sql)
 {
     assert(store);
-    flush_amounts();
+    flush_rows();
     return prepared(store->c, sql);
 }
 
@@ -135,7 +226,6 @@ void begin_reference_store(const std::string &path, const char *source, const ch
     execute(store->c, sql);
     execute(store->c, "BEGIN;");
     execute(store->c, schema);
-    store->amount_batch.reset(new Statement(store->c, amounts_sql(AMOUNT_BATCH).c_str()));
     char version[16];
     snprintf(version, sizeof version, "%d", REFERENCE_SCHEMA_VERSION);
     const char *rows[][2] = {
@@ -174,45 +264,48 @@ long add_nutrient(int number, const char *code, const char *name, const char *un
 void add_food(int record, const char *key, const char *name, const char *folded_name,
               const char *group_code)
 {
-    Statement &s = row(food_sql);
-    s.bind(1, record);
-    s.bind(2, store->source);
-    s.bind(3, key);
-    s.bind(4, name);
-    s.bind(5, folded_name);
-    s.bind(6, group_code);
-    s.run();
-    add_name(record, "name", name);
+    Batch &b = begin_row(FOODS);
+    add_value(b, static_cast<long>(record));
+    add_value(b, store->source.c_str());
+    add_value(b, key);
+    add_value(b, name);
+    add_value(b, folded_name);
+    add_value(b, group_code);
+    end_row(b);
 }
 
 void add_amount(int record, long nutrient, double amount)
 {
-    store->pending[store->pending_count++] = {record, nutrient, amount};
-    if (store->pending_count == AMOUNT_BATCH)
-        flush_amounts();
+    Batch &b = begin_row(AMOUNTS);
+    add_value(b, static_cast<long>(record));
+    add_value(b, nutrient);
+    add_value(b, amount);
+    end_row(b);
 }
 
 void add_portion(int record, int seq, double amount, const char *description, double grams)
 {
-    Statement &s = row(portion_sql);
-    s.bind(1, record);
-    s.bind(2, seq);
+    Batch &b = begin_row(PORTIONS);
+    add_value(b, static_cast<long>(record));
+    add_value(b, static_cast<long>(seq));
     if (amount >= 0)
-        s.bind(3, amount);
-    s.bind(4, description);
-    s.bind(5, grams);
-    s.run();
+        add_value(b, amount);
+    else
+        add_none(b);
+    add_value(b, description);
+    add_value(b, grams);
+    end_row(b);
 }
 
 void add_name(int record, const char *kind, const char *name)
 {
     if (name[0] == '\0')
         return;
-    Statement &s = row(name_sql);
-    s.bind(1, record);
-    s.bind(2, kind);
-    s.bind(3, name);
-    s.run();
+    Batch &b = begin_row(NAMES);
+    add_value(b, static_cast<long>(record));
+    add_value(b, kind);
+    add_value(b, name);
+    end_row(b);
 }
 
 const std::string &written_source() { return store->source; }
@@ -256,10 +349,11 @@ void add_profile_amount(long profile, long nutrient, double amount, const std::s
 
 void finish_reference_store()
 {
-    flush_amounts();
+    flush_rows();
     execute(store->c, "INSERT INTO name_search(name_search) VALUES ('rebuild');");
     execute(store->c, "COMMIT;");
-    store->amount_batch.reset();
+    for (Batch &b : store->batches)
+        b.statements.clear();
     std::string path = store->c.path;
     close_connection(store->c);
     delete store;

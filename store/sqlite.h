@@ -64,6 +64,11 @@ public:
     {
         check(sqlite3_bind_text(stmt_, i, value, -1, SQLITE_TRANSIENT));
     }
+    // Bytes that stay as they are until the statement has run.
+    void bind(int i, const char *value, size_t length)
+    {
+        check(sqlite3_bind_text(stmt_, i, value, static_cast<int>(length), SQLITE_STATIC));
+    }
     void bind_null(int i) { check(sqlite3_bind_null(stmt_, i)); }
 
     // True while there is a row; the end or a failure resets the
