@@ -72,9 +72,10 @@ std::string remembered_database()
              name.c_str());
     char buf[PATH_MAX + 2];
     ssize_t n = read(fd, buf, sizeof buf - 1);
+    int err = errno;
     close(fd);
     if (n < 0)
-        fail(EXIT_FILE, "can't read %s: %s\n", name.c_str(), error_text(errno));
+        fail(EXIT_FILE, "can't read %s: %s\n", name.c_str(), error_text(err));
     buf[n] = '\0';
     std::string dir(buf, strcspn(buf, "\n"));
     if (dir.empty() || dir[0] != '/')

@@ -67,12 +67,6 @@ void close_reference(ReferenceStore &store)
     close_connection(store.c);
 }
 
-std::string reference_source(ReferenceStore &store)
-{
-    Statement &s = prepared(store.c, "SELECT value FROM meta WHERE key = 'source'");
-    return s.step() ? s.text(0) : std::string();
-}
-
 std::vector<FoundFood> search_foods(ReferenceStore &store, const std::string &query)
 {
     std::vector<FoundFood> found;

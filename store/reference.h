@@ -71,9 +71,6 @@ struct ReferenceStore {
 bool open_reference(ReferenceStore &store, const std::string &dir);
 void close_reference(ReferenceStore &store);
 
-// The source the store was made from (meta.source).
-std::string reference_source(ReferenceStore &store);
-
 // Every food one of whose names matches the FTS5 query, in record order.
 std::vector<FoundFood> search_foods(ReferenceStore &store, const std::string &query);
 // False when no food has that record number, or that key of the source.

@@ -134,6 +134,30 @@ TEST(NutrdbStores, AChangeStandsOnlyWhenItsConfirmationIsWritten)
     }
 }
 
+// The same holds for a database that init makes: taken back, nothing
+// remembered.
+TEST(NutrdbStores, AnInitStandsOnlyWhenItsConfirmationIsWritten)
+{
+    for (bool closed : {true, false}) {
+        e2e::TempDir home;
+        e2e::Options o;
+        o.env = {"NUTRDB", "XDG_CONFIG_HOME=" + home.file("config"), "HOME=" + home.path()};
+        o.close_stdout = closed;
+        o.stdout_path = closed ? "" : "/dev/full";
+        e2e::Run r = e2e::run(e2e::nutrdb(), {"init", home.file("db")}, home.path(), o);
+        EXPECT_EQ(r.code, 1) << closed;
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("Can't write to standard output!"), std::string::npos) << r.err;
+        EXPECT_FALSE(home.exists("db")) << closed;
+        struct stat st;
+        EXPECT_NE(stat(home.file("config/nutrdb/database").c_str(), &st), 0) << closed;
+        // And the next init, with somewhere to say so, makes it.
+        o.close_stdout = false;
+        o.stdout_path = "";
+        EXPECT_EQ(e2e::run(e2e::nutrdb(), {"init", home.file("db")}, home.path(), o).code, 0);
+    }
+}
+
 TEST(NutrdbStores, ADamagedReferenceStoreIsNamedAsSuch)
 {
     e2e::TempDir db;
