@@ -26,6 +26,10 @@
 
 namespace {
 
+using e2e::entries;
+using e2e::start;
+using e2e::wait_for;
+
 std::string fixture(const std::string &name)
 {
     return e2e::source_dir() + "/tests/fixtures/" + name;
@@ -51,19 +55,6 @@ bool exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-std::set<std::string> entries(const std::string &dir)
-{
-    std::set<std::string> out;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                out.insert(n);
-        }
-        closedir(d);
-    }
-    return out;
-}
 
 bool has_entry_starting(const std::string &dir, const std::string &start)
 {
@@ -114,39 +105,6 @@ struct Home {
         return e2e::run(e2e::nutrdb(), args, tmp.path(), o);
     }
 };
-
-// Starts binary with args in cwd and the variables of env set, its
-// output thrown away; the process id.
-pid_t start(const std::string &binary, const std::vector<std::string> &args,
-            const std::string &cwd, const std::vector<std::string> &env = {})
-{
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(binary.c_str()));
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        dup2(null_fd, 2);
-        for (const std::string &e : env)
-            putenv(const_cast<char *>(e.c_str()));
-        if (chdir(cwd.c_str()) == 0)
-            execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// How a process ended: its exit code, or 128 + the signal.
-int wait_for(pid_t pid)
-{
-    int status;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 bool ended(pid_t pid, int *code)
 {

@@ -2,8 +2,6 @@
 // of older versions moved out of the reference store with nothing lost,
 // a change that stands only once its confirmation is written, and a
 // damaged reference store named as such.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,8 +15,6 @@
 
 #include "e2e.h"
 #include "store.h"
-
-extern char **environ;
 
 namespace {
 
@@ -202,29 +198,11 @@ TEST(NutrdbStores, EveryEntryAddedDuringParallelImportsIsKept)
         sources = {e2e::shared_dir() + "/usda-sr26", e2e::shared_dir() + "/ifct2017"};
         rounds = 2;
     }
-    std::vector<std::string> envs = env;
-    envs.push_back("PATH=/usr/bin:/bin");
-    std::vector<char *> envp;
-    for (std::string &e : envs)
-        envp.push_back(&e[0]);
-    envp.push_back(nullptr);
     std::set<long> reported;
     for (int round = 0; round < rounds; round++) {
         std::vector<pid_t> imports;
-        for (const std::string &source : sources) {
-            std::vector<std::string> args = {e2e::nutrdb(), "import", source};
-            std::vector<char *> argv;
-            for (std::string &a : args)
-                argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            pid_t pid;
-            ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-            posix_spawn_file_actions_destroy(&actions);
-            imports.push_back(pid);
-        }
+        for (const std::string &source : sources)
+            imports.push_back(e2e::start(e2e::nutrdb(), {"import", source}, home.path(), env));
         // Entries until both imports are done, and one after.
         for (int running = 2, tries = 0; running > 0 || tries == 0; tries++) {
             running = 0;

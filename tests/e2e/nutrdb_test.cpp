@@ -3,7 +3,6 @@
 // parallel diary writes and a diary write killed halfway.
 #include <signal.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,8 +21,6 @@
 
 #include "e2e.h"
 #include "store.h"
-
-extern char **environ;
 
 namespace {
 
@@ -366,40 +363,19 @@ TEST(NutrdbLog, EntriesTotalsAndDays)
     EXPECT_EQ(e2e::lines_of(again.err).size(), 1u);
 
     // An ambiguous food or a bad portion writes nothing.
-    std::string before = e2e::slurp(db.dir.file("foods.sqlite"));
+    e2e::Files before = db.dir.files();
     EXPECT_EQ(nutrdb({"log", "add", "egg", "1", "large"}, db.path()).code, 2);
     EXPECT_EQ(nutrdb({"log", "add", "1123", "1", "bucket"}, db.path()).code, 2);
-    EXPECT_EQ(e2e::slurp(db.dir.file("foods.sqlite")), before);
+    EXPECT_TRUE(db.dir.files() == before);
 }
 
+// A run of nutrdb in the background on the database in db.
 pid_t spawn_nutrdb(const std::vector<std::string> &args, const std::string &db)
 {
-    std::vector<std::string> all = {e2e::nutrdb()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &a : all)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"NUTRDB=" + db, "PATH=/usr/bin:/bin"};
-    std::vector<char *> envp;
-    for (std::string &e : env)
-        envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return e2e::start(e2e::nutrdb(), args, db, {"NUTRDB=" + db});
 }
 
-int wait_for(pid_t pid)
-{
-    int status;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using e2e::wait_for;
 
 TEST(NutrdbLog, ParallelAddsKeepEveryEntry)
 {

@@ -54,18 +54,7 @@ const std::vector<std::string> PROFILE_NAMES = {
     "dri-ear-men-19-50", "eu-pri-men",    "eu-ul-adults",
 };
 
-// Every entry of a directory, "." and ".." aside.
-std::set<std::string> entries(const std::string &path)
-{
-    std::set<std::string> out;
-    if (DIR *d = opendir(path.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                out.insert(e->d_name);
-        closedir(d);
-    }
-    return out;
-}
+using e2e::entries;
 
 // The profiles come from NUTR_PROFILES_DIR where it is set; the runs of
 // the other tests take data/profiles of the sources.

@@ -52,20 +52,7 @@ bool is_dir(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Every entry of a directory, "." and ".." left out.
-std::set<std::string> entries(const std::string &dir)
-{
-    std::set<std::string> out;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                out.insert(n);
-        }
-        closedir(d);
-    }
-    return out;
-}
+using e2e::entries;
 
 // The SQLite store beside the text database; nutrimport_store_test
 // compares its content.
@@ -669,14 +656,7 @@ pid_t start_import(const std::string &sr, const std::string &db)
     return pid;
 }
 
-// How a process ended: its exit code, or 128 + the signal.
-int wait_for(pid_t pid)
-{
-    int status;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using e2e::wait_for;
 
 bool has_entry_starting(const std::string &dir, const std::string &start)
 {

@@ -121,6 +121,50 @@ std::string slurp(const std::string &path)
     return s;
 }
 
+int start(const std::string &binary, const std::vector<std::string> &args, const std::string &cwd,
+          const std::vector<std::string> &env)
+{
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(binary.c_str()));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        for (const std::string &e : env)
+            putenv(const_cast<char *>(e.c_str()));
+        if (chdir(cwd.c_str()) == 0)
+            execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int wait_for(int pid)
+{
+    int status;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::set<std::string> entries(const std::string &dir)
+{
+    std::set<std::string> out;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..")
+                out.insert(n);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;

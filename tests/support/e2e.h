@@ -4,6 +4,7 @@
 #define NUTR_TESTS_E2E_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,17 @@ private:
     std::string dir_;
     bool mounted_;
 };
+
+// Starts binary with args in cwd and the variables of env ("NAME=value")
+// set, its output thrown away, and returns at once: the process id.
+int start(const std::string &binary, const std::vector<std::string> &args,
+          const std::string &cwd, const std::vector<std::string> &env = {});
+// How a started process ended: its exit code, or 128 + the signal.
+int wait_for(int pid);
+
+// Every entry of a directory, "." and ".." left out; none when it cannot
+// be read.
+std::set<std::string> entries(const std::string &dir);
 
 // Reads a whole file; empty when it cannot be read.
 std::string slurp(const std::string &path);
