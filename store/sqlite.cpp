@@ -4,8 +4,10 @@
 
 #include <cassert>
 #include <cerrno>
+#include <climits>
 
 #include "errors.h"
+#include "replace.h"
 #include "text.h"
 
 namespace foodstore {
@@ -33,9 +35,23 @@ void store_failed(const Connection &c)
 bool open_connection(Connection &c, const std::string &path, OpenMode mode)
 {
     c.path = path;
+    // A store that is written is reached through links of the user's own
+    // only (the rule of every file the programs write), and opened where
+    // they lead, so that no link planted meanwhile is followed.
+    std::string target = path;
+    if (mode != OPEN_READ) {
+        char resolved[PATH_MAX];
+        if (!resolve_own_links(path.c_str(), resolved, sizeof resolved)) {
+            if (errno == EPERM)
+                fail(EXIT_FILE, "%s is a link of another user's; it is not followed\n",
+                     path.c_str());
+            fail(EXIT_FILE, "%s: %s\n", path.c_str(), error_text(errno));
+        }
+        target = resolved;
+    }
     if (mode != OPEN_CREATE) {
         struct stat st;
-        if (stat(path.c_str(), &st) != 0) {
+        if (stat(target.c_str(), &st) != 0) {
             if (errno == ENOENT)
                 return false;
             fail(EXIT_FILE, "%s: %s\n", path.c_str(), error_text(errno));
@@ -46,7 +62,9 @@ bool open_connection(Connection &c, const std::string &path, OpenMode mode)
     int flags = SQLITE_OPEN_NOMUTEX | (mode == OPEN_READ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     if (mode == OPEN_CREATE)
         flags |= SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(path.c_str(), &c.db, flags, nullptr) != SQLITE_OK)
+    if (mode != OPEN_READ)
+        flags |= SQLITE_OPEN_NOFOLLOW;
+    if (sqlite3_open_v2(target.c_str(), &c.db, flags, nullptr) != SQLITE_OK)
         store_failed(c);
     sqlite3_extended_result_codes(c.db, 1);
     // Parallel runs wait for each other's writes rather than fail.

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -151,6 +152,35 @@ TEST(NutrdbStores, AnInitStandsOnlyWhenItsConfirmationIsWritten)
         o.close_stdout = false;
         o.stdout_path = "";
         EXPECT_EQ(e2e::run(e2e::nutrdb(), {"init", home.file("db")}, home.path(), o).code, 0);
+    }
+}
+
+// The personal store is written through links of the user's own only:
+// one that another user planted is not followed.
+TEST(NutrdbStores, APersonalStoreIsReachedOnlyThroughTheUsersOwnLinks)
+{
+    for (bool theirs : {false, true}) {
+        if (theirs && geteuid() != 0)
+            continue;   // only root can give a link to another user
+        e2e::TempDir db;
+        e2e::TempDir elsewhere;
+        db.write("foods.sqlite", e2e::slurp(bundled_store));
+        std::string target = elsewhere.file("personal.sqlite");
+        ASSERT_EQ(symlink(target.c_str(), db.file("personal.sqlite").c_str()), 0);
+        if (theirs) {
+            ASSERT_EQ(lchown(db.file("personal.sqlite").c_str(), 12345, static_cast<gid_t>(-1)), 0);
+        }
+        e2e::Run r = nutrdb(db, {"log", "add", "--date", "2024-08-01", "1123", "50"});
+        if (theirs) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err, "nutrdb: " + db.file("personal.sqlite") +
+                                 " is a link of another user's; it is not followed\n");
+            EXPECT_TRUE(e2e::entries(elsewhere.path()).empty());
+        } else {
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(e2e::store_value(target, "SELECT count(*) FROM diary"), "1");
+            EXPECT_EQ(day(db, "2024-08-01")["entries"].size(), 1u);
+        }
     }
 }
 
