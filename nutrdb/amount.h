@@ -21,6 +21,12 @@ struct AmountChoice {
 // blanks).  The grammar, case aside:
 //   NUMBER [UNIT]            grams (g, gram, grams), oz, lb, kg and their
 //                            long names; no unit means grams
+//                            NUMBER is a decimal (150, 0.5), a fraction of
+//                            whole numbers (1/2, 3/2) or a vulgar fraction
+//                            (U+00BC..U+00BE, U+2150..U+215E), or a whole
+//                            number and a fraction less than one after it or
+//                            blanks (1 1/2, 1½, 1 ½); the heading shows a
+//                            fraction in ASCII, "1 1/2 cup"
 //   -N | #N                  the food's Nth portion
 //   [NUMBER] DESCRIPTION     the portion whose description is DESCRIPTION
 //                            or begins with it, NUMBER times its amount's
