@@ -45,7 +45,7 @@ const Command commands[] = {
      "score.  FOOD is a record number or words (one argument) as for find.\n"
      "AMOUNT: grams (150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by\n"
      "number (-1, #2) or the beginning of its description, with a multiplier\n"
-     "(large, 2 large, 0.5 cup); 100 g when left out.\n"},
+     "(large, 2 large, 0.5 cup, 1 1/2 cup; 3/4 oz too); 100 g when left out.\n"},
     {"log", run_log,
      "log [add|remove|list] [--date D] [--week] [--from D --to D] [--meal NAME] ...",
      "The food diary:\n"
