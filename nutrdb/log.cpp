@@ -2,11 +2,14 @@
 // profile; what its actions share, and the choice of action.
 #include "log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "errors.h"
 #include "nutrient_numbers.h"
 #include "places.h"
+#include "shown.h"
 
 namespace diary {
 
@@ -65,8 +68,32 @@ struct tm parse_date(const std::string &text)
     usage_error("log", "not a date: \"" + text + "\" (YYYY-MM-DD, today or yesterday)");
 }
 
+long entry_number(const std::string &number)
+{
+    // Plain decimal digits, as the listings give it: no sign, no blank, no
+    // leading zero, and within range rather than cut down to it.
+    bool digits = !number.empty() && number[0] != '0' &&
+                  number.find_first_not_of("0123456789") == std::string::npos;
+    errno = 0;
+    long id = digits ? strtol(number.c_str(), nullptr, 10) : 0;
+    if (!digits || errno == ERANGE)
+        usage_error("log", "not an entry number: \"" + number + "\"");
+    return id;
+}
+
+namespace {
+
+const int day_columns[] = {NUTRIENT_ENERGY_KCAL, NUTRIENT_PROTEIN, NUTRIENT_FAT,
+                           NUTRIENT_CARBOHYDRATE, NUTRIENT_FIBRE};
+
+}  // namespace
+
 EntryFoods::EntryFoods(Store &s, const std::vector<Nutrient> &nutrients) : store(s), energy_id(0)
 {
+    for (int number : day_columns)
+        for (const Nutrient &n : nutrients)
+            if (n.number == number)
+                columns.push_back(n);
     for (const Nutrient &n : nutrients)
         if (n.number == NUTRIENT_ENERGY_KCAL)
             energy_id = n.id;
@@ -77,7 +104,7 @@ EntryFoods::Known &EntryFoods::of(const DiaryEntry &e)
     auto key = std::make_pair(e.food_source, e.food_key);
     auto found = known.find(key);
     if (found == known.end()) {
-        Known k = {false, {}, false, 0.0};
+        Known k = {false, {}, false, {}};
         k.there = !e.food_key.empty() &&
                   food_by_key(store.reference, e.food_source, e.food_key, k.food);
         found = known.emplace(key, k).first;
@@ -97,11 +124,24 @@ std::string EntryFoods::name(const DiaryEntry &e)
     return k.there ? k.food.name : e.food_name + " (not in this database)";
 }
 
-bool EntryFoods::energy(const DiaryEntry &e, double *kcal)
+void EntryFoods::keep(Known &k, const std::map<int, double> &amounts)
+{
+    for (const Nutrient &n : columns) {
+        auto found = amounts.find(n.id);
+        if (found != amounts.end())
+            k.figures[n.id] = found->second;
+    }
+    k.read = true;
+}
+
+bool EntryFoods::amount(const DiaryEntry &e, int nutrient_id, double *value)
 {
     Known &k = of(e);
-    *kcal = k.kcal * e.grams / 100.0;
-    return k.has_kcal;
+    if (k.there && !k.read)
+        keep(k, food_amounts(store.reference, k.food.record));
+    auto found = k.figures.find(nutrient_id);
+    *value = found != k.figures.end() ? found->second * e.grams / 100.0 : 0.0;
+    return found != k.figures.end();
 }
 
 // Each food's amounts are read once and added for all of its entries, so
@@ -135,10 +175,7 @@ std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &fro
     }
     for (const auto &use : uses) {
         std::map<int, double> amounts = food_amounts(store.reference, use.first);
-        EntryFoods::Known *k = known[use.first];
-        auto energy = amounts.find(foods.energy_id);
-        k->has_kcal = energy != amounts.end();
-        k->kcal = k->has_kcal ? energy->second : 0.0;
+        foods.keep(*known[use.first], amounts);
         for (const auto &day_grams : use.second) {
             Totals &t = days[day_grams.first].totals;
             for (const auto &a : amounts) {
@@ -176,35 +213,34 @@ nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e)
     return j;
 }
 
+std::string entry_line(EntryFoods &foods, const DiaryEntry &e)
+{
+    char grams[64];
+    snprintf(grams, sizeof grams, " (%g g)", e.grams);
+    return "Entry " + std::to_string(e.id) + " on " + e.date + ": " + shown(e.portion) + " of " +
+           shown(foods.name(e)) + grams;
+}
+
 }  // namespace diary
 
 using namespace diary;
 
-void run_log(const std::vector<std::string> &args)
+namespace {
+
+// The listing of a day or of a run of days.
+void list(const Args &a)
 {
-    Args a = parse_args("log", args, {"date", "week", "from", "to", "meal", "profile", "format"});
-    std::string action = a.words.empty() ? "list" : a.words[0];
-    if (action == "add") {
-        if (a.week || !a.from.empty() || !a.to.empty())
-            usage_error("log", "log add takes one --date");
-        add_entry(a);
-        return;
-    }
-    if (action == "remove") {
-        remove_entry(a);
-        return;
-    }
-    if (action != "list")
-        usage_error("log", "no log action \"" + action + "\"; use add, list or remove");
     if (a.words.size() > 1)
         usage_error("log", "log list takes options only");
-    if (!a.meal.empty())
-        usage_error("log", "--meal goes with log add");
+    if (a.meal_given)
+        usage_error("log", "--meal goes with log add, edit and copy");
     bool range = !a.from.empty() || !a.to.empty();
     if (range && (a.from.empty() || a.to.empty()))
         usage_error("log", "--from and --to go together");
     if (range && (a.week || !a.date.empty()))
         usage_error("log", "--from and --to take the place of --date and --week");
+    if (!a.nutrients.empty() && (range || a.week || a.format != FORMAT_CSV))
+        usage_error("log", "--nutrients goes with the CSV of one day");
     struct tm from, to;
     if (range) {
         from = parse_date(a.from);
@@ -226,4 +262,46 @@ void run_log(const std::vector<std::string> &args)
     else
         list_day(store, a, profile, from);
     close_store(store);
+}
+
+void add(const Args &a)
+{
+    if (a.week || !a.from.empty() || !a.to.empty())
+        usage_error("log", "log add takes one --date");
+    add_entry(a);
+}
+
+struct Action {
+    const char *name;
+    void (*run)(const Args &a);
+    // Its options; any other of log's is unknown to it.
+    std::vector<std::string> options;
+};
+
+const Action actions[] = {
+    {"list", list, {"date", "week", "from", "to", "meal", "profile", "format", "nutrients"}},
+    {"add", add, {"date", "week", "from", "to", "meal", "profile", "format"}},
+    {"edit", edit_entry, {"date", "meal", "format"}},
+    {"copy", copy_entries, {"from", "to", "meal", "format"}},
+    {"remove", remove_entry, {"date", "week", "from", "to", "meal", "profile", "format"}},
+    {"find", find_entries, {"limit", "format"}},
+};
+
+}  // namespace
+
+void run_log(const std::vector<std::string> &args)
+{
+    // The words are read with every option of log, to find the action;
+    // then again with the action's own.
+    Args any = parse_args("log", args,
+                          {"date", "week", "from", "to", "meal", "profile", "format", "limit",
+                           "nutrients"});
+    std::string name = any.words.empty() ? "list" : any.words[0];
+    for (const Action &action : actions) {
+        if (name == action.name) {
+            action.run(parse_args("log", args, action.options));
+            return;
+        }
+    }
+    usage_error("log", "no log action \"" + name + "\"; use add, list, edit, copy, remove or find");
 }
