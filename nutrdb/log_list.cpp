@@ -71,9 +71,9 @@ const std::vector<Column> entry_csv_columns = {
 std::vector<std::string> entry_csv_row(EntryFoods &foods, const DiaryEntry &e)
 {
     const Food *f = foods.food(e);
-    return {std::to_string(e.id), e.date,         e.meal,           f ? std::to_string(f->record) : "",
-            foods.name(e),        e.food_entered, e.amount_entered, e.portion,
-            csv_number(e.grams)};
+    return {std::to_string(e.id),     e.date,          e.meal,
+            f ? std::to_string(f->record) : "", foods.name(e), e.food_entered,
+            e.amount_entered,         e.portion,       csv_number(e.grams)};
 }
 
 std::string energy_csv(EntryFoods &foods, const DiaryEntry &e)
@@ -151,9 +151,10 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
             nlohmann::json entries = nlohmann::json::array();
             for (const DiaryEntry *e : m.entries)
                 entries.push_back(entry_json(foods, *e));
+            Report totals = make_report(foods.columns, m.totals, daily);
             by_meal.push_back({{"meal", m.name},
                                {"entries", entries},
-                               {"totals", report_json(make_report(foods.columns, m.totals, daily))["nutrients"]}});
+                               {"totals", report_json(totals)["nutrients"]}});
         }
         nlohmann::json doc = {{"date", day.date}, {"profile", profile.name}, {"entries", list},
                               {"meals", by_meal}};
@@ -185,7 +186,8 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
             double kcal;
             bool has_kcal = foods.energy(*e, &kcal);
             entries.rows.push_back({std::to_string(e->id), e->meal, foods.name(*e), e->portion,
-                                    show_amount(e->grams), has_kcal ? show_amount(kcal) : "missing"});
+                                    show_amount(e->grams),
+                                    has_kcal ? show_amount(kcal) : "missing"});
         }
         std::vector<std::string> row = {meal_shown(m.name), std::to_string(m.entries.size())};
         for (const Nutrient &n : foods.columns)
@@ -301,8 +303,8 @@ bool holds_every_word(const std::string &name, const std::vector<std::string> &w
         while (n < w.size() && n < one.size() && w[n] == one[n])
             n++;
         std::string stem = w.substr(0, n);
-        if (std::none_of(own.begin(), own.end(),
-                         [&](const std::string &o) { return o.compare(0, stem.size(), stem) == 0; }))
+        auto begins = [&](const std::string &o) { return o.compare(0, stem.size(), stem) == 0; };
+        if (std::none_of(own.begin(), own.end(), begins))
             return false;
     }
     return true;
@@ -365,7 +367,8 @@ void find_entries(const Args &a)
             write_line(std::to_string(shown_count) + " of " + std::to_string(found.size()) +
                        " entries match (--limit 0 shows all)");
         else
-            write_line(std::to_string(found.size()) + (found.size() == 1 ? " entry matches" : " entries match"));
+            write_line(std::to_string(found.size()) +
+                       (found.size() == 1 ? " entry matches" : " entries match"));
     }
     close_store(store);
 }
