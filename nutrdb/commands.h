@@ -19,9 +19,11 @@ struct Args {
     long limit = -1;                  // -1: as many as fit a screen
     std::string date;
     std::string meal;
+    bool meal_given = false;          // --meal "" stands for no meal
     std::string from;
     std::string to;
     std::string source = "usda";
+    std::string nutrients;            // "all" or empty
     bool week = false;
 };
 

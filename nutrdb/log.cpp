@@ -1,20 +1,17 @@
 // log: the food diary in the store, a day or a run of days against a
-// profile.
+// profile; what its actions share, and the choice of action.
+#include "log.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
-#include "commands.h"
 #include "errors.h"
 #include "nutrient_numbers.h"
 #include "places.h"
 #include "shown.h"
 
-namespace {
-
-// The longest run of days one listing covers.
-constexpr int MAX_DAYS = 366;
+namespace diary {
 
 std::string date_text(const struct tm &t)
 {
@@ -22,6 +19,8 @@ std::string date_text(const struct tm &t)
     snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     return buf;
 }
+
+namespace {
 
 // Noon of a day, so that a change of clocks never moves it to another day.
 struct tm day_of(int year, int month, int day)
@@ -36,6 +35,8 @@ struct tm day_of(int year, int month, int day)
     return t;
 }
 
+}  // namespace
+
 struct tm today()
 {
     time_t now = time(nullptr);
@@ -49,9 +50,7 @@ struct tm plus_days(struct tm t, int days)
     return day_of(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday + days);
 }
 
-// YYYY-MM-DD of a real day, today or yesterday; anything else is a usage
-// error.  Empty stands for an option left out (parse_args refuses an empty
-// value): today.
+// parse_args refuses an empty value, so empty is only an option left out.
 struct tm parse_date(const std::string &text)
 {
     if (text.empty() || text == "today")
@@ -69,65 +68,82 @@ struct tm parse_date(const std::string &text)
     usage_error("log", "not a date: \"" + text + "\" (YYYY-MM-DD, today or yesterday)");
 }
 
-// The reference food of each entry, looked up once a run by its source
-// and key; an entry whose food this database lacks keeps its grams and
-// its name, and has no amounts.  Of each food's amounts only the energy
-// is kept, for the entries' rows.
-struct EntryFoods {
-    Store &store;
-    int energy_id;   // the energy's nutrient id, 0 when the store has none
-    struct Known {
-        bool there;
-        Food food;
-        bool has_kcal;
-        double kcal;   // per 100 g
-    };
-    std::map<std::pair<std::string, std::string>, Known> known;
+long entry_number(const std::string &number)
+{
+    // Plain decimal digits, as the listings give it: no sign, no blank, no
+    // leading zero, and within range rather than cut down to it.
+    bool digits = !number.empty() && number[0] != '0' &&
+                  number.find_first_not_of("0123456789") == std::string::npos;
+    errno = 0;
+    long id = digits ? strtol(number.c_str(), nullptr, 10) : 0;
+    if (!digits || errno == ERANGE)
+        usage_error("log", "not an entry number: \"" + number + "\"");
+    return id;
+}
 
-    EntryFoods(Store &s, const std::vector<Nutrient> &nutrients) : store(s), energy_id(0)
-    {
+namespace {
+
+const int day_columns[] = {NUTRIENT_ENERGY_KCAL, NUTRIENT_PROTEIN, NUTRIENT_FAT,
+                           NUTRIENT_CARBOHYDRATE, NUTRIENT_FIBRE};
+
+}  // namespace
+
+EntryFoods::EntryFoods(Store &s, const std::vector<Nutrient> &nutrients) : store(s), energy_id(0)
+{
+    for (int number : day_columns)
         for (const Nutrient &n : nutrients)
-            if (n.number == NUTRIENT_ENERGY_KCAL)
-                energy_id = n.id;
-    }
-    Known &of(const DiaryEntry &e)
-    {
-        auto key = std::make_pair(e.food_source, e.food_key);
-        auto found = known.find(key);
-        if (found == known.end()) {
-            Known k = {false, {}, false, 0.0};
-            k.there = !e.food_key.empty() &&
-                      food_by_key(store.reference, e.food_source, e.food_key, k.food);
-            found = known.emplace(key, k).first;
-        }
-        return found->second;
-    }
-    const Food *food(const DiaryEntry &e)
-    {
-        Known &k = of(e);
-        return k.there ? &k.food : nullptr;
-    }
-    std::string name(const DiaryEntry &e)
-    {
-        Known &k = of(e);
-        return k.there ? k.food.name : e.food_name + " (not in this database)";
-    }
-    // The entry's energy, false when its food has no figure for it.
-    bool energy(const DiaryEntry &e, double *kcal)
-    {
-        Known &k = of(e);
-        *kcal = k.kcal * e.grams / 100.0;
-        return k.has_kcal;
-    }
-};
+            if (n.number == number)
+                columns.push_back(n);
+    for (const Nutrient &n : nutrients)
+        if (n.number == NUTRIENT_ENERGY_KCAL)
+            energy_id = n.id;
+}
 
-struct Day {
-    std::string date;
-    std::vector<DiaryEntry> entries;
-    Totals totals;
-};
+EntryFoods::Known &EntryFoods::of(const DiaryEntry &e)
+{
+    auto key = std::make_pair(e.food_source, e.food_key);
+    auto found = known.find(key);
+    if (found == known.end()) {
+        Known k = {false, {}, false, {}};
+        k.there = !e.food_key.empty() &&
+                  food_by_key(store.reference, e.food_source, e.food_key, k.food);
+        found = known.emplace(key, k).first;
+    }
+    return found->second;
+}
 
-// The entries of each day from one date to another, with their totals.
+const Food *EntryFoods::food(const DiaryEntry &e)
+{
+    Known &k = of(e);
+    return k.there ? &k.food : nullptr;
+}
+
+std::string EntryFoods::name(const DiaryEntry &e)
+{
+    Known &k = of(e);
+    return k.there ? k.food.name : e.food_name + " (not in this database)";
+}
+
+void EntryFoods::keep(Known &k, const std::map<int, double> &amounts)
+{
+    for (const Nutrient &n : columns) {
+        auto found = amounts.find(n.id);
+        if (found != amounts.end())
+            k.figures[n.id] = found->second;
+    }
+    k.read = true;
+}
+
+bool EntryFoods::amount(const DiaryEntry &e, int nutrient_id, double *value)
+{
+    Known &k = of(e);
+    if (k.there && !k.read)
+        keep(k, food_amounts(store.reference, k.food.record));
+    auto found = k.figures.find(nutrient_id);
+    *value = found != k.figures.end() ? found->second * e.grams / 100.0 : 0.0;
+    return found != k.figures.end();
+}
+
 // Each food's amounts are read once and added for all of its entries, so
 // that what the run holds grows with the entries it shows, not with
 // their foods' figures.
@@ -159,10 +175,7 @@ std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &fro
     }
     for (const auto &use : uses) {
         std::map<int, double> amounts = food_amounts(store.reference, use.first);
-        EntryFoods::Known *k = known[use.first];
-        auto energy = amounts.find(foods.energy_id);
-        k->has_kcal = energy != amounts.end();
-        k->kcal = k->has_kcal ? energy->second : 0.0;
+        foods.keep(*known[use.first], amounts);
         for (const auto &day_grams : use.second) {
             Totals &t = days[day_grams.first].totals;
             for (const auto &a : amounts) {
@@ -172,65 +185,6 @@ std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &fro
         }
     }
     return days;
-}
-
-void add_entry(const Args &a)
-{
-    if (a.words.size() < 3)
-        usage_error("log", "log add needs a food and an amount");
-    std::string date = date_text(parse_date(a.date));
-    Store store;
-    open_store(store, database_dir());
-    Food food = resolve_food(store, a.words[1]);
-    std::vector<std::string> amount_words(a.words.begin() + 2, a.words.end());
-    AmountChoice amount = amount_for(store, food, amount_words);
-    std::string typed;
-    for (const std::string &w : amount_words)
-        typed += (typed.empty() ? "" : " ") + w;
-    DiaryEntry e = {0,          date,        a.meal,         food.source, food.source_key,
-                    food.name,  a.words[1],  typed,          amount.portion, amount.grams};
-    begin_change(store);
-    e.id = add_diary_entry(store.personal, e);
-    if (a.format == FORMAT_JSON) {
-        write_json({{"id", e.id}, {"date", e.date}, {"meal", e.meal}, {"food", food_json(food)},
-                    {"portion", e.portion}, {"grams", e.grams}});
-    } else {
-        printf("Entry %ld on %s: %s of %s (%g g)\n", e.id, e.date.c_str(), shown(e.portion).c_str(),
-               shown(food.name).c_str(), e.grams);
-    }
-    // The entry stands only once the confirmation is out.
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! The entry is not added.\n");
-    commit_change(store);
-    close_store(store);
-}
-
-void remove_entry(const Args &a)
-{
-    if (a.words.size() != 2)
-        usage_error("log", "log remove needs one entry number");
-    // Plain decimal digits, as the listings give it: no sign, no blank, no
-    // leading zero, and within range rather than cut down to it.
-    const std::string &number = a.words[1];
-    bool digits = !number.empty() && number[0] != '0' &&
-                  number.find_first_not_of("0123456789") == std::string::npos;
-    errno = 0;
-    long id = digits ? strtol(number.c_str(), nullptr, 10) : 0;
-    if (!digits || errno == ERANGE)
-        usage_error("log", "not an entry number: \"" + number + "\"");
-    Store store;
-    open_store(store, database_dir());
-    begin_change(store);
-    if (!remove_diary_entry(store.personal, id))
-        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
-    if (a.format != FORMAT_JSON)
-        printf("Entry %ld removed\n", id);
-    else
-        write_json({{"removed", id}});
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! The entry is not removed.\n");
-    commit_change(store);
-    close_store(store);
 }
 
 nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e)
@@ -259,182 +213,34 @@ nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e)
     return j;
 }
 
-void list_day(Store &store, const Args &a, const Profile &profile, const struct tm &date)
+std::string entry_line(EntryFoods &foods, const DiaryEntry &e)
 {
-    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
-    EntryFoods foods(store, nutrients);
-    Day day = days_from(store, foods, date, date)[0];
-    Report report = make_report(nutrients, day.totals, profile_amounts(store.reference, profile.id));
-    if (a.format == FORMAT_JSON) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const DiaryEntry &e : day.entries)
-            list.push_back(entry_json(foods, e));
-        nlohmann::json doc = {{"date", day.date}, {"profile", profile.name}, {"entries", list}};
-        nlohmann::json totals = report_json(report);
-        doc["totals"] = totals["nutrients"];
-        doc["energy_shares"] = totals["energy_shares"];
-        doc["protein_score"] = totals["protein_score"];
-        write_json(doc);
-        return;
-    }
-    if (a.format == FORMAT_CSV) {
-        Table t;
-        t.columns = {{"id", false, false},      {"date", false, false},   {"meal", false, false},
-                     {"record", false, false},  {"food", false, false},   {"food_entered", false, false},
-                     {"amount_entered", false, false}, {"portion", false, false}, {"grams", false, false}};
-        for (const DiaryEntry &e : day.entries) {
-            const Food *f = foods.food(e);
-            t.rows.push_back({std::to_string(e.id), e.date, e.meal,
-                              f ? std::to_string(f->record) : "", foods.name(e), e.food_entered,
-                              e.amount_entered, e.portion, csv_number(e.grams)});
-        }
-        write_csv(t);
-        return;
-    }
-    int width = output_width();
-    if (day.entries.empty()) {
-        write_line("No entries on " + day.date);
-        return;
-    }
-    Table entries;
-    entries.columns = {{"ID", true, false},      {"Meal", false, true}, {"Food", false, true},
-                       {"Portion", false, true}, {"Grams", true, false}, {"kcal", true, false}};
-    for (const DiaryEntry &e : day.entries) {
-        double kcal;
-        bool has_kcal = foods.energy(e, &kcal);
-        entries.rows.push_back({std::to_string(e.id), e.meal, foods.name(e), e.portion,
-                                show_amount(e.grams), has_kcal ? show_amount(kcal) : "missing"});
-    }
-    write_line(day.date + ": " + std::to_string(day.entries.size()) + " entr" +
-               (day.entries.size() == 1 ? "y" : "ies"));
-    write_table(entries, width);
-    write_line("");
-    write_line("Totals against " + profile.name + ":");
-    for (const std::string &line : {shares_line(report), score_line(report)})
-        if (!line.empty())
-            write_line(line);
-    write_table(report_table(report, profile.name, output_is_terminal()), width);
+    char grams[64];
+    snprintf(grams, sizeof grams, " (%g g)", e.grams);
+    return "Entry " + std::to_string(e.id) + " on " + e.date + ": " + shown(e.portion) + " of " +
+           shown(foods.name(e)) + grams;
 }
 
-// A few nutrients stand for a day in a listing of days.
-const int day_columns[] = {NUTRIENT_ENERGY_KCAL, NUTRIENT_PROTEIN, NUTRIENT_FAT,
-                           NUTRIENT_CARBOHYDRATE, NUTRIENT_FIBRE};
+}  // namespace diary
 
-void list_days(Store &store, const Args &a, const Profile &profile, const struct tm &from,
-               const struct tm &to)
+using namespace diary;
+
+namespace {
+
+// The listing of a day or of a run of days.
+void list(const Args &a)
 {
-    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
-    std::map<int, double> daily = profile_amounts(store.reference, profile.id);
-    EntryFoods foods(store, nutrients);
-    std::vector<Day> days = days_from(store, foods, from, to);
-    Totals sum;
-    int counted = 0;
-    nlohmann::json list = nlohmann::json::array();
-    Table table;
-    table.columns = {{"Date", false, false}, {"Entries", true, false}};
-    std::vector<const Nutrient *> shown;
-    for (int number : day_columns)
-        for (const Nutrient &n : nutrients)
-            if (n.number == number) {
-                shown.push_back(&n);
-                table.columns.push_back({n.name + " " + n.unit, true, false});
-            }
-    for (const Day &day : days) {
-        if (a.format == FORMAT_JSON) {
-            Report r = make_report(nutrients, day.totals, daily);
-            list.push_back({{"date", day.date}, {"entries", day.entries.size()},
-                            {"totals", report_json(r)["nutrients"]}});
-        }
-        std::vector<std::string> row = {day.date, std::to_string(day.entries.size())};
-        for (const Nutrient *n : shown) {
-            auto c = day.totals.counts.find(n->id);
-            row.push_back(c == day.totals.counts.end() ? (day.entries.empty() ? "" : "missing")
-                                                       : show_amount(day.totals.amounts.at(n->id)));
-        }
-        table.rows.push_back(row);
-        if (day.entries.empty())
-            continue;
-        counted++;
-        sum.entries += day.totals.entries;
-        for (const auto &x : day.totals.amounts)
-            sum.amounts[x.first] += x.second;
-        for (const auto &x : day.totals.counts)
-            sum.counts[x.first] += x.second;
-    }
-    // The average of the days with entries.
-    Totals average = sum;
-    for (auto &x : average.amounts)
-        x.second /= counted > 0 ? counted : 1;
-    Report avg = make_report(nutrients, average, daily);
-    if (a.format == FORMAT_JSON) {
-        write_json({{"from", date_text(from)},
-                    {"to", date_text(to)},
-                    {"profile", profile.name},
-                    {"days", list},
-                    {"average", {{"days", counted}, {"totals", report_json(avg)["nutrients"]}}}});
-        return;
-    }
-    if (a.format == FORMAT_CSV) {
-        Table t;
-        t.columns = {{"date", false, false},   {"entries", false, false}, {"number", false, false},
-                     {"code", false, false},   {"nutrient", false, false}, {"unit", false, false},
-                     {"amount", false, false}, {"missing_entries", false, false}};
-        for (const Day &day : days) {
-            Report r = make_report(nutrients, day.totals, daily);
-            for (const NutrientLine &l : r.lines)
-                if (!day.entries.empty())
-                    t.rows.push_back({day.date, std::to_string(day.entries.size()),
-                                      l.nutrient.number ? std::to_string(l.nutrient.number) : "",
-                                      l.nutrient.code, l.nutrient.name, l.nutrient.unit,
-                                      l.present ? csv_number(l.amount) : "",
-                                      std::to_string(l.missing)});
-        }
-        write_csv(t);
-        return;
-    }
-    std::vector<std::string> row = {"average", std::to_string(counted) + " days"};
-    for (const Nutrient *n : shown) {
-        auto c = average.counts.find(n->id);
-        row.push_back(c == average.counts.end() ? "" : show_amount(average.amounts.at(n->id)));
-    }
-    table.rows.push_back(row);
-    int width = output_width();
-    write_table(table, width);
-    if (counted == 0)
-        return;
-    write_line("");
-    write_line("Average of the " + std::to_string(counted) + " days with entries against " +
-               profile.name + ":");
-    write_table(report_table(avg, profile.name, output_is_terminal()), width);
-}
-
-}  // namespace
-
-void run_log(const std::vector<std::string> &args)
-{
-    Args a = parse_args("log", args, {"date", "week", "from", "to", "meal", "profile", "format"});
-    std::string action = a.words.empty() ? "list" : a.words[0];
-    if (action == "add") {
-        if (a.week || !a.from.empty() || !a.to.empty())
-            usage_error("log", "log add takes one --date");
-        add_entry(a);
-        return;
-    }
-    if (action == "remove") {
-        remove_entry(a);
-        return;
-    }
-    if (action != "list")
-        usage_error("log", "no log action \"" + action + "\"; use add, list or remove");
     if (a.words.size() > 1)
         usage_error("log", "log list takes options only");
-    if (!a.meal.empty())
-        usage_error("log", "--meal goes with log add");
+    if (a.meal_given)
+        usage_error("log", "--meal goes with log add, edit and copy");
     bool range = !a.from.empty() || !a.to.empty();
     if (range && (a.from.empty() || a.to.empty()))
         usage_error("log", "--from and --to go together");
     if (range && (a.week || !a.date.empty()))
         usage_error("log", "--from and --to take the place of --date and --week");
+    if (!a.nutrients.empty() && (range || a.week || a.format != FORMAT_CSV))
+        usage_error("log", "--nutrients goes with the CSV of one day");
     struct tm from, to;
     if (range) {
         from = parse_date(a.from);
@@ -456,4 +262,46 @@ void run_log(const std::vector<std::string> &args)
     else
         list_day(store, a, profile, from);
     close_store(store);
+}
+
+void add(const Args &a)
+{
+    if (a.week || !a.from.empty() || !a.to.empty())
+        usage_error("log", "log add takes one --date");
+    add_entry(a);
+}
+
+struct Action {
+    const char *name;
+    void (*run)(const Args &a);
+    // Its options; any other of log's is unknown to it.
+    std::vector<std::string> options;
+};
+
+const Action actions[] = {
+    {"list", list, {"date", "week", "from", "to", "meal", "profile", "format", "nutrients"}},
+    {"add", add, {"date", "week", "from", "to", "meal", "profile", "format"}},
+    {"edit", edit_entry, {"date", "meal", "format"}},
+    {"copy", copy_entries, {"from", "to", "meal", "format"}},
+    {"remove", remove_entry, {"date", "week", "from", "to", "meal", "profile", "format"}},
+    {"find", find_entries, {"limit", "format"}},
+};
+
+}  // namespace
+
+void run_log(const std::vector<std::string> &args)
+{
+    // The words are read with every option of log, to find the action;
+    // then again with the action's own.
+    Args any = parse_args("log", args,
+                          {"date", "week", "from", "to", "meal", "profile", "format", "limit",
+                           "nutrients"});
+    std::string name = any.words.empty() ? "list" : any.words[0];
+    for (const Action &action : actions) {
+        if (name == action.name) {
+            action.run(parse_args("log", args, action.options));
+            return;
+        }
+    }
+    usage_error("log", "no log action \"" + name + "\"; use add, list, edit, copy, remove or find");
 }

@@ -47,15 +47,23 @@ const Command commands[] = {
      "number (-1, #2) or the beginning of its description, with a multiplier\n"
      "(large, 2 large, 0.5 cup, 1 1/2 cup; 3/4 oz too); 100 g when left out.\n"},
     {"log", run_log,
-     "log [add|remove|list] [--date D] [--week] [--from D --to D] [--meal NAME] ...",
+     "log [list|add|edit|copy|remove|find] [--date D] [--week] [--from D --to D] [--meal NAME] ...",
      "The food diary:\n"
      "  log add [--date D] [--meal NAME] FOOD AMOUNT ...  adds an entry\n"
-     "  log [list] [--date D]                             a day's entries and totals\n"
+     "  log [list] [--date D]                             a day's entries by meal, the meals'\n"
+     "                                                    and the day's totals\n"
      "  log --week [--date D]                             the 7 days up to D\n"
      "  log --from D --to D                               daily totals and the average\n"
+     "  log edit ID [AMOUNT ...] [--meal NAME] [--date D] changes an entry; the rest stays\n"
+     "  log copy --from D [--meal NAME] [--to D]          copies a day's or a meal's entries\n"
+     "                                                    to another day (default today)\n"
      "  log remove ID                                     removes an entry\n"
+     "  log find [--limit N] WORD ...                     the entries of the foods whose\n"
+     "                                                    names hold every word, newest first\n"
      "D is YYYY-MM-DD, today or yesterday (today when left out, not when empty).\n"
-     "--profile NAME and --format table|csv|json as for show.\n"},
+     "--meal \"\" is no meal.  --profile NAME and --format table|csv|json as for\n"
+     "show; --nutrients all with --format csv of a day gives every nutrient of\n"
+     "each entry, a row for each.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
@@ -178,6 +186,11 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                     (name == "date" ? parsed.date : name == "from" ? parsed.from : parsed.to) = value;
                 } else if (name == "meal") {
                     parsed.meal = value;
+                    parsed.meal_given = true;
+                } else if (name == "nutrients") {
+                    if (value != "all")
+                        usage_error(command, "--nutrients takes all, not \"" + value + "\"");
+                    parsed.nutrients = value;
                 } else if (name == "source") {
                     parsed.source = value;
                 }
@@ -208,13 +221,13 @@ static std::string first_word(const std::vector<std::string> &args)
 }
 
 // Whether the command only writes a listing or a report: find, show,
-// profiles and the listings of log, but not an add or a removal, which
-// change the diary before they say so.
+// profiles and the listings of log, but not the changes of the diary,
+// which are made before they are told.
 static bool only_reports(const std::string &name, const std::vector<std::string> &args)
 {
     if (name == "log") {
         std::string action = first_word(args);
-        return action != "add" && action != "remove";
+        return action != "add" && action != "remove" && action != "edit" && action != "copy";
     }
     return name == "find" || name == "show" || name == "profiles";
 }

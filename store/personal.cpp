@@ -52,6 +52,11 @@ const char legacy_sql[] =
     " d.portion, d.grams FROM diary d LEFT JOIN foods f ON f.record = d.food"
     " WHERE d.date >= ?1 AND d.date <= ?2 ORDER BY d.date, d.id";
 
+const char legacy_by_id_sql[] =
+    "SELECT d.id, d.date, d.meal, coalesce(f.source, ''), coalesce(f.source_key, ''),"
+    " coalesce(f.name, '(record ' || d.food || ')'), d.food_entered, d.amount_entered,"
+    " d.portion, d.grams FROM diary d LEFT JOIN foods f ON f.record = d.food WHERE d.id = ?1";
+
 DiaryEntry entry_of_row(Statement &s)
 {
     return {s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5),
@@ -177,6 +182,43 @@ bool remove_diary_entry(PersonalStore &store, long id)
     s.bind(1, id);
     s.run();
     return sqlite3_changes(store.c.db) > 0;
+}
+
+bool update_diary_entry(PersonalStore &store, const DiaryEntry &e)
+{
+    assert(store.writing);
+    Statement &s = prepared(store.c,
+        "UPDATE diary SET date = ?2, meal = ?3, amount_entered = ?4, portion = ?5, grams = ?6"
+        " WHERE id = ?1");
+    s.bind(1, e.id);
+    s.bind(2, e.date);
+    s.bind(3, e.meal);
+    s.bind(4, e.amount_entered);
+    s.bind(5, e.portion);
+    s.bind(6, e.grams);
+    s.run();
+    return sqlite3_changes(store.c.db) > 0;
+}
+
+bool diary_entry(PersonalStore &store, ReferenceStore &reference, long id, DiaryEntry &entry)
+{
+    bool made = store.c.db && store_version(store) > 0;
+    Statement *s = nullptr;
+    if (made)
+        s = &prepared(store.c,
+                      "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"
+                      " amount_entered, portion, grams FROM diary WHERE id = ?1");
+    else if (reference_has_diary(reference))
+        s = &prepared(reference.c, legacy_by_id_sql);
+    if (!s)
+        return false;
+    s->bind(1, id);
+    bool found = s->step();
+    if (found) {
+        entry = entry_of_row(*s);
+        s->reset();
+    }
+    return found;
 }
 
 std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &reference,

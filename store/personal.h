@@ -58,6 +58,14 @@ void close_personal(PersonalStore &store);
 long add_diary_entry(PersonalStore &store, const DiaryEntry &entry);
 // False when there is no such entry.
 bool remove_diary_entry(PersonalStore &store, long id);
+// Gives the entry its date, meal, amount as typed, portion and grams; its
+// number and food stay.  False when there is no such entry.
+bool update_diary_entry(PersonalStore &store, const DiaryEntry &entry);
+
+// The entry of that number, false when there is none: the personal
+// store's, or where it has not been made yet the old diary's, as
+// diary_entries reads them.
+bool diary_entry(PersonalStore &store, ReferenceStore &reference, long id, DiaryEntry &entry);
 
 // The entries from one date to another, both included, in date and number
 // order: the personal store's, or where it has not been made yet those of

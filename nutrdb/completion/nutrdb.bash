@@ -28,9 +28,9 @@ _nutrdb()
     show) COMPREPLY=($(compgen -W "--profile --format --help" -- "$cur")) ;;
     log)
         if [ "$COMP_CWORD" -eq 2 ]; then
-            COMPREPLY=($(compgen -W "add list remove --date --week --from --to --profile --format" -- "$cur"))
+            COMPREPLY=($(compgen -W "add list edit copy remove find --date --week --from --to --profile --format" -- "$cur"))
         else
-            COMPREPLY=($(compgen -W "--date --week --from --to --meal --profile --format" -- "$cur"))
+            COMPREPLY=($(compgen -W "--date --week --from --to --meal --profile --format --limit --nutrients" -- "$cur"))
         fi ;;
     profiles) COMPREPLY=($(compgen -W "--format" -- "$cur")) ;;
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;

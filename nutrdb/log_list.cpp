@@ -1,0 +1,376 @@
+// The listings of log: a day's entries by meal with the meals' and the
+// day's totals, the totals of a run of days with their average, and the
+// entries of a food, whenever they were.
+#include <algorithm>
+
+#include "errors.h"
+#include "log.h"
+#include "places.h"
+#include "rank.h"
+#include "shown.h"
+
+namespace diary {
+
+namespace {
+
+Column column_heading(const Nutrient &n)
+{
+    return {n.name + " " + n.unit, true, false};
+}
+
+// A total of the day columns in a table: "missing" where no entry has a
+// figure.
+std::string column_cell(const Totals &t, const Nutrient &n)
+{
+    auto c = t.counts.find(n.id);
+    return c == t.counts.end() ? "missing" : show_amount(t.amounts.at(n.id));
+}
+
+// The entries of a day that share a meal, with the totals of the day
+// columns.
+struct Meal {
+    std::string name;   // empty for the entries without one
+    std::vector<const DiaryEntry *> entries;
+    Totals totals;
+};
+
+std::string meal_shown(const std::string &name)
+{
+    return name.empty() ? "(no meal)" : name;
+}
+
+// The meals of a day in the order of their first entries, the entries of
+// each in the day's order.
+std::vector<Meal> meals_of(EntryFoods &foods, const Day &day)
+{
+    std::vector<Meal> meals;
+    for (const DiaryEntry &e : day.entries) {
+        auto m = std::find_if(meals.begin(), meals.end(),
+                              [&](const Meal &x) { return x.name == e.meal; });
+        if (m == meals.end())
+            m = meals.insert(meals.end(), Meal{e.meal, {}, {}});
+        m->entries.push_back(&e);
+        m->totals.entries++;
+        for (const Nutrient &n : foods.columns) {
+            double value;
+            if (foods.amount(e, n.id, &value)) {
+                m->totals.amounts[n.id] += value;
+                m->totals.counts[n.id]++;
+            }
+        }
+    }
+    return meals;
+}
+
+// The columns of an entry in CSV, the day's and log find's alike.
+const std::vector<Column> entry_csv_columns = {
+    {"id", false, false},     {"date", false, false},           {"meal", false, false},
+    {"record", false, false}, {"food", false, false},           {"food_entered", false, false},
+    {"amount_entered", false, false}, {"portion", false, false}, {"grams", false, false}};
+
+std::vector<std::string> entry_csv_row(EntryFoods &foods, const DiaryEntry &e)
+{
+    const Food *f = foods.food(e);
+    return {std::to_string(e.id),     e.date,          e.meal,
+            f ? std::to_string(f->record) : "", foods.name(e), e.food_entered,
+            e.amount_entered,         e.portion,       csv_number(e.grams)};
+}
+
+std::string energy_csv(EntryFoods &foods, const DiaryEntry &e)
+{
+    double kcal;
+    return foods.energy(e, &kcal) ? csv_number(kcal) : "";
+}
+
+// The entries of a day in CSV: each with its energy, or with
+// --nutrients all one row for each entry and each nutrient that some
+// entry of the day has a figure for, empty where the entry's food has
+// none.
+void day_csv(Store &store, EntryFoods &foods, const std::vector<Nutrient> &nutrients,
+             const Day &day, bool every_nutrient)
+{
+    Table t;
+    t.columns = entry_csv_columns;
+    if (!every_nutrient) {
+        t.columns.push_back({"energy_kcal", false, false});
+        for (const DiaryEntry &e : day.entries) {
+            t.rows.push_back(entry_csv_row(foods, e));
+            t.rows.back().push_back(energy_csv(foods, e));
+        }
+        write_csv(t);
+        return;
+    }
+    for (const char *heading : {"number", "code", "nutrient", "unit", "amount"})
+        t.columns.push_back({heading, false, false});
+    std::map<long, std::map<int, double>> amounts;   // per 100 g, by record
+    for (const DiaryEntry &e : day.entries)
+        if (const Food *f = foods.food(e))
+            if (amounts.find(f->record) == amounts.end())
+                amounts[f->record] = food_amounts(store.reference, f->record);
+    std::vector<const Nutrient *> present;
+    for (const Nutrient &n : nutrients)
+        if (std::any_of(amounts.begin(), amounts.end(),
+                        [&](const auto &food) { return food.second.count(n.id) > 0; }))
+            present.push_back(&n);
+    for (const DiaryEntry &e : day.entries) {
+        std::vector<std::string> entry = entry_csv_row(foods, e);
+        const Food *f = foods.food(e);
+        for (const Nutrient *n : present) {
+            std::string amount;
+            if (f) {
+                const std::map<int, double> &per_100g = amounts.at(f->record);
+                auto a = per_100g.find(n->id);
+                if (a != per_100g.end())
+                    amount = csv_number(a->second * e.grams / 100.0);
+            }
+            std::vector<std::string> row = entry;
+            row.insert(row.end(), {n->number ? std::to_string(n->number) : "", n->code, n->name,
+                                   n->unit, amount});
+            t.rows.push_back(row);
+        }
+    }
+    write_csv(t);
+}
+
+}  // namespace
+
+void list_day(Store &store, const Args &a, const Profile &profile, const struct tm &date)
+{
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    std::map<int, double> daily = profile_amounts(store.reference, profile.id);
+    EntryFoods foods(store, nutrients);
+    Day day = days_from(store, foods, date, date)[0];
+    Report report = make_report(nutrients, day.totals, daily);
+    std::vector<Meal> meals = meals_of(foods, day);
+    if (a.format == FORMAT_JSON) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const DiaryEntry &e : day.entries)
+            list.push_back(entry_json(foods, e));
+        nlohmann::json by_meal = nlohmann::json::array();
+        for (const Meal &m : meals) {
+            nlohmann::json entries = nlohmann::json::array();
+            for (const DiaryEntry *e : m.entries)
+                entries.push_back(entry_json(foods, *e));
+            Report totals = make_report(foods.columns, m.totals, daily);
+            by_meal.push_back({{"meal", m.name},
+                               {"entries", entries},
+                               {"totals", report_json(totals)["nutrients"]}});
+        }
+        nlohmann::json doc = {{"date", day.date}, {"profile", profile.name}, {"entries", list},
+                              {"meals", by_meal}};
+        nlohmann::json totals = report_json(report);
+        doc["totals"] = totals["nutrients"];
+        doc["energy_shares"] = totals["energy_shares"];
+        doc["protein_score"] = totals["protein_score"];
+        write_json(doc);
+        return;
+    }
+    if (a.format == FORMAT_CSV) {
+        day_csv(store, foods, nutrients, day, !a.nutrients.empty());
+        return;
+    }
+    int width = output_width();
+    if (day.entries.empty()) {
+        write_line("No entries on " + day.date);
+        return;
+    }
+    Table entries;
+    entries.columns = {{"ID", true, false},      {"Meal", false, true}, {"Food", false, true},
+                       {"Portion", false, true}, {"Grams", true, false}, {"kcal", true, false}};
+    Table subtotals;
+    subtotals.columns = {{"Meal", false, true}, {"Entries", true, false}};
+    for (const Nutrient &n : foods.columns)
+        subtotals.columns.push_back(column_heading(n));
+    for (const Meal &m : meals) {
+        for (const DiaryEntry *e : m.entries) {
+            double kcal;
+            bool has_kcal = foods.energy(*e, &kcal);
+            entries.rows.push_back({std::to_string(e->id), e->meal, foods.name(*e), e->portion,
+                                    show_amount(e->grams),
+                                    has_kcal ? show_amount(kcal) : "missing"});
+        }
+        std::vector<std::string> row = {meal_shown(m.name), std::to_string(m.entries.size())};
+        for (const Nutrient &n : foods.columns)
+            row.push_back(column_cell(m.totals, n));
+        subtotals.rows.push_back(row);
+    }
+    write_line(day.date + ": " + std::to_string(day.entries.size()) + " entr" +
+               (day.entries.size() == 1 ? "y" : "ies"));
+    write_table(entries, width);
+    write_line("");
+    write_line("By meal:");
+    write_table(subtotals, width);
+    write_line("");
+    write_line("Totals against " + profile.name + ":");
+    for (const std::string &line : {shares_line(report), score_line(report)})
+        if (!line.empty())
+            write_line(line);
+    write_table(report_table(report, profile.name, output_is_terminal()), width);
+}
+
+void list_days(Store &store, const Args &a, const Profile &profile, const struct tm &from,
+               const struct tm &to)
+{
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    std::map<int, double> daily = profile_amounts(store.reference, profile.id);
+    EntryFoods foods(store, nutrients);
+    std::vector<Day> days = days_from(store, foods, from, to);
+    Totals sum;
+    int counted = 0;
+    nlohmann::json list = nlohmann::json::array();
+    Table table;
+    table.columns = {{"Date", false, false}, {"Entries", true, false}};
+    for (const Nutrient &n : foods.columns)
+        table.columns.push_back(column_heading(n));
+    for (const Day &day : days) {
+        if (a.format == FORMAT_JSON) {
+            Report r = make_report(nutrients, day.totals, daily);
+            list.push_back({{"date", day.date}, {"entries", day.entries.size()},
+                            {"totals", report_json(r)["nutrients"]}});
+        }
+        std::vector<std::string> row = {day.date, std::to_string(day.entries.size())};
+        for (const Nutrient &n : foods.columns)
+            row.push_back(day.entries.empty() ? "" : column_cell(day.totals, n));
+        table.rows.push_back(row);
+        if (day.entries.empty())
+            continue;
+        counted++;
+        sum.entries += day.totals.entries;
+        for (const auto &x : day.totals.amounts)
+            sum.amounts[x.first] += x.second;
+        for (const auto &x : day.totals.counts)
+            sum.counts[x.first] += x.second;
+    }
+    // The average of the days with entries.
+    Totals average = sum;
+    for (auto &x : average.amounts)
+        x.second /= counted > 0 ? counted : 1;
+    Report avg = make_report(nutrients, average, daily);
+    if (a.format == FORMAT_JSON) {
+        write_json({{"from", date_text(from)},
+                    {"to", date_text(to)},
+                    {"profile", profile.name},
+                    {"days", list},
+                    {"average", {{"days", counted}, {"totals", report_json(avg)["nutrients"]}}}});
+        return;
+    }
+    if (a.format == FORMAT_CSV) {
+        Table t;
+        t.columns = {{"date", false, false},   {"entries", false, false}, {"number", false, false},
+                     {"code", false, false},   {"nutrient", false, false}, {"unit", false, false},
+                     {"amount", false, false}, {"missing_entries", false, false}};
+        for (const Day &day : days) {
+            Report r = make_report(nutrients, day.totals, daily);
+            for (const NutrientLine &l : r.lines)
+                if (!day.entries.empty())
+                    t.rows.push_back({day.date, std::to_string(day.entries.size()),
+                                      l.nutrient.number ? std::to_string(l.nutrient.number) : "",
+                                      l.nutrient.code, l.nutrient.name, l.nutrient.unit,
+                                      l.present ? csv_number(l.amount) : "",
+                                      std::to_string(l.missing)});
+        }
+        write_csv(t);
+        return;
+    }
+    std::vector<std::string> row = {"average", std::to_string(counted) + " days"};
+    for (const Nutrient &n : foods.columns) {
+        auto c = average.counts.find(n.id);
+        row.push_back(c == average.counts.end() ? "" : show_amount(average.amounts.at(n.id)));
+    }
+    table.rows.push_back(row);
+    int width = output_width();
+    write_table(table, width);
+    if (counted == 0)
+        return;
+    write_line("");
+    write_line("Average of the " + std::to_string(counted) + " days with entries against " +
+               profile.name + ":");
+    write_table(report_table(avg, profile.name, output_is_terminal()), width);
+}
+
+
+namespace {
+
+// A name holds a word as find's search does: a word of the name begins
+// with it, or with the part it shares with its singular, so that
+// "apples" holds for "apple" and "egg" for "eggs".
+bool holds_every_word(const std::string &name, const std::vector<std::string> &words)
+{
+    std::vector<std::string> own = name_words(name);
+    for (const std::string &w : words) {
+        std::string one = singular(w);
+        size_t n = 0;
+        while (n < w.size() && n < one.size() && w[n] == one[n])
+            n++;
+        std::string stem = w.substr(0, n);
+        auto begins = [&](const std::string &o) { return o.compare(0, stem.size(), stem) == 0; };
+        if (std::none_of(own.begin(), own.end(), begins))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void find_entries(const Args &a)
+{
+    std::vector<std::string> words;
+    for (size_t i = 1; i < a.words.size(); i++)
+        for (const std::string &w : name_words(a.words[i]))
+            if (std::find(words.begin(), words.end(), w) == words.end())
+                words.push_back(w);
+    if (words.empty())
+        usage_error("log", "log find needs a word of a food's name");
+    if (words.size() > MAX_FOOD_WORDS)
+        usage_error("log", "at most " + std::to_string(MAX_FOOD_WORDS) + " words name a food");
+    Store store;
+    open_store(store, database_dir());
+    open_diary(store);
+    EntryFoods foods(store, store_nutrients(store.reference));
+    std::vector<DiaryEntry> all =
+        diary_entries(store.personal, store.reference, "0000-00-00", "9999-99-99");
+    // Newest first: the entries come oldest first.
+    std::vector<const DiaryEntry *> found;
+    for (auto e = all.rbegin(); e != all.rend(); ++e) {
+        const Food *f = foods.food(*e);
+        if (holds_every_word(f ? f->name : e->food_name, words))
+            found.push_back(&*e);
+    }
+    size_t shown_count = a.limit > 0 ? std::min(found.size(), static_cast<size_t>(a.limit))
+                                     : found.size();
+    if (a.format == FORMAT_JSON) {
+        nlohmann::json list = nlohmann::json::array();
+        for (size_t i = 0; i < shown_count; i++)
+            list.push_back(entry_json(foods, *found[i]));
+        write_json({{"words", words}, {"count", found.size()}, {"entries", list}});
+    } else if (a.format == FORMAT_CSV) {
+        Table t;
+        t.columns = entry_csv_columns;
+        t.columns.push_back({"energy_kcal", false, false});
+        for (size_t i = 0; i < shown_count; i++) {
+            t.rows.push_back(entry_csv_row(foods, *found[i]));
+            t.rows.back().push_back(energy_csv(foods, *found[i]));
+        }
+        write_csv(t);
+    } else {
+        Table t;
+        t.columns = {{"ID", true, false},      {"Date", false, false}, {"Meal", false, true},
+                     {"Food", false, true},    {"Portion", false, true}, {"Grams", true, false}};
+        for (size_t i = 0; i < shown_count; i++) {
+            const DiaryEntry &e = *found[i];
+            t.rows.push_back({std::to_string(e.id), e.date, e.meal, foods.name(e), e.portion,
+                              show_amount(e.grams)});
+        }
+        if (shown_count > 0)
+            write_table(t, output_width());
+        if (shown_count < found.size())
+            write_line(std::to_string(shown_count) + " of " + std::to_string(found.size()) +
+                       " entries match (--limit 0 shows all)");
+        else
+            write_line(std::to_string(found.size()) +
+                       (found.size() == 1 ? " entry matches" : " entries match"));
+    }
+    close_store(store);
+}
+
+}  // namespace diary
