@@ -170,6 +170,12 @@ void remove_entry(const Args &a)
     long id = entry_number(a.words[1]);
     Store store;
     open_store(store, database_dir());
+    // An entry there is none of is refused before the store is written,
+    // or made.
+    open_diary(store);
+    DiaryEntry e;
+    if (!diary_entry(store.personal, store.reference, id, e))
+        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
     begin_change(store);
     if (!remove_diary_entry(store.personal, id))
         fail(EXIT_BAD, "the diary has no entry %ld\n", id);

@@ -205,6 +205,10 @@ TEST(NutrdbLog, AnEntryNumberIsPlainDigitsInRange)
     e2e::Run r = reading({"log", "remove", "9223372036854775807"});
     expect_refusal(r, 2, "the diary has no entry 9223372036854775807", "largest");
     Database db;
+    // A number that names no entry changes nothing, and makes no store.
+    expect_refusal(nutrdb({"log", "remove", "5"}, db.path()), 2, "the diary has no entry 5",
+                   "none yet");
+    EXPECT_FALSE(db.dir.exists("personal.sqlite"));
     e2e::Run added = nutrdb({"log", "add", "--format", "json", "1123", "1"}, db.path());
     ASSERT_EQ(added.code, 0) << added.err;
     size_t start = added.out.find_first_of("0123456789", added.out.find("\"id\""));
