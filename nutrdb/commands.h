@@ -10,6 +10,7 @@
 
 #include "output.h"
 #include "amount.h"
+#include "ids.h"
 #include "store.h"
 
 struct Args {
@@ -50,9 +51,13 @@ constexpr size_t MAX_FOOD_WORDS = 32;
 
 // The foods whose names hold every word, best first.
 std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string> &words);
-// The food FOOD names (a record number or words): exactly one, or the
-// candidates on standard error and exit 2.
+// The food FOOD names (an id, a bare number or words, as nutrdb(1)'s
+// IDS tells): exactly one, or the candidates on standard error and exit 2.
 Food resolve_food(Store &store, const std::string &text);
+// The food of an id; false when the database has none.
+bool food_by_id(Store &store, const FoodId &id, Food &food);
+// The food of a search's candidate.
+Food candidate_food(Store &store, const Candidate &candidate);
 // The table of foods as find prints it.
 Table food_table(Store &store, const std::vector<Candidate> &foods);
 

@@ -35,14 +35,16 @@ const Command commands[] = {
      "database directory with the arguments as they are.\n"},
     {"find", run_find, "find [--limit N] [--format table|csv|json] WORD ...",
      "Lists the foods whose names hold every word, or its beginning or plural,\n"
-     "in any order, the best matches first, and how many match.\n"
+     "in any order, the best matches first, with their ids, and how many match.\n"
      "--limit N shows N (0: all; default: what fits the screen for a table,\n"
      "all for CSV and JSON).  A word given twice counts once; at most " +
          std::to_string(MAX_FOOD_WORDS) + " words.\n"},
     {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
      "Shows every nutrient of a food in a portion, with the % of the profile's\n"
      "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
-     "score.  FOOD is a record number or words (one argument) as for find.\n"
+     "score.  FOOD is an id (usda:01123, ifct:A001, record:1001), a bare USDA\n"
+     "or record number that names one food only, or words (one argument) as\n"
+     "for find.\n"
      "AMOUNT: grams (150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by\n"
      "number (-1, #2) or the beginning of its description, with a multiplier\n"
      "(large, 2 large, 0.5 cup); 100 g when left out.\n"},

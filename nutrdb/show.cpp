@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "ids.h"
 #include "nutrient_numbers.h"
 #include "nutrition.h"
 #include "places.h"
@@ -269,8 +270,7 @@ void run_show(const std::vector<std::string> &args)
     } else {
         char grams[64];
         snprintf(grams, sizeof grams, "%g g", amount.grams);
-        write_line(shown(food.name + " (record " + std::to_string(food.record) + ", " + food.source +
-                         " " + food.source_key + ")"));
+        write_line(shown(food.name + " (" + food_id(food) + ")"));
         write_line("Portion: " + shown(amount.portion) +
                    (amount.portion == grams ? "" : " = " + std::string(grams)));
         for (const std::string &line : {shares_line(report), score_line(report)})

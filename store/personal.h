@@ -17,6 +17,10 @@ namespace foodstore {
 
 constexpr int PERSONAL_SCHEMA_VERSION = 1;
 
+// The source of the person's own foods, as diary rows name it beside the
+// reference store's sources ("usda-sr", "ifct2017").
+constexpr char OWN_FOOD_SOURCE[] = "own";
+
 struct DiaryEntry {
     long id;
     std::string date;             // YYYY-MM-DD
