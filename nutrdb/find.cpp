@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <strings.h>
 
 #include "commands.h"
 #include "errors.h"
@@ -91,18 +92,80 @@ Food food_by_number(Store &store, const std::string &number)
 
 }  // namespace
 
+namespace {
+
+// The personal store is read by every command that names a food, for the
+// person's own foods and portions; one not made yet has none.
+void read_personal(Store &store)
+{
+    if (!store.personal.c.db)
+        open_diary(store);
+}
+
+bool own_food_by_key(Store &store, const std::string &key, Food &food)
+{
+    read_personal(store);
+    foodstore::OwnFood own;
+    if (!own_food(store.personal, strtol(key.c_str(), nullptr, 10), own))
+        return false;
+    food = {0, own.name, foodstore::OWN_FOOD_SOURCE, key, ""};
+    return true;
+}
+
+}  // namespace
+
 bool food_by_id(Store &store, const FoodId &id, Food &food)
 {
     if (id.by_record)
         return food_by_record(store.reference, id.record, food);
+    if (id.source == foodstore::OWN_FOOD_SOURCE)
+        return own_food_by_key(store, id.key, food);
     return food_by_key(store.reference, id.source, id.key, food);
 }
 
 Food candidate_food(Store &store, const Candidate &c)
 {
     Food f;
-    food_by_key(store.reference, c.source, c.key, f);
+    if (c.source == foodstore::OWN_FOOD_SOURCE)
+        own_food_by_key(store, c.key, f);
+    else
+        food_by_key(store.reference, c.source, c.key, f);
     return f;
+}
+
+std::vector<Portion> food_portions_of(Store &store, const Food &food)
+{
+    std::vector<Portion> portions;
+    if (food.source != foodstore::OWN_FOOD_SOURCE)
+        portions = food_portions(store.reference, food.record);
+    read_personal(store);
+    for (const Portion &p : own_portions(store.personal, food.source, food.source_key))
+        portions.push_back(p);
+    return portions;
+}
+
+std::map<int, double> food_amounts_of(Store &store, const Food &food)
+{
+    if (food.source != foodstore::OWN_FOOD_SOURCE)
+        return food_amounts(store.reference, food.record);
+    // An own food's amounts find their nutrient in this store by number,
+    // else by code, and come in its unit.
+    std::map<int, double> amounts;
+    read_personal(store);
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    for (const foodstore::OwnAmount &a :
+         own_food_amounts(store.personal, strtol(food.source_key.c_str(), nullptr, 10))) {
+        for (const Nutrient &n : nutrients) {
+            bool same = a.number ? n.number == a.number
+                                 : n.number == 0 && strcasecmp(n.code.c_str(), a.code.c_str()) == 0;
+            double converted;
+            if (same && convert_amount(a.amount, a.unit, n.unit, converted)) {
+                amounts[n.id] = converted;
+                break;
+            }
+        }
+    }
+    return amounts;
 }
 
 nlohmann::json food_json(const Food &f)
@@ -117,6 +180,14 @@ nlohmann::json food_json(const Food &f)
 std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string> &words)
 {
     std::vector<Candidate> found = find_candidates(store, words);
+    read_personal(store);
+    std::string query = search_query(words);
+    if (!query.empty())
+        for (const foodstore::OwnFood &f : search_own_foods(store.personal, query)) {
+            std::string key = std::to_string(f.id);
+            int portions = static_cast<int>(own_portions(store.personal, foodstore::OWN_FOOD_SOURCE, key).size());
+            found.push_back({0, f.name, {f.name}, "", portions, foodstore::OWN_FOOD_SOURCE, key});
+        }
     std::vector<std::pair<Rank, size_t>> order;
     for (size_t i = 0; i < found.size(); i++)
         order.push_back({rank_candidate(found[i], words), i});

@@ -58,6 +58,21 @@ const Command commands[] = {
      "  log remove ID                                     removes an entry\n"
      "D is YYYY-MM-DD, today or yesterday (today when left out, not when empty).\n"
      "--profile NAME and --format table|csv|json as for show.\n"},
+    {"food", run_food, "food [add|list|remove] ...",
+     "The foods of your own, found, shown and logged as any other:\n"
+     "  food add NAME [--per AMOUNT] [--portion \"DESCRIPTION=AMOUNT\"]... NUTRIENT=VALUE...\n"
+     "  food [list]                                     your foods and their ids\n"
+     "  food remove own:N                               one no diary entry uses\n"
+     "The figures as a label gives them, per 100 g or --per an amount (40g, or\n"
+     "\"1 bar=40g\", which makes the portion too).  NUTRIENT is a number (208),\n"
+     "a tagname (PROCNT) or the beginning of a name (protein, \"vitamin c\");\n"
+     "VALUE has a unit (10g, 5mg, 12µg, 12ug, 12mcg, 200kcal, 840kJ, 400IU),\n"
+     "converted to the nutrient's.  --format table|csv|json.\n"},
+    {"portion", run_portion, "portion add FOOD DESCRIPTION AMOUNT ...",
+     "Adds a household portion of your own to any food: DESCRIPTION with a\n"
+     "number before it or not (\"1 bar\", \"slice\"), weighing AMOUNT (grams, oz,\n"
+     "or another portion of the food: \"6 large\").  It is listed after the\n"
+     "source's portions and used as they are.  --format table|csv|json.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
@@ -182,6 +197,10 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                     parsed.meal = value;
                 } else if (name == "source") {
                     parsed.source = value;
+                } else if (name == "per") {
+                    parsed.per = value;
+                } else if (name == "portion") {
+                    parsed.portions.push_back(value);
                 }
             }
             if (known)
@@ -210,11 +229,11 @@ static std::string first_word(const std::vector<std::string> &args)
 }
 
 // Whether the command only writes a listing or a report: find, show,
-// profiles and the listings of log, but not an add or a removal, which
+// profiles and the listings of log and food, but not an add or a removal, which
 // change the diary before they say so.
 static bool only_reports(const std::string &name, const std::vector<std::string> &args)
 {
-    if (name == "log") {
+    if (name == "log" || name == "food") {
         std::string action = first_word(args);
         return action != "add" && action != "remove";
     }
