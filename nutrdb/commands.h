@@ -10,6 +10,7 @@
 
 #include "output.h"
 #include "amount.h"
+#include "ids.h"
 #include "store.h"
 
 struct Args {
@@ -25,6 +26,8 @@ struct Args {
     std::string source = "usda";
     std::string nutrients;            // "all" or empty
     bool week = false;
+    std::string per;                   // food add: what the figures are given for
+    std::vector<std::string> portions; // food add: "DESCRIPTION=AMOUNT", each --portion
 };
 
 // Takes the options listed in allowed out of args; --help prints the
@@ -45,6 +48,8 @@ void run_find(const std::vector<std::string> &args);
 void run_show(const std::vector<std::string> &args);
 void run_log(const std::vector<std::string> &args);
 void run_profiles(const std::vector<std::string> &args);
+void run_food(const std::vector<std::string> &args);
+void run_portion(const std::vector<std::string> &args);
 
 // The most words, each counted once, that name a food (find, show, log
 // add): more narrow a search no further and only make it slower.
@@ -52,9 +57,28 @@ constexpr size_t MAX_FOOD_WORDS = 32;
 
 // The foods whose names hold every word, best first.
 std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string> &words);
-// The food FOOD names (a record number or words): exactly one, or the
-// candidates on standard error and exit 2.
+// The food FOOD names (an id, a bare number or words, as nutrdb(1)'s
+// IDS tells): exactly one, or the candidates on standard error and exit 2.
 Food resolve_food(Store &store, const std::string &text);
+// The food of an id; false when the database has none.
+bool food_by_id(Store &store, const FoodId &id, Food &food);
+// The food of a search's candidate.
+Food candidate_food(Store &store, const Candidate &candidate);
+// A food's amounts per 100 g by nutrient id, and its household portions:
+// the source's, then the person's own.
+std::map<int, double> food_amounts_of(Store &store, const Food &food);
+std::vector<Portion> food_portions_of(Store &store, const Food &food);
+// An amount in one unit of the store's (g, mg, µg, kcal, kJ, IU) in
+// another of the same kind; false when they are of different kinds.
+bool convert_amount(double value, const std::string &from, const std::string &to, double &converted);
+// A portion of the person's own, as text gives it ("1 bar", "slice"),
+// weighing grams; a bad one is command's usage error.  A description the
+// food's portions have already, case aside, is one too.
+Portion portion_from(const std::string &command, const std::string &text, double grams);
+void check_new_portion(const std::string &command, const std::vector<Portion> &portions,
+                       const Portion &portion);
+// "1 bar (40 g)".
+std::string portion_text(const Portion &portion);
 // The table of foods as find prints it.
 Table food_table(Store &store, const std::vector<Candidate> &foods);
 

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <strings.h>
 
 #include "commands.h"
 #include "errors.h"
+#include "ids.h"
 #include "places.h"
 #include "shown.h"
 
@@ -53,27 +56,145 @@ std::string too_many_words(size_t n)
            std::to_string(n);
 }
 
-bool all_digits(const std::string &s)
+// The foods a bare number may name, both on standard error, and exit 2.
+[[noreturn]] void two_foods(const std::string &number, const Food &by_key, const Food &by_record)
 {
-    return !s.empty() && s.size() < 10 && s.find_first_not_of("0123456789") == std::string::npos;
+    Table t;
+    t.columns = {{"Id", false, false}, {"Name", false, true}, {number + " is", false, false}};
+    t.rows.push_back({food_id(by_key), by_key.name, "its USDA number"});
+    t.rows.push_back({food_id(by_record), by_record.name, "its record number"});
+    fflush(stdout);
+    write_table(t, output_width(), stderr);
+    fail(EXIT_BAD, "%s is the USDA number of one food and the record number of another; name one by its id\n",
+         number.c_str());
+}
+
+// A bare number: the source's own number of a food, else a record number,
+// never one food by the one and another by the other.
+Food food_by_number(Store &store, const std::string &number)
+{
+    std::string source = reference_source(store.reference), key;
+    Food by_key, by_record;
+    bool numbered = number_as_key(source, number, key);
+    bool keyed = numbered && food_by_key(store.reference, source, key, by_key);
+    bool recorded = food_by_record(store.reference, strtol(number.c_str(), nullptr, 10), by_record);
+    if (keyed && recorded && by_key.record != by_record.record)
+        two_foods(number, by_key, by_record);
+    if (keyed)
+        return by_key;
+    if (recorded)
+        return by_record;
+    if (numbered)
+        fail(EXIT_BAD, "no food has the number %s, as a USDA number or as a record number\n",
+             number.c_str());
+    fail(EXIT_BAD, "no food has the record number %s\n", number.c_str());
 }
 
 }  // namespace
 
+namespace {
+
+// The personal store is read by every command that names a food, for the
+// person's own foods and portions; one not made yet has none.
+void read_personal(Store &store)
+{
+    if (!store.personal.c.db)
+        open_diary(store);
+}
+
+bool own_food_by_key(Store &store, const std::string &key, Food &food)
+{
+    read_personal(store);
+    foodstore::OwnFood own;
+    if (!own_food(store.personal, strtol(key.c_str(), nullptr, 10), own))
+        return false;
+    food = {0, own.name, foodstore::OWN_FOOD_SOURCE, key, ""};
+    return true;
+}
+
+}  // namespace
+
+bool food_by_id(Store &store, const FoodId &id, Food &food)
+{
+    if (id.by_record)
+        return food_by_record(store.reference, id.record, food);
+    if (id.source == foodstore::OWN_FOOD_SOURCE)
+        return own_food_by_key(store, id.key, food);
+    return food_by_key(store.reference, id.source, id.key, food);
+}
+
+Food candidate_food(Store &store, const Candidate &c)
+{
+    Food f;
+    if (c.source == foodstore::OWN_FOOD_SOURCE)
+        own_food_by_key(store, c.key, f);
+    else
+        food_by_key(store.reference, c.source, c.key, f);
+    return f;
+}
+
+std::vector<Portion> food_portions_of(Store &store, const Food &food)
+{
+    std::vector<Portion> portions;
+    if (food.source != foodstore::OWN_FOOD_SOURCE)
+        portions = food_portions(store.reference, food.record);
+    read_personal(store);
+    for (const Portion &p : own_portions(store.personal, food.source, food.source_key))
+        portions.push_back(p);
+    return portions;
+}
+
+std::map<int, double> food_amounts_of(Store &store, const Food &food)
+{
+    if (food.source != foodstore::OWN_FOOD_SOURCE)
+        return food_amounts(store.reference, food.record);
+    // An own food's amounts find their nutrient in this store by number,
+    // else by code, and come in its unit.
+    std::map<int, double> amounts;
+    read_personal(store);
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    for (const foodstore::OwnAmount &a :
+         own_food_amounts(store.personal, strtol(food.source_key.c_str(), nullptr, 10))) {
+        for (const Nutrient &n : nutrients) {
+            bool same = a.number ? n.number == a.number
+                                 : n.number == 0 && strcasecmp(n.code.c_str(), a.code.c_str()) == 0;
+            double converted;
+            if (same && convert_amount(a.amount, a.unit, n.unit, converted)) {
+                amounts[n.id] = converted;
+                break;
+            }
+        }
+    }
+    return amounts;
+}
+
 nlohmann::json food_json(const Food &f)
 {
-    return {{"record", f.record}, {"name", f.name}, {"source", f.source},
-            {"source_key", f.source_key}, {"group", f.group}};
+    nlohmann::json j = {{"id", food_id(f)}, {"record", nullptr}, {"name", f.name}, {"source", f.source},
+                        {"source_key", f.source_key}, {"group", f.group}};
+    if (f.record > 0)
+        j["record"] = f.record;
+    return j;
 }
 
 std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string> &words)
 {
     std::vector<Candidate> found = find_candidates(store, words);
+    read_personal(store);
+    std::string query = search_query(words);
+    if (!query.empty())
+        for (const foodstore::OwnFood &f : search_own_foods(store.personal, query)) {
+            std::string key = std::to_string(f.id);
+            int portions = static_cast<int>(own_portions(store.personal, foodstore::OWN_FOOD_SOURCE, key).size());
+            found.push_back({0, f.name, {f.name}, "", portions, foodstore::OWN_FOOD_SOURCE, key});
+        }
     std::vector<std::pair<Rank, size_t>> order;
     for (size_t i = 0; i < found.size(); i++)
         order.push_back({rank_candidate(found[i], words), i});
-    std::sort(order.begin(), order.end(),
-              [](const auto &a, const auto &b) { return rank_before(a.first, b.first); });
+    // Stable, so that foods that rank alike (own foods have no record
+    // number to tell them apart) keep the order they were found in.
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return rank_before(a.first, b.first); });
     std::vector<Candidate> ranked;
     for (const auto &o : order)
         ranked.push_back(found[o.second]);
@@ -83,11 +204,11 @@ std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string>
 Table food_table(Store &store, const std::vector<Candidate> &foods)
 {
     Table t;
-    t.columns = {{"Record", true, false}, {"Name", false, true}, {"Source", false, false}};
+    t.columns = {{"Id", false, false}, {"Name", false, true}, {"Source", false, false}};
+    // Each food is read whole, so that a damaged store says so here too.
     for (const Candidate &c : foods) {
-        Food f;
-        food_by_record(store.reference, c.record, f);
-        t.rows.push_back({std::to_string(c.record), f.name, f.source + " " + f.source_key});
+        Food f = candidate_food(store, c);
+        t.rows.push_back({food_id(f), f.name, f.source});
     }
     return t;
 }
@@ -95,11 +216,18 @@ Table food_table(Store &store, const std::vector<Candidate> &foods)
 Food resolve_food(Store &store, const std::string &text)
 {
     Food food;
-    if (all_digits(text)) {
-        if (!food_by_record(store.reference, strtol(text.c_str(), nullptr, 10), food))
-            fail(EXIT_BAD, "no food has the record number %s\n", text.c_str());
+    FoodId id;
+    std::string error;
+    if (parse_food_id(text, id, error)) {
+        if (!food_by_id(store, id, food))
+            fail(EXIT_BAD, "no food %s in this database, which is made from %s\n", text.c_str(),
+                 reference_source_name(store.reference).c_str());
         return food;
     }
+    if (!error.empty())
+        fail(EXIT_BAD, "%s\n", error.c_str());
+    if (bare_number(text))
+        return food_by_number(store, text);
     std::vector<std::string> words = name_words(text);
     if (words.empty())
         fail(EXIT_BAD, "no words to find a food by in \"%s\"\n", shown(text).c_str());
@@ -119,11 +247,10 @@ Food resolve_food(Store &store, const std::string &text)
         std::vector<Candidate> listed(found.begin(), found.begin() + std::min<size_t>(found.size(), 10));
         fflush(stdout);
         write_table(food_table(store, listed), output_width(), stderr);
-        fail(EXIT_BAD, "%zu foods match \"%s\"; name one by its record number%s\n", found.size(),
+        fail(EXIT_BAD, "%zu foods match \"%s\"; name one by its id%s\n", found.size(),
              shown(text).c_str(), found.size() > 10 ? " (nutrdb find shows them all)" : "");
     }
-    food_by_record(store.reference, pick->record, food);
-    return food;
+    return candidate_food(store, *pick);
 }
 
 void run_find(const std::vector<std::string> &args)
@@ -144,15 +271,16 @@ void run_find(const std::vector<std::string> &args)
     std::vector<Candidate> first(found.begin(), found.begin() + static_cast<long>(count_shown));
     if (a.format == FORMAT_JSON) {
         nlohmann::json foods = nlohmann::json::array();
-        for (const Candidate &c : first) {
-            Food f;
-            food_by_record(store.reference, c.record, f);
-            foods.push_back(food_json(f));
-        }
+        for (const Candidate &c : first)
+            foods.push_back(food_json(candidate_food(store, c)));
         write_json({{"words", words}, {"count", found.size()}, {"foods", foods}});
     } else {
         Table t = food_table(store, first);
         if (a.format == FORMAT_CSV) {
+            // CSV's headings are names for a program, as in the other commands.
+            for (Column &c : t.columns)
+                for (char &ch : c.heading)
+                    ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
             write_csv(t);
         } else {
             if (!first.empty())

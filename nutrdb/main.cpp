@@ -35,14 +35,16 @@ const Command commands[] = {
      "database directory with the arguments as they are.\n"},
     {"find", run_find, "find [--limit N] [--format table|csv|json] WORD ...",
      "Lists the foods whose names hold every word, or its beginning or plural,\n"
-     "in any order, the best matches first, and how many match.\n"
+     "in any order, the best matches first, with their ids, and how many match.\n"
      "--limit N shows N (0: all; default: what fits the screen for a table,\n"
      "all for CSV and JSON).  A word given twice counts once; at most " +
          std::to_string(MAX_FOOD_WORDS) + " words.\n"},
     {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
      "Shows every nutrient of a food in a portion, with the % of the profile's\n"
      "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
-     "score.  FOOD is a record number or words (one argument) as for find.\n"
+     "score.  FOOD is an id (usda:01123, ifct:A001, record:1001), a bare USDA\n"
+     "or record number that names one food only, or words (one argument) as\n"
+     "for find.\n"
      "AMOUNT: grams (150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by\n"
      "number (-1, #2) or the beginning of its description, with a multiplier\n"
      "(large, 2 large, 0.5 cup, 1 1/2 cup; 3/4 oz too); 100 g when left out.\n"},
@@ -64,6 +66,21 @@ const Command commands[] = {
      "--meal \"\" is no meal.  --profile NAME and --format table|csv|json as for\n"
      "show; --nutrients all with --format csv of a day gives every nutrient of\n"
      "each entry, a row for each.\n"},
+    {"food", run_food, "food [add|list|remove] ...",
+     "The foods of your own, found, shown and logged as any other:\n"
+     "  food add NAME [--per AMOUNT] [--portion \"DESCRIPTION=AMOUNT\"]... NUTRIENT=VALUE...\n"
+     "  food [list]                                     your foods and their ids\n"
+     "  food remove own:N                               one no diary entry uses\n"
+     "The figures as a label gives them, per 100 g or --per an amount (40g, or\n"
+     "\"1 bar=40g\", which makes the portion too).  NUTRIENT is a number (208),\n"
+     "a tagname (PROCNT) or the beginning of a name (protein, \"vitamin c\");\n"
+     "VALUE has a unit (10g, 5mg, 12µg, 12ug, 12mcg, 200kcal, 840kJ, 400IU),\n"
+     "converted to the nutrient's.  --format table|csv|json.\n"},
+    {"portion", run_portion, "portion add FOOD DESCRIPTION AMOUNT ...",
+     "Adds a household portion of your own to any food: DESCRIPTION with a\n"
+     "number before it or not (\"1 bar\", \"slice\"), weighing AMOUNT (grams, oz,\n"
+     "or another portion of the food: \"6 large\").  It is listed after the\n"
+     "source's portions and used as they are.  --format table|csv|json.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
@@ -193,6 +210,10 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                     parsed.nutrients = value;
                 } else if (name == "source") {
                     parsed.source = value;
+                } else if (name == "per") {
+                    parsed.per = value;
+                } else if (name == "portion") {
+                    parsed.portions.push_back(value);
                 }
             }
             if (known)
@@ -221,11 +242,11 @@ static std::string first_word(const std::vector<std::string> &args)
 }
 
 // Whether the command only writes a listing or a report: find, show,
-// profiles and the listings of log, but not the changes of the diary,
-// which are made before they are told.
+// profiles and the listings of log and food, but not the changes of the
+// diary or of the person's foods, which are made before they are told.
 static bool only_reports(const std::string &name, const std::vector<std::string> &args)
 {
-    if (name == "log") {
+    if (name == "log" || name == "food") {
         std::string action = first_word(args);
         return action != "add" && action != "remove" && action != "edit" && action != "copy";
     }

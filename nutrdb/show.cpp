@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "ids.h"
 #include "nutrient_numbers.h"
 #include "nutrition.h"
 #include "places.h"
@@ -224,7 +225,7 @@ Profile find_profile(Store &store, const std::string &name)
 // portions on one line, exit 2.
 AmountChoice amount_for(Store &store, const Food &food, const std::vector<std::string> &words)
 {
-    std::vector<Portion> portions = food_portions(store.reference, food.record);
+    std::vector<Portion> portions = food_portions_of(store, food);
     AmountChoice a = choose_amount(words, portions);
     if (a.ok)
         return a;
@@ -256,7 +257,7 @@ void run_show(const std::vector<std::string> &args)
     AmountChoice amount = amount_for(store, food, amount_words);
 
     Totals totals;
-    add_to_totals(totals, food_amounts(store.reference, food.record), amount.grams);
+    add_to_totals(totals, food_amounts_of(store, food), amount.grams);
     Report report = make_report(store_nutrients(store.reference), totals, profile_amounts(store.reference, profile.id));
     if (a.format == FORMAT_JSON) {
         nlohmann::json doc = {{"food", food_json(food)},
@@ -269,8 +270,7 @@ void run_show(const std::vector<std::string> &args)
     } else {
         char grams[64];
         snprintf(grams, sizeof grams, "%g g", amount.grams);
-        write_line(shown(food.name + " (record " + std::to_string(food.record) + ", " + food.source +
-                         " " + food.source_key + ")"));
+        write_line(shown(food.name + " (" + food_id(food) + ")"));
         write_line("Portion: " + shown(amount.portion) +
                    (amount.portion == grams ? "" : " = " + std::string(grams)));
         for (const std::string &line : {shares_line(report), score_line(report)})

@@ -21,6 +21,21 @@ const char schema[] =
     " amount_entered TEXT NOT NULL, portion TEXT NOT NULL, grams REAL NOT NULL);"
     "CREATE INDEX IF NOT EXISTS diary_by_date ON diary(date, id);";
 
+// Version 2 adds the own foods, their amounts and names to search, and
+// the own portions of any food.
+const char own_foods_schema[] =
+    "CREATE TABLE IF NOT EXISTS own_foods(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " name TEXT NOT NULL UNIQUE COLLATE NOCASE);"
+    "CREATE TABLE IF NOT EXISTS own_amounts(food INTEGER NOT NULL REFERENCES own_foods(id),"
+    " number INTEGER, code TEXT NOT NULL, unit TEXT NOT NULL, amount REAL NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS own_amounts_by_food ON own_amounts(food);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS own_food_search USING fts5(name,"
+    " tokenize = 'unicode61 remove_diacritics 2');"
+    "CREATE TABLE IF NOT EXISTS own_portions(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " food_source TEXT NOT NULL, food_key TEXT NOT NULL, amount REAL,"
+    " description TEXT NOT NULL, grams REAL NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS own_portions_by_food ON own_portions(food_source, food_key, id);";
+
 std::string path_in(const std::string &dir) { return dir + "/" + PERSONAL_STORE_FILE_NAME; }
 
 std::string journal_mode(Connection &c)
@@ -120,8 +135,12 @@ void begin_personal_change(PersonalStore &store, const std::string &dir, Referen
     // instead of failing on a read lock turned into a write lock.
     execute(store.c, "BEGIN IMMEDIATE");
     check_version(store);
-    if (store_version(store) < PERSONAL_SCHEMA_VERSION) {
-        execute(store.c, schema);
+    long version = store_version(store);
+    if (version < PERSONAL_SCHEMA_VERSION) {
+        if (version < 1)
+            execute(store.c, schema);
+        if (version < 2)
+            execute(store.c, own_foods_schema);
         char sql[64];
         snprintf(sql, sizeof sql, "PRAGMA user_version = %d", PERSONAL_SCHEMA_VERSION);
         execute(store.c, sql);
@@ -242,6 +261,173 @@ std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &refe
     while (s->step())
         entries.push_back(entry_of_row(*s));
     return entries;
+}
+
+// The own foods and portions.
+
+namespace {
+
+bool has_own_foods(PersonalStore &store)
+{
+    return store.c.db && store_version(store) >= 2;
+}
+
+}  // namespace
+
+long add_own_food(PersonalStore &store, const std::string &name,
+                  const std::vector<OwnAmount> &amounts)
+{
+    assert(store.writing);
+    Statement &food = prepared(store.c, "INSERT INTO own_foods(name) VALUES(?1)");
+    food.bind(1, name);
+    food.run();
+    long id = static_cast<long>(sqlite3_last_insert_rowid(store.c.db));
+    Statement &search = prepared(store.c, "INSERT INTO own_food_search(rowid, name) VALUES(?1, ?2)");
+    search.bind(1, id);
+    search.bind(2, name);
+    search.run();
+    Statement &amount = prepared(store.c,
+        "INSERT INTO own_amounts(food, number, code, unit, amount) VALUES(?1, ?2, ?3, ?4, ?5)");
+    for (const OwnAmount &a : amounts) {
+        amount.bind(1, id);
+        if (a.number)
+            amount.bind(2, static_cast<long>(a.number));
+        else
+            amount.bind_null(2);
+        amount.bind(3, a.code);
+        amount.bind(4, a.unit);
+        amount.bind(5, a.amount);
+        amount.run();
+    }
+    return id;
+}
+
+bool own_food_name_taken(PersonalStore &store, const std::string &name)
+{
+    if (!has_own_foods(store))
+        return false;
+    Statement &s = prepared(store.c, "SELECT 1 FROM own_foods WHERE name = ?1");
+    s.bind(1, name);
+    bool taken = s.step();
+    s.reset();
+    return taken;
+}
+
+bool own_food(PersonalStore &store, long id, OwnFood &food)
+{
+    if (!has_own_foods(store))
+        return false;
+    Statement &s = prepared(store.c, "SELECT id, name FROM own_foods WHERE id = ?1");
+    s.bind(1, id);
+    if (!s.step())
+        return false;
+    food = {s.integer(0), s.text(1)};
+    s.reset();
+    return true;
+}
+
+std::vector<OwnFood> own_foods(PersonalStore &store)
+{
+    std::vector<OwnFood> foods;
+    if (!has_own_foods(store))
+        return foods;
+    Statement &s = prepared(store.c, "SELECT id, name FROM own_foods ORDER BY id");
+    while (s.step())
+        foods.push_back({s.integer(0), s.text(1)});
+    return foods;
+}
+
+std::vector<OwnAmount> own_food_amounts(PersonalStore &store, long id)
+{
+    std::vector<OwnAmount> amounts;
+    if (!has_own_foods(store))
+        return amounts;
+    Statement &s = prepared(store.c,
+        "SELECT number, code, unit, amount FROM own_amounts WHERE food = ?1 ORDER BY rowid");
+    s.bind(1, id);
+    while (s.step())
+        amounts.push_back({s.null(0) ? 0 : static_cast<int>(s.integer(0)), s.text(1), s.text(2),
+                           s.real(3)});
+    return amounts;
+}
+
+std::vector<OwnFood> search_own_foods(PersonalStore &store, const std::string &query)
+{
+    std::vector<OwnFood> found;
+    if (!has_own_foods(store))
+        return found;
+    Statement &s = prepared(store.c,
+        "SELECT f.id, f.name FROM own_food_search JOIN own_foods f ON f.id = own_food_search.rowid"
+        " WHERE own_food_search MATCH ?1 ORDER BY f.id");
+    s.bind(1, query);
+    while (s.step())
+        found.push_back({s.integer(0), s.text(1)});
+    return found;
+}
+
+void remove_own_food(PersonalStore &store, long id)
+{
+    assert(store.writing);
+    const char *const removals[] = {
+        "DELETE FROM own_amounts WHERE food = ?1",
+        "DELETE FROM own_food_search WHERE rowid = ?1",
+        "DELETE FROM own_foods WHERE id = ?1",
+    };
+    for (const char *sql : removals) {
+        Statement &s = prepared(store.c, sql);
+        s.bind(1, id);
+        s.run();
+    }
+    Statement &portions = prepared(store.c,
+        "DELETE FROM own_portions WHERE food_source = ?1 AND food_key = ?2");
+    portions.bind(1, OWN_FOOD_SOURCE);
+    portions.bind(2, std::to_string(id));
+    portions.run();
+}
+
+long diary_entries_of(PersonalStore &store, const std::string &source, const std::string &key)
+{
+    if (!store.c.db || store_version(store) < 1)
+        return 0;
+    Statement &s = prepared(store.c,
+        "SELECT count(*) FROM diary WHERE food_source = ?1 AND food_key = ?2");
+    s.bind(1, source);
+    s.bind(2, key);
+    long n = s.step() ? s.integer(0) : 0;
+    s.reset();
+    return n;
+}
+
+void add_own_portion(PersonalStore &store, const std::string &source, const std::string &key,
+                     const Portion &p)
+{
+    assert(store.writing);
+    Statement &s = prepared(store.c,
+        "INSERT INTO own_portions(food_source, food_key, amount, description, grams)"
+        " VALUES(?1, ?2, ?3, ?4, ?5)");
+    s.bind(1, source);
+    s.bind(2, key);
+    if (p.amount > 0)
+        s.bind(3, p.amount);
+    s.bind(4, p.description);
+    s.bind(5, p.grams);
+    s.run();
+}
+
+std::vector<Portion> own_portions(PersonalStore &store, const std::string &source,
+                                  const std::string &key)
+{
+    std::vector<Portion> portions;
+    if (!has_own_foods(store))
+        return portions;
+    Statement &s = prepared(store.c,
+        "SELECT amount, description, grams FROM own_portions"
+        " WHERE food_source = ?1 AND food_key = ?2 ORDER BY id");
+    s.bind(1, source);
+    s.bind(2, key);
+    while (s.step())
+        portions.push_back({s.null(0) ? 0.0 : s.real(0), s.text(1), s.real(2)});
+    return portions;
 }
 
 }  // namespace foodstore

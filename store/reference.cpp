@@ -67,12 +67,35 @@ void close_reference(ReferenceStore &store)
     close_connection(store.c);
 }
 
+namespace {
+
+std::string meta_value(ReferenceStore &store, const char *key)
+{
+    Statement &s = prepared(store.c, "SELECT value FROM meta WHERE key = ?1");
+    s.bind(1, key);
+    std::string value = s.step() ? s.text(0) : std::string();
+    s.reset();
+    return value;
+}
+
+}  // namespace
+
+std::string reference_source(ReferenceStore &store)
+{
+    return meta_value(store, "source");
+}
+
+std::string reference_source_name(ReferenceStore &store)
+{
+    return meta_value(store, "source_name");
+}
+
 std::vector<FoundFood> search_foods(ReferenceStore &store, const std::string &query)
 {
     std::vector<FoundFood> found;
     Statement &s = prepared(store.c,
         "SELECT f.record, f.name, f.group_code, n.name,"
-        " (SELECT count(*) FROM portions p WHERE p.food = f.record)"
+        " (SELECT count(*) FROM portions p WHERE p.food = f.record), f.source, f.source_key"
         " FROM name_search JOIN names n ON n.id = name_search.rowid"
         " JOIN foods f ON f.record = n.food WHERE name_search MATCH ?1"
         " ORDER BY f.record");
@@ -80,7 +103,8 @@ std::vector<FoundFood> search_foods(ReferenceStore &store, const std::string &qu
     while (s.step()) {
         long record = s.integer(0);
         if (found.empty() || found.back().record != record)
-            found.push_back({record, s.text(1), {}, s.text(2), static_cast<int>(s.integer(4))});
+            found.push_back({record, s.text(1), {}, s.text(2), static_cast<int>(s.integer(4)),
+                             s.text(5), s.text(6)});
         found.back().matched.push_back(s.text(3));
     }
     return found;

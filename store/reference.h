@@ -52,11 +52,13 @@ struct Profile {
 
 // A food the full-text search found, with the names of it that matched.
 struct FoundFood {
-    long record;
+    long record;                       // 0 for a food of the person's own
     std::string name;                  // the food's name as the source spells it
     std::vector<std::string> matched;  // the names that hold every word, the food's own among them or not
     std::string group_code;
     int portions;                      // household portions the source gives
+    std::string source = "";           // the source's code and key, as Food has them
+    std::string key = "";
 };
 
 struct ReferenceStore {
@@ -70,6 +72,10 @@ struct ReferenceStore {
 // that cannot be read, ends the run.
 bool open_reference(ReferenceStore &store, const std::string &dir);
 void close_reference(ReferenceStore &store);
+
+// The code of the source the store was made from ("usda-sr"), and its name.
+std::string reference_source(ReferenceStore &store);
+std::string reference_source_name(ReferenceStore &store);
 
 // Every food one of whose names matches the FTS5 query, in record order.
 std::vector<FoundFood> search_foods(ReferenceStore &store, const std::string &query);

@@ -7,7 +7,7 @@ _nutrdb()
     prev=${COMP_WORDS[COMP_CWORD-1]}
     cmd=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "init run find show log profiles import help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "init run find show log food portion profiles import help --help --version" -- "$cur"))
         return
     fi
     case $prev in
@@ -32,9 +32,16 @@ _nutrdb()
         else
             COMPREPLY=($(compgen -W "--date --week --from --to --meal --profile --format --limit --nutrients" -- "$cur"))
         fi ;;
+    food)
+        if [ "$COMP_CWORD" -eq 2 ]; then
+            COMPREPLY=($(compgen -W "add list remove --format" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "--per --portion --format" -- "$cur"))
+        fi ;;
+    portion) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "add" -- "$cur")) ;;
     profiles) COMPREPLY=($(compgen -W "--format" -- "$cur")) ;;
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;
-    help) COMPREPLY=($(compgen -W "init run find show log profiles import" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "init run find show log food portion profiles import" -- "$cur")) ;;
     esac
 }
 complete -F _nutrdb nutrdb

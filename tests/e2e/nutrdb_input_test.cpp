@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -211,9 +212,7 @@ TEST(NutrdbLog, AnEntryNumberIsPlainDigitsInRange)
     EXPECT_FALSE(db.dir.exists("personal.sqlite"));
     e2e::Run added = nutrdb({"log", "add", "--format", "json", "1123", "1"}, db.path());
     ASSERT_EQ(added.code, 0) << added.err;
-    size_t start = added.out.find_first_of("0123456789", added.out.find("\"id\""));
-    ASSERT_NE(start, std::string::npos) << added.out;
-    std::string id = added.out.substr(start, added.out.find_first_not_of("0123456789", start) - start);
+    std::string id = std::to_string(nlohmann::json::parse(added.out)["id"].get<long>());
     e2e::Run removed = nutrdb({"log", "remove", id}, db.path());
     EXPECT_EQ(removed.code, 0) << removed.err;
     EXPECT_EQ(removed.out, "Entry " + id + " removed\n");

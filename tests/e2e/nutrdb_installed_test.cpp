@@ -168,18 +168,19 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     ASSERT_EQ(found["foods"].size(), 5u);
     EXPECT_EQ(found["words"], json({"butter"}));
     EXPECT_EQ(found["foods"][0]["name"], "Butter, salted");
+    EXPECT_EQ(found["foods"][0]["id"], "usda:01001");
     EXPECT_EQ(found["foods"][0]["record"], 1001);
     auto rows = e2e::read_csv(user.ok({"find", "--format", "csv", "--limit", "5", "butter"}));
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Record", "Name", "Source"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "name", "source"}));
     for (size_t i = 0; i < 5; i++) {
-        EXPECT_EQ(rows[i + 1][0], std::to_string(found["foods"][i]["record"].get<long>()));
+        EXPECT_EQ(rows[i + 1][0], "usda:" + found["foods"][i]["source_key"].get<std::string>());
         EXPECT_EQ(rows[i + 1][1], found["foods"][i]["name"]);
-        EXPECT_EQ(rows[i + 1][2], "usda-sr " + found["foods"][i]["source_key"].get<std::string>());
+        EXPECT_EQ(rows[i + 1][2], "usda-sr");
     }
     std::vector<std::string> table = e2e::lines_of(user.ok({"find", "--limit", "5", "butter"}));
     ASSERT_EQ(table.size(), 7u);
-    EXPECT_EQ(table[1], "  1001  Butter, salted                   usda-sr 01001");
+    EXPECT_EQ(table[1], "usda:01001  Butter, salted                   usda-sr");
     EXPECT_EQ(table[6], "5 of " + std::to_string(found["count"].get<long>()) +
                             " foods match (--limit 0 shows all)");
 
@@ -206,7 +207,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     // The table's energy shares are nutrscan's, the same code in both.
     std::vector<std::string> shown = e2e::lines_of(user.ok({"show", "1123", "2", "large"}));
     ASSERT_GT(shown.size(), 3u);
-    EXPECT_EQ(shown[0], "Egg, whole, raw, fresh (record 1123, usda-sr 01123)");
+    EXPECT_EQ(shown[0], "Egg, whole, raw, fresh (usda:01123)");
     EXPECT_EQ(shown[1], "Portion: 2 large = 100 g");
     std::string scan = user.ok({"run", "nutrscan", "-R", "^egg, whole, raw, fresh$", "100"});
     size_t at = scan.find("% Cals from fat, ");

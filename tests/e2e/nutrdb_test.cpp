@@ -185,10 +185,10 @@ TEST(NutrdbFind, TableCsvAndJsonAgree)
     json doc = json::parse(j.out);
     auto rows = e2e::read_csv(c.out);
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"Record", "Name", "Source"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "name", "source"}));
     ASSERT_EQ(doc["foods"].size(), 5u);
     for (size_t i = 0; i < 5; i++) {
-        EXPECT_EQ(rows[i + 1][0], std::to_string(doc["foods"][i]["record"].get<long>()));
+        EXPECT_EQ(rows[i + 1][0], doc["foods"][i]["id"]);
         EXPECT_EQ(rows[i + 1][1], doc["foods"][i]["name"]);
     }
     std::vector<std::string> lines = e2e::lines_of(t.out);
@@ -222,6 +222,7 @@ TEST(NutrdbShow, APortionsFiguresAreThoseOfTheStore)
         e2e::Run r = reading(args);
         ASSERT_EQ(r.code, 0) << c.portion << ": " << r.err;
         json j = json::parse(r.out);
+        EXPECT_EQ(j["food"]["id"], "usda:01123");
         EXPECT_EQ(j["food"]["record"], 1123);
         EXPECT_EQ(j["portion"]["description"], c.portion);
         EXPECT_DOUBLE_EQ(j["portion"]["grams"].get<double>(), c.grams);
@@ -283,13 +284,13 @@ TEST(NutrdbShow, WordsOfSeveralFoodsAreNeverASilentPick)
     EXPECT_EQ(r.out, "");
     std::vector<std::string> lines = e2e::lines_of(r.err);
     ASSERT_GT(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("Record"), std::string::npos);
-    EXPECT_NE(r.err.find("Egg, whole, raw, fresh"), std::string::npos);
-    EXPECT_NE(lines.back().find("foods match \"egg\"; name one by its record number"), std::string::npos);
+    EXPECT_EQ(lines[0].compare(0, 2, "Id"), 0) << lines[0];
+    EXPECT_NE(r.err.find("usda:01123  Egg, whole, raw, fresh"), std::string::npos);
+    EXPECT_NE(lines.back().find("foods match \"egg\"; name one by its id"), std::string::npos);
     // The whole name picks its food.
     e2e::Run whole = reading({"show", "Egg, whole, raw, fresh", "large"});
     EXPECT_EQ(whole.code, 0) << whole.err;
-    EXPECT_EQ(e2e::lines_of(whole.out)[0], "Egg, whole, raw, fresh (record 1123, usda-sr 01123)");
+    EXPECT_EQ(e2e::lines_of(whole.out)[0], "Egg, whole, raw, fresh (usda:01123)");
     EXPECT_EQ(e2e::lines_of(whole.out)[1], "Portion: 1 large = 50 g");
 }
 
@@ -685,8 +686,8 @@ TEST(NutrdbTerminal, ANameWithControlBytesIsShownSafely)
         std::string line;   // a line the terminal shows
         bool table;         // that line is a row of a table
     } cases[] = {
-        {{"show", "1123"}, safe + " (record 1123, usda-sr 01123)", false},
-        {{"find", "--limit", "40", "egg", "whole", "raw", "fresh"}, "  1123  " + safe + "  usda-sr 01123",
+        {{"show", "1123"}, safe + " (usda:01123)", false},
+        {{"find", "--limit", "40", "egg", "whole", "raw", "fresh"}, "usda:01123  " + safe + "  usda-sr",
          true},
         {{"log", "--date", "2024-07-02"}, " 1        " + safe + "  50 g      50.0  71.5", true},
     };
@@ -702,7 +703,7 @@ TEST(NutrdbTerminal, ANameWithControlBytesIsShownSafely)
         // A narrow terminal cuts the shown name, not the line.
         e2e::Run narrow = on_terminal(c.args, db.path(), 40);
         for (const std::string &line : terminal_lines(narrow))
-            if (line.find("usda-sr 01123") != std::string::npos || line.find("50 g") != std::string::npos) {
+            if (line.find("usda:01123") != std::string::npos || line.find("50 g") != std::string::npos) {
                 EXPECT_LE(columns_of(line), 40u) << c.args[0] << ": " << line;
             }
     }
