@@ -105,8 +105,9 @@ EntryFoods::Known &EntryFoods::of(const DiaryEntry &e)
     auto found = known.find(key);
     if (found == known.end()) {
         Known k = {false, {}, false, {}};
-        k.there = !e.food_key.empty() &&
-                  food_by_key(store.reference, e.food_source, e.food_key, k.food);
+        // The person's own foods as much as the reference store's.
+        FoodId id = {false, 0, e.food_source, e.food_key};
+        k.there = !e.food_key.empty() && food_by_id(store, id, k.food);
         found = known.emplace(key, k).first;
     }
     return found->second;
@@ -138,7 +139,7 @@ bool EntryFoods::amount(const DiaryEntry &e, int nutrient_id, double *value)
 {
     Known &k = of(e);
     if (k.there && !k.read)
-        keep(k, food_amounts(store.reference, k.food.record));
+        keep(k, food_amounts_of(store, k.food));
     auto found = k.figures.find(nutrient_id);
     *value = found != k.figures.end() ? found->second * e.grams / 100.0 : 0.0;
     return found != k.figures.end();
@@ -157,8 +158,7 @@ std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &fro
         days.push_back({date_text(d), {}, {}});
     // The days and grams of each food's entries; entries come in date
     // order, as the days do.
-    std::map<long, std::vector<std::pair<size_t, double>>> uses;
-    std::map<long, EntryFoods::Known *> known;
+    std::map<EntryFoods::Known *, std::vector<std::pair<size_t, double>>> uses;
     size_t at = 0;
     for (DiaryEntry &e : entries) {
         while (at < days.size() && days[at].date != e.date)
@@ -167,15 +167,13 @@ std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &fro
             break;
         days[at].totals.entries++;
         EntryFoods::Known &k = foods.of(e);
-        if (k.there) {
-            uses[k.food.record].push_back({at, e.grams});
-            known[k.food.record] = &k;
-        }
+        if (k.there)
+            uses[&k].push_back({at, e.grams});
         days[at].entries.push_back(std::move(e));
     }
     for (const auto &use : uses) {
-        std::map<int, double> amounts = food_amounts(store.reference, use.first);
-        foods.keep(*known[use.first], amounts);
+        std::map<int, double> amounts = food_amounts_of(store, use.first->food);
+        foods.keep(*use.first, amounts);
         for (const auto &day_grams : use.second) {
             Totals &t = days[day_grams.first].totals;
             for (const auto &a : amounts) {
@@ -192,12 +190,15 @@ nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e)
     double kcal;
     bool has_kcal = foods.energy(e, &kcal);
     const Food *f = foods.food(e);
-    nlohmann::json food = {{"record", nullptr},
+    nlohmann::json food = {{"id", nullptr},
+                           {"record", nullptr},
                            {"name", f ? f->name : e.food_name},
                            {"source", e.food_source},
                            {"source_key", e.food_key},
                            {"in_database", f != nullptr}};
-    if (f)
+    if (!e.food_key.empty())
+        food["id"] = food_id(e.food_source, e.food_key);
+    if (f && f->source != foodstore::OWN_FOOD_SOURCE)
         food["record"] = f->record;
     nlohmann::json j = {{"id", e.id},
                         {"date", e.date},

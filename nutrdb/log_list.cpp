@@ -65,14 +65,13 @@ std::vector<Meal> meals_of(EntryFoods &foods, const Day &day)
 // The columns of an entry in CSV, the day's and log find's alike.
 const std::vector<Column> entry_csv_columns = {
     {"id", false, false},     {"date", false, false},           {"meal", false, false},
-    {"record", false, false}, {"food", false, false},           {"food_entered", false, false},
+    {"food_id", false, false}, {"food", false, false},          {"food_entered", false, false},
     {"amount_entered", false, false}, {"portion", false, false}, {"grams", false, false}};
 
 std::vector<std::string> entry_csv_row(EntryFoods &foods, const DiaryEntry &e)
 {
-    const Food *f = foods.food(e);
     return {std::to_string(e.id),     e.date,          e.meal,
-            f ? std::to_string(f->record) : "", foods.name(e), e.food_entered,
+            e.food_key.empty() ? "" : food_id(e.food_source, e.food_key), foods.name(e), e.food_entered,
             e.amount_entered,         e.portion,       csv_number(e.grams)};
 }
 
@@ -102,11 +101,11 @@ void day_csv(Store &store, EntryFoods &foods, const std::vector<Nutrient> &nutri
     }
     for (const char *heading : {"number", "code", "nutrient", "unit", "amount"})
         t.columns.push_back({heading, false, false});
-    std::map<long, std::map<int, double>> amounts;   // per 100 g, by record
+    std::map<std::string, std::map<int, double>> amounts;   // per 100 g, by food id
     for (const DiaryEntry &e : day.entries)
         if (const Food *f = foods.food(e))
-            if (amounts.find(f->record) == amounts.end())
-                amounts[f->record] = food_amounts(store.reference, f->record);
+            if (amounts.find(food_id(*f)) == amounts.end())
+                amounts[food_id(*f)] = food_amounts_of(store, *f);
     std::vector<const Nutrient *> present;
     for (const Nutrient &n : nutrients)
         if (std::any_of(amounts.begin(), amounts.end(),
@@ -118,7 +117,7 @@ void day_csv(Store &store, EntryFoods &foods, const std::vector<Nutrient> &nutri
         for (const Nutrient *n : present) {
             std::string amount;
             if (f) {
-                const std::map<int, double> &per_100g = amounts.at(f->record);
+                const std::map<int, double> &per_100g = amounts.at(food_id(*f));
                 auto a = per_100g.find(n->id);
                 if (a != per_100g.end())
                     amount = csv_number(a->second * e.grams / 100.0);

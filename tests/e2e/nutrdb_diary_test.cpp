@@ -194,7 +194,7 @@ TEST(NutrdbDiary, TheCsvOfADayGivesEachEntrysEnergyOrEveryNutrient)
     write_day(db);
     auto rows = e2e::read_csv(nutrdb(db, {"log", "--format", "csv", "--date", "2024-03-01"}).out);
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "date", "meal", "record", "food",
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "date", "meal", "food_id", "food",
                                                  "food_entered", "amount_entered", "portion",
                                                  "grams", "energy_kcal"}));
     const double kcal[] = {per_100g(db, EGG, 208), per_100g(db, BUTTER, 208) * 0.14,

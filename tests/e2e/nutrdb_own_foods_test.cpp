@@ -189,6 +189,22 @@ TEST(NutrdbOwnFoods, AnOwnFoodIsFoundLoggedAndKeptThroughAnImport)
     EXPECT_NEAR(amount(after, "ENERC_KCAL"), 60.0, 1e-9);
     EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM diary WHERE food_source = 'own'"),
               std::vector<std::string>{"2"});
+    // The day lists them as the food they are: 36 g and 10 g at 60 kcal a
+    // 12 g cookie.
+    json listed = db.ok_json({"log", "--date", "2024-05-01"});
+    ASSERT_EQ(listed["entries"].size(), 2u);
+    for (const json &e : listed["entries"]) {
+        EXPECT_EQ(e["food"]["id"], "own:1");
+        EXPECT_EQ(e["food"]["name"], "Grandma's butter cookies");
+        EXPECT_EQ(e["food"]["in_database"], true);
+    }
+    EXPECT_NEAR(listed["entries"][0]["energy_kcal"].get<double>(), 180.0, 1e-9);
+    EXPECT_NEAR(listed["entries"][1]["energy_kcal"].get<double>(), 50.0, 1e-9);
+    double day_kcal = -1;
+    for (const json &n : listed["totals"])
+        if (n["code"] == "ENERC_KCAL")
+            day_kcal = n["amount"].get<double>();
+    EXPECT_NEAR(day_kcal, 230.0, 1e-9);
 
     ASSERT_EQ(db.nutrdb({"log", "remove", "1"}).code, 0);
     ASSERT_EQ(db.nutrdb({"log", "remove", "2"}).code, 0);
