@@ -64,7 +64,7 @@ demo: $(BUILD)/CMakeCache.txt
 	@echo '$$ nutrdb find --limit 5 chicken breast'
 	@COLUMNS=100 $(NUTRDB_DEMO) find --limit 5 chicken breast
 	@echo
-	@echo "# Any portion of a food, by its record number: every nutrient against the FDA Daily Values:"
+	@echo "# Any portion of a food, by its USDA number: every nutrient against the FDA Daily Values:"
 	@echo '$$ nutrdb show 1123 2 large | sed -n 1,20p'
 	@COLUMNS=100 $(NUTRDB_DEMO) show 1123 2 large | sed -n 1,20p
 	@echo
