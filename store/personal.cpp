@@ -36,6 +36,19 @@ const char own_foods_schema[] =
     " description TEXT NOT NULL, grams REAL NOT NULL);"
     "CREATE INDEX IF NOT EXISTS own_portions_by_food ON own_portions(food_source, food_key, id);";
 
+// Version 3 adds the recipes, their ingredients and names to search.
+const char recipes_schema[] =
+    "CREATE TABLE IF NOT EXISTS recipes(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " name TEXT NOT NULL UNIQUE COLLATE NOCASE, servings REAL NOT NULL, cooked_grams REAL);"
+    "CREATE TABLE IF NOT EXISTS recipe_ingredients(recipe INTEGER NOT NULL REFERENCES recipes(id),"
+    " food_source TEXT NOT NULL, food_key TEXT NOT NULL, food_name TEXT NOT NULL,"
+    " food_entered TEXT NOT NULL, amount_entered TEXT NOT NULL, grams REAL NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS recipe_ingredients_by_recipe ON recipe_ingredients(recipe);"
+    "CREATE INDEX IF NOT EXISTS recipe_ingredients_by_food"
+    " ON recipe_ingredients(food_source, food_key);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS recipe_search USING fts5(name,"
+    " tokenize = 'unicode61 remove_diacritics 2');";
+
 std::string path_in(const std::string &dir) { return dir + "/" + PERSONAL_STORE_FILE_NAME; }
 
 std::string journal_mode(Connection &c)
@@ -141,6 +154,8 @@ void begin_personal_change(PersonalStore &store, const std::string &dir, Referen
             execute(store.c, schema);
         if (version < 2)
             execute(store.c, own_foods_schema);
+        if (version < 3)
+            execute(store.c, recipes_schema);
         char sql[64];
         snprintf(sql, sizeof sql, "PRAGMA user_version = %d", PERSONAL_SCHEMA_VERSION);
         execute(store.c, sql);
@@ -428,6 +443,173 @@ std::vector<Portion> own_portions(PersonalStore &store, const std::string &sourc
     while (s.step())
         portions.push_back({s.null(0) ? 0.0 : s.real(0), s.text(1), s.real(2)});
     return portions;
+}
+
+// The recipes.
+
+namespace {
+
+bool has_recipes(PersonalStore &store)
+{
+    return store.c.db && store_version(store) >= 3;
+}
+
+Recipe recipe_of_row(Statement &s)
+{
+    return {s.integer(0), s.text(1), s.real(2), s.null(3) ? 0.0 : s.real(3)};
+}
+
+void add_ingredients(PersonalStore &store, long id, const std::vector<Ingredient> &ingredients)
+{
+    Statement &s = prepared(store.c,
+        "INSERT INTO recipe_ingredients(recipe, food_source, food_key, food_name, food_entered,"
+        " amount_entered, grams) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    for (const Ingredient &i : ingredients) {
+        s.bind(1, id);
+        s.bind(2, i.food_source);
+        s.bind(3, i.food_key);
+        s.bind(4, i.food_name);
+        s.bind(5, i.food_entered);
+        s.bind(6, i.amount_entered);
+        s.bind(7, i.grams);
+        s.run();
+    }
+}
+
+void remove_ingredients(PersonalStore &store, long id)
+{
+    Statement &s = prepared(store.c, "DELETE FROM recipe_ingredients WHERE recipe = ?1");
+    s.bind(1, id);
+    s.run();
+}
+
+}  // namespace
+
+long add_recipe(PersonalStore &store, const Recipe &r, const std::vector<Ingredient> &ingredients)
+{
+    assert(store.writing);
+    Statement &s = prepared(store.c, "INSERT INTO recipes(name, servings, cooked_grams) VALUES(?1, ?2, ?3)");
+    s.bind(1, r.name);
+    s.bind(2, r.servings);
+    if (r.cooked_grams > 0)
+        s.bind(3, r.cooked_grams);
+    else
+        s.bind_null(3);
+    s.run();
+    long id = static_cast<long>(sqlite3_last_insert_rowid(store.c.db));
+    Statement &search = prepared(store.c, "INSERT INTO recipe_search(rowid, name) VALUES(?1, ?2)");
+    search.bind(1, id);
+    search.bind(2, r.name);
+    search.run();
+    add_ingredients(store, id, ingredients);
+    return id;
+}
+
+void replace_recipe(PersonalStore &store, const Recipe &r, const std::vector<Ingredient> &ingredients)
+{
+    assert(store.writing);
+    Statement &s = prepared(store.c, "UPDATE recipes SET servings = ?2, cooked_grams = ?3 WHERE id = ?1");
+    s.bind(1, r.id);
+    s.bind(2, r.servings);
+    if (r.cooked_grams > 0)
+        s.bind(3, r.cooked_grams);
+    else
+        s.bind_null(3);
+    s.run();
+    remove_ingredients(store, r.id);
+    add_ingredients(store, r.id, ingredients);
+}
+
+bool recipe_name_taken(PersonalStore &store, const std::string &name)
+{
+    if (!has_recipes(store))
+        return false;
+    Statement &s = prepared(store.c, "SELECT 1 FROM recipes WHERE name = ?1");
+    s.bind(1, name);
+    bool taken = s.step();
+    s.reset();
+    return taken;
+}
+
+bool recipe(PersonalStore &store, long id, Recipe &r)
+{
+    if (!has_recipes(store))
+        return false;
+    Statement &s = prepared(store.c, "SELECT id, name, servings, cooked_grams FROM recipes WHERE id = ?1");
+    s.bind(1, id);
+    if (!s.step())
+        return false;
+    r = recipe_of_row(s);
+    s.reset();
+    return true;
+}
+
+std::vector<Recipe> recipes(PersonalStore &store)
+{
+    std::vector<Recipe> found;
+    if (!has_recipes(store))
+        return found;
+    Statement &s = prepared(store.c, "SELECT id, name, servings, cooked_grams FROM recipes ORDER BY id");
+    while (s.step())
+        found.push_back(recipe_of_row(s));
+    return found;
+}
+
+std::vector<Ingredient> recipe_ingredients(PersonalStore &store, long id)
+{
+    std::vector<Ingredient> found;
+    if (!has_recipes(store))
+        return found;
+    Statement &s = prepared(store.c,
+        "SELECT food_source, food_key, food_name, food_entered, amount_entered, grams"
+        " FROM recipe_ingredients WHERE recipe = ?1 ORDER BY rowid");
+    s.bind(1, id);
+    while (s.step())
+        found.push_back({s.text(0), s.text(1), s.text(2), s.text(3), s.text(4), s.real(5)});
+    return found;
+}
+
+std::vector<Recipe> search_recipes(PersonalStore &store, const std::string &query)
+{
+    std::vector<Recipe> found;
+    if (!has_recipes(store))
+        return found;
+    Statement &s = prepared(store.c,
+        "SELECT r.id, r.name, r.servings, r.cooked_grams FROM recipe_search"
+        " JOIN recipes r ON r.id = recipe_search.rowid WHERE recipe_search MATCH ?1 ORDER BY r.id");
+    s.bind(1, query);
+    while (s.step())
+        found.push_back(recipe_of_row(s));
+    return found;
+}
+
+void remove_recipe(PersonalStore &store, long id)
+{
+    assert(store.writing);
+    remove_ingredients(store, id);
+    for (const char *sql : {"DELETE FROM recipe_search WHERE rowid = ?1", "DELETE FROM recipes WHERE id = ?1"}) {
+        Statement &s = prepared(store.c, sql);
+        s.bind(1, id);
+        s.run();
+    }
+    Statement &portions = prepared(store.c,
+        "DELETE FROM own_portions WHERE food_source = ?1 AND food_key = ?2");
+    portions.bind(1, RECIPE_SOURCE);
+    portions.bind(2, std::to_string(id));
+    portions.run();
+}
+
+long recipes_using(PersonalStore &store, const std::string &source, const std::string &key)
+{
+    if (!has_recipes(store))
+        return 0;
+    Statement &s = prepared(store.c,
+        "SELECT count(DISTINCT recipe) FROM recipe_ingredients WHERE food_source = ?1 AND food_key = ?2");
+    s.bind(1, source);
+    s.bind(2, key);
+    long n = s.step() ? s.integer(0) : 0;
+    s.reset();
+    return n;
 }
 
 }  // namespace foodstore

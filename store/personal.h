@@ -15,7 +15,7 @@
 
 namespace foodstore {
 
-constexpr int PERSONAL_SCHEMA_VERSION = 2;
+constexpr int PERSONAL_SCHEMA_VERSION = 3;
 
 // The source of the person's own foods, as diary rows name it beside the
 // reference store's sources ("usda-sr", "ifct2017").
@@ -119,6 +119,49 @@ void add_own_portion(PersonalStore &store, const std::string &source, const std:
                      const Portion &portion);
 std::vector<Portion> own_portions(PersonalStore &store, const std::string &source,
                                   const std::string &key);
+
+// The person's recipes: foods of RECIPE_SOURCE and a number that, as an
+// own food's, is never given again.  A recipe keeps its ingredients as
+// foods by source and key with their grams, and never their figures,
+// which are worked out from the foods' whenever the recipe is read, so
+// that a new release's figures flow in.  Its portions are own portions of
+// the recipe.  The reads find nothing in a store of version 2 or less.
+
+constexpr char RECIPE_SOURCE[] = "recipe";
+
+struct Recipe {
+    long id;
+    std::string name;
+    double servings;
+    double cooked_grams;          // 0 where the recipe gives no cooked weight
+};
+
+struct Ingredient {
+    std::string food_source;      // the food: its source's code and key
+    std::string food_key;
+    std::string food_name;        // its name when the recipe was written
+    std::string food_entered;     // the line's food and amount as typed
+    std::string amount_entered;
+    double grams;
+};
+
+// Adds a recipe with its ingredients; its number.
+long add_recipe(PersonalStore &store, const Recipe &recipe, const std::vector<Ingredient> &ingredients);
+// Gives the recipe of recipe.id its servings, cooked weight and
+// ingredients in place of those it had; its name and portions stay.
+void replace_recipe(PersonalStore &store, const Recipe &recipe,
+                    const std::vector<Ingredient> &ingredients);
+// True when a recipe has the name, case aside.
+bool recipe_name_taken(PersonalStore &store, const std::string &name);
+bool recipe(PersonalStore &store, long id, Recipe &recipe);
+std::vector<Recipe> recipes(PersonalStore &store);
+std::vector<Ingredient> recipe_ingredients(PersonalStore &store, long id);
+// The recipes whose names match the FTS5 query, in number order.
+std::vector<Recipe> search_recipes(PersonalStore &store, const std::string &query);
+// Removes a recipe with its ingredients and portions.
+void remove_recipe(PersonalStore &store, long id);
+// The recipes that have a food among their ingredients.
+long recipes_using(PersonalStore &store, const std::string &source, const std::string &key);
 
 }  // namespace foodstore
 
