@@ -10,6 +10,7 @@ constexpr int NUTRIENT_FAT = 204;           // total lipid
 constexpr int NUTRIENT_CARBOHYDRATE = 205;  // by difference
 constexpr int NUTRIENT_ENERGY_KCAL = 208;
 constexpr int NUTRIENT_ALCOHOL = 221;
+constexpr int NUTRIENT_WATER = 255;
 constexpr int NUTRIENT_FIBRE = 291;  // total dietary fibre
 constexpr int NUTRIENT_METHIONINE = 506;
 constexpr int NUTRIENT_CYSTINE = 507;

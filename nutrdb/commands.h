@@ -50,6 +50,7 @@ void run_log(const std::vector<std::string> &args);
 void run_profiles(const std::vector<std::string> &args);
 void run_food(const std::vector<std::string> &args);
 void run_portion(const std::vector<std::string> &args);
+void run_recipe(const std::vector<std::string> &args);
 
 // The most words, each counted once, that name a food (find, show, log
 // add): more narrow a search no further and only make it slower.
@@ -60,6 +61,14 @@ std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string>
 // The food FOOD names (an id, a bare number or words, as nutrdb(1)'s
 // IDS tells): exactly one, or the candidates on standard error and exit 2.
 Food resolve_food(Store &store, const std::string &text);
+// The food an id or words name, as resolve_food finds it; false with the
+// reason in a line's words where they name none or several (those found,
+// then, in several).  A bare number is read as words.
+bool food_named(Store &store, const std::string &text, Food &food, std::string &why,
+                std::vector<Candidate> &several);
+// The personal store is read by every command that names a food, for the
+// person's own foods, recipes and portions; one not made yet has none.
+void read_personal(Store &store);
 // The food of an id; false when the database has none.
 bool food_by_id(Store &store, const FoodId &id, Food &food);
 // The food of a search's candidate.
@@ -103,6 +112,7 @@ struct Report {
     double score;              // %, at most 100
     double ideal;              // %
     std::string limiting;      // the limiting amino acid's name
+    int ingredients = 0;       // a recipe's, which "Missing in" counts among
 };
 
 // Sums of amounts by nutrient id, with the number of entries that had one.
@@ -113,6 +123,26 @@ struct Totals {
 };
 // Adds a food's amounts per 100 g for grams of it.
 void add_to_totals(Totals &totals, const std::map<int, double> &per_100g, double grams);
+
+// A recipe's dish as its ingredients' figures make it now: their sums,
+// with the water its cooked weight has lost or taken up, and how many of
+// the ingredients gave each nutrient.
+struct Dish {
+    Totals totals;      // the whole dish; its entries are the ingredients
+    double grams;       // its weight: the cooked weight, else the ingredients'
+    double servings;
+};
+// The recipe of a key as a food; false when there is none.
+bool recipe_food(Store &store, const std::string &key, Food &food);
+// The dish of a recipe food; one whose figures cannot be worked out (a
+// loss of more water than there is) ends the run with code 2.
+Dish recipe_dish(Store &store, const Food &recipe);
+// The dish's amounts per 100 g of it, and its portion "1 serving".
+std::map<int, double> per_100g_of(const Dish &dish);
+Portion serving_of(const Dish &dish);
+// The sums of a dish in grams of it, with the counts of the ingredients
+// that gave each nutrient.
+Totals dish_part(const Dish &dish, double grams);
 
 // Every nutrient that has a value or a daily amount, in the store's order.
 Report make_report(const std::vector<Nutrient> &nutrients, const Totals &totals,

@@ -92,15 +92,13 @@ Food food_by_number(Store &store, const std::string &number)
 
 }  // namespace
 
-namespace {
-
-// The personal store is read by every command that names a food, for the
-// person's own foods and portions; one not made yet has none.
 void read_personal(Store &store)
 {
     if (!store.personal.c.db)
         open_diary(store);
 }
+
+namespace {
 
 bool own_food_by_key(Store &store, const std::string &key, Food &food)
 {
@@ -120,6 +118,8 @@ bool food_by_id(Store &store, const FoodId &id, Food &food)
         return food_by_record(store.reference, id.record, food);
     if (id.source == foodstore::OWN_FOOD_SOURCE)
         return own_food_by_key(store, id.key, food);
+    if (id.source == foodstore::RECIPE_SOURCE)
+        return recipe_food(store, id.key, food);
     return food_by_key(store.reference, id.source, id.key, food);
 }
 
@@ -128,6 +128,8 @@ Food candidate_food(Store &store, const Candidate &c)
     Food f;
     if (c.source == foodstore::OWN_FOOD_SOURCE)
         own_food_by_key(store, c.key, f);
+    else if (c.source == foodstore::RECIPE_SOURCE)
+        recipe_food(store, c.key, f);
     else
         food_by_key(store.reference, c.source, c.key, f);
     return f;
@@ -136,8 +138,10 @@ Food candidate_food(Store &store, const Candidate &c)
 std::vector<Portion> food_portions_of(Store &store, const Food &food)
 {
     std::vector<Portion> portions;
-    if (food.source != foodstore::OWN_FOOD_SOURCE)
+    if (food.record > 0)
         portions = food_portions(store.reference, food.record);
+    if (food.source == foodstore::RECIPE_SOURCE)
+        portions.push_back(serving_of(recipe_dish(store, food)));
     read_personal(store);
     for (const Portion &p : own_portions(store.personal, food.source, food.source_key))
         portions.push_back(p);
@@ -146,6 +150,8 @@ std::vector<Portion> food_portions_of(Store &store, const Food &food)
 
 std::map<int, double> food_amounts_of(Store &store, const Food &food)
 {
+    if (food.source == foodstore::RECIPE_SOURCE)
+        return per_100g_of(recipe_dish(store, food));
     if (food.source != foodstore::OWN_FOOD_SOURCE)
         return food_amounts(store.reference, food.record);
     // An own food's amounts find their nutrient in this store by number,
@@ -188,6 +194,12 @@ std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string>
             int portions = static_cast<int>(own_portions(store.personal, foodstore::OWN_FOOD_SOURCE, key).size());
             found.push_back({0, f.name, {f.name}, "", portions, foodstore::OWN_FOOD_SOURCE, key});
         }
+    if (!query.empty())
+        for (const foodstore::Recipe &r : search_recipes(store.personal, query)) {
+            std::string key = std::to_string(r.id);
+            int portions = static_cast<int>(own_portions(store.personal, foodstore::RECIPE_SOURCE, key).size());
+            found.push_back({0, r.name, {r.name}, "", portions + 1, foodstore::RECIPE_SOURCE, key});
+        }
     std::vector<std::pair<Rank, size_t>> order;
     for (size_t i = 0; i < found.size(); i++)
         order.push_back({rank_candidate(found[i], words), i});
@@ -213,44 +225,66 @@ Table food_table(Store &store, const std::vector<Candidate> &foods)
     return t;
 }
 
-Food resolve_food(Store &store, const std::string &text)
+bool food_named(Store &store, const std::string &text, Food &food, std::string &why,
+                std::vector<Candidate> &several)
 {
-    Food food;
     FoodId id;
-    std::string error;
-    if (parse_food_id(text, id, error)) {
-        if (!food_by_id(store, id, food))
-            fail(EXIT_BAD, "no food %s in this database, which is made from %s\n", text.c_str(),
-                 reference_source_name(store.reference).c_str());
-        return food;
+    if (parse_food_id(text, id, why)) {
+        if (food_by_id(store, id, food))
+            return true;
+        why = "no food " + text + " in this database, which is made from " +
+              reference_source_name(store.reference);
+        return false;
     }
-    if (!error.empty())
-        fail(EXIT_BAD, "%s\n", error.c_str());
-    if (bare_number(text))
-        return food_by_number(store, text);
+    if (!why.empty())
+        return false;
     std::vector<std::string> words = name_words(text);
-    if (words.empty())
-        fail(EXIT_BAD, "no words to find a food by in \"%s\"\n", shown(text).c_str());
+    if (words.empty()) {
+        why = "no words to find a food by in \"" + text + "\"";
+        return false;
+    }
     std::vector<std::string> once = distinct(words);
-    if (once.size() > MAX_FOOD_WORDS)
-        fail(EXIT_BAD, "%s\n", too_many_words(once.size()).c_str());
+    if (once.size() > MAX_FOOD_WORDS) {
+        why = too_many_words(once.size());
+        return false;
+    }
     std::vector<Candidate> found = ranked_foods(store, once);
-    if (found.empty())
-        fail(EXIT_BAD, "no food matches \"%s\"\n", shown(text).c_str());
+    if (found.empty()) {
+        why = "no food matches \"" + text + "\"";
+        return false;
+    }
     // A name given whole picks its food even where longer names hold its words.
     std::vector<const Candidate *> exact;
     for (const Candidate &c : found)
         if (names_exactly(c.name, words))
             exact.push_back(&c);
     const Candidate *pick = found.size() == 1 ? &found[0] : exact.size() == 1 ? exact[0] : nullptr;
-    if (!pick) {
-        std::vector<Candidate> listed(found.begin(), found.begin() + std::min<size_t>(found.size(), 10));
+    if (pick) {
+        food = candidate_food(store, *pick);
+        return true;
+    }
+    why = std::to_string(found.size()) + " foods match \"" + text + "\"; name one by its id" +
+          (found.size() > 10 ? " (nutrdb find shows them all)" : "");
+    several = found;
+    return false;
+}
+
+Food resolve_food(Store &store, const std::string &text)
+{
+    FoodId id;
+    std::string error;
+    if (!parse_food_id(text, id, error) && error.empty() && bare_number(text))
+        return food_by_number(store, text);
+    Food food;
+    std::vector<Candidate> several;
+    if (food_named(store, text, food, error, several))
+        return food;
+    if (!several.empty()) {
+        std::vector<Candidate> listed(several.begin(), several.begin() + std::min<size_t>(several.size(), 10));
         fflush(stdout);
         write_table(food_table(store, listed), output_width(), stderr);
-        fail(EXIT_BAD, "%zu foods match \"%s\"; name one by its id%s\n", found.size(),
-             shown(text).c_str(), found.size() > 10 ? " (nutrdb find shows them all)" : "");
     }
-    return candidate_food(store, *pick);
+    fail(EXIT_BAD, "%s\n", shown(error).c_str());
 }
 
 void run_find(const std::vector<std::string> &args)

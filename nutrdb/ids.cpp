@@ -21,6 +21,7 @@ const Prefix prefixes[] = {
     {"usda", "usda-sr", NDB_NUMBER, "usda:01123"},
     {"ifct", "ifct2017", IFCT_CODE, "ifct:A001"},
     {"own", foodstore::OWN_FOOD_SOURCE, SERIAL, "own:3"},
+    {"recipe", foodstore::RECIPE_SOURCE, SERIAL, "recipe:2"},
 };
 
 const char record_prefix[] = "record";

@@ -5,6 +5,8 @@
 //   ifct:A001     IFCT 2017's code
 //   own:3         a food of the person's own, by its number in the
 //                 personal store
+//   recipe:2      a recipe of the person's, by its number there, which
+//                 own foods do not share
 //   record:1001   a record number of the text database, which an import
 //                 may give to another food
 #ifndef NUTRDB_IDS_H
@@ -18,7 +20,7 @@
 struct FoodId {
     bool by_record;
     long record;            // with by_record
-    std::string source;     // else: the store's code of the source ("usda-sr", "own")
+    std::string source;     // else: the store's code of the source ("usda-sr", "own", "recipe")
     std::string key;        // and its key, as the store keeps it ("01123")
 };
 

@@ -198,7 +198,7 @@ nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e)
                            {"in_database", f != nullptr}};
     if (!e.food_key.empty())
         food["id"] = food_id(e.food_source, e.food_key);
-    if (f && f->source != foodstore::OWN_FOOD_SOURCE)
+    if (f && f->record > 0)
         food["record"] = f->record;
     nlohmann::json j = {{"id", e.id},
                         {"date", e.date},

@@ -81,6 +81,20 @@ const Command commands[] = {
      "number before it or not (\"1 bar\", \"slice\"), weighing AMOUNT (grams, oz,\n"
      "or another portion of the food: \"6 large\").  It is listed after the\n"
      "source's portions and used as they are.  --format table|csv|json.\n"},
+    {"recipe", run_recipe, "recipe [add|list|show|edit|remove] ...",
+     "Dishes of your own, made of other foods, found, shown and logged as any\n"
+     "other:\n"
+     "  recipe add NAME --from FILE      a recipe from a file (nutrdb(1), RECIPE FILES)\n"
+     "  recipe [list]                    your recipes and their ids\n"
+     "  recipe show recipe:N             its ingredients, servings and portions\n"
+     "  recipe edit recipe:N --from FILE its ingredients and servings from a file again\n"
+     "  recipe remove recipe:N           one no diary entry or other recipe uses\n"
+     "FILE has a line FOOD | AMOUNT for each ingredient (FOOD an id or words\n"
+     "that name one food, AMOUNT as for show), servings: N, and where wanted\n"
+     "cooked weight: AMOUNT and portion: DESCRIPTION=AMOUNT; # begins a comment\n"
+     "line.  The figures come from the ingredients' whenever they are read; a\n"
+     "cooked weight changes the water only.  nutrdb show recipe:N \"1 serving\".\n"
+     "--format table|csv|json.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
@@ -246,7 +260,7 @@ static std::string first_word(const std::vector<std::string> &args)
 // diary or of the person's foods, which are made before they are told.
 static bool only_reports(const std::string &name, const std::vector<std::string> &args)
 {
-    if (name == "log" || name == "food") {
+    if (name == "log" || name == "food" || name == "recipe") {
         std::string action = first_word(args);
         return action != "add" && action != "remove" && action != "edit" && action != "copy";
     }

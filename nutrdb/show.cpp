@@ -131,7 +131,9 @@ Table report_table(const Report &r, const std::string &profile, bool bars)
                                             ? show_percent(100 * l.amount / l.daily, bars)
                                             : ""};
         if (any_missing)
-            row.push_back(l.present && l.missing > 0 ? std::to_string(l.missing) : "");
+            row.push_back(!l.present || l.missing == 0 ? ""
+                          : r.ingredients ? std::to_string(l.missing) + " of " + std::to_string(r.ingredients)
+                                          : std::to_string(l.missing));
         t.rows.push_back(row);
     }
     return t;
@@ -256,13 +258,25 @@ void run_show(const std::vector<std::string> &args)
     std::vector<std::string> amount_words(a.words.begin() + 1, a.words.end());
     AmountChoice amount = amount_for(store, food, amount_words);
 
+    // A recipe's figures say how many of its ingredients gave each.
+    bool recipe = food.source == foodstore::RECIPE_SOURCE;
+    Dish dish = {};
     Totals totals;
-    add_to_totals(totals, food_amounts_of(store, food), amount.grams);
+    if (recipe) {
+        dish = recipe_dish(store, food);
+        totals = dish_part(dish, amount.grams);
+    } else {
+        add_to_totals(totals, food_amounts_of(store, food), amount.grams);
+    }
     Report report = make_report(store_nutrients(store.reference), totals, profile_amounts(store.reference, profile.id));
+    report.ingredients = recipe ? dish.totals.entries : 0;
     if (a.format == FORMAT_JSON) {
         nlohmann::json doc = {{"food", food_json(food)},
                               {"portion", {{"description", amount.portion}, {"grams", amount.grams}}},
                               {"profile", profile.name}};
+        if (recipe)
+            doc["recipe"] = {{"ingredients", dish.totals.entries}, {"servings", dish.servings},
+                             {"grams", dish.grams}};
         doc.update(report_json(report));
         write_json(doc);
     } else if (a.format == FORMAT_CSV) {

@@ -1,0 +1,333 @@
+// Recipes: dishes made of other foods, their figures worked out from the
+// ingredients' whenever they are read, the water of a cooked weight lost
+// or taken up, the nutrients some ingredients lack told as such; found,
+// shown and logged as any food, in other recipes too, and refused whole
+// when any line of the file is bad.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "store.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Database {
+    e2e::TempDir dir;
+    Database() { dir.write("foods.sqlite", e2e::slurp(e2e::source_dir() + "/data/db/foods.sqlite")); }
+    e2e::Run nutrdb(const std::vector<std::string> &args) const
+    {
+        e2e::Options o;
+        o.env.push_back("NUTRDB=" + dir.path());
+        return e2e::run(e2e::nutrdb(), args, dir.path(), o);
+    }
+    json ok_json(std::vector<std::string> args) const
+    {
+        args.insert(args.begin() + 1, {"--format", "json"});
+        e2e::Run r = nutrdb(args);
+        EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
+        return r.code == 0 ? json::parse(r.out) : json();
+    }
+    // A recipe written to a file of its own and added.
+    e2e::Run add(const std::string &name, const std::string &file, const std::string &text) const
+    {
+        dir.write(file, text);
+        return nutrdb({"recipe", "add", name, "--from", file});
+    }
+    std::string personal() const { return dir.file("personal.sqlite"); }
+    // What 100 g of a food of the reference store holds of a nutrient:
+    // NaN where it gives none.
+    double per_100g(const std::string &key, const std::string &code) const
+    {
+        return e2e::store_number(dir.file("foods.sqlite"),
+                                 "SELECT a.amount FROM amounts a JOIN foods f ON f.record = a.food"
+                                 " JOIN nutrients n ON n.id = a.nutrient WHERE f.source = 'usda-sr'"
+                                 " AND f.source_key = '" + key + "' AND n.code = '" + code + "'");
+    }
+};
+
+const json *nutrient(const json &shown, const std::string &code)
+{
+    for (const json &n : shown["nutrients"])
+        if (n["code"] == code)
+            return &n;
+    return nullptr;
+}
+
+// The amount show gives of the nutrient of a code: NaN when missing.
+double amount(const json &shown, const std::string &code)
+{
+    const json *n = nutrient(shown, code);
+    return n && !(*n)["amount"].is_null() ? (*n)["amount"].get<double>() : NAN;
+}
+
+const char EGG[] = "01123";    // Egg, whole, raw, fresh: it gives vitamin D3 (CHOCAL), the rice none
+const char RICE[] = "20044";   // Rice, white, long-grain, regular, raw, enriched
+
+const char egg_rice[] =
+    "# Fried rice, before and after the pan\n"
+    "usda:01123 | 100 g\n"
+    "\n"
+    "Rice, white, long-grain, regular, raw, enriched | 200g\n"
+    "servings: 2\n"
+    "cooked weight: 250 g\n"
+    "portion: 1 bowl=300g\n";
+
+// 300 g of ingredients cooked to 250 g: 50 g of water gone, all else kept.
+TEST(NutrdbRecipes, ServingsAndWeightsOfADishThatLostWater)
+{
+    Database db;
+    e2e::Run add = db.add("Egg fried rice", "rice.txt", egg_rice);
+    ASSERT_EQ(add.code, 0) << add.err;
+    EXPECT_EQ(add.out, "Recipe recipe:1: Egg fried rice, 2 ingredients, 2 servings of 125 g, 1 portion\n");
+
+    double protein = db.per_100g(EGG, "PROCNT") + 2 * db.per_100g(RICE, "PROCNT");
+    double kcal = db.per_100g(EGG, "ENERC_KCAL") + 2 * db.per_100g(RICE, "ENERC_KCAL");
+    double water = db.per_100g(EGG, "WATER") + 2 * db.per_100g(RICE, "WATER") - 50;
+    double d3 = db.per_100g(EGG, "CHOCAL");
+    ASSERT_TRUE(std::isnan(db.per_100g(RICE, "CHOCAL")));
+    ASSERT_GT(water, 0);
+
+    json serving = db.ok_json({"show", "egg fried rice", "1 serving"});
+    EXPECT_EQ(serving["food"]["id"], "recipe:1");
+    EXPECT_EQ(serving["food"]["source"], "recipe");
+    EXPECT_DOUBLE_EQ(serving["portion"]["grams"].get<double>(), 125.0);
+    EXPECT_EQ(serving["recipe"], json({{"ingredients", 2}, {"servings", 2.0}, {"grams", 250.0}}));
+    EXPECT_NEAR(amount(serving, "PROCNT"), protein / 2, 1e-9);
+    EXPECT_NEAR(amount(serving, "ENERC_KCAL"), kcal / 2, 1e-9);
+    EXPECT_NEAR(amount(serving, "WATER"), water / 2, 1e-9);
+    EXPECT_NEAR(amount(serving, "CHOCAL"), d3 / 2, 1e-9);
+    EXPECT_EQ((*nutrient(serving, "CHOCAL"))["missing_entries"], 1);
+    EXPECT_EQ((*nutrient(serving, "PROCNT"))["missing_entries"], 0);
+
+    // Any weight of the dish: 100 g is 100/250 of it, the bowl 300/250.
+    json per100 = db.ok_json({"show", "recipe:1", "100g"});
+    EXPECT_NEAR(amount(per100, "PROCNT"), protein * 100 / 250, 1e-9);
+    EXPECT_NEAR(amount(per100, "WATER"), water * 100 / 250, 1e-9);
+    json bowl = db.ok_json({"show", "recipe:1", "bowl"});
+    EXPECT_DOUBLE_EQ(bowl["portion"]["grams"].get<double>(), 300.0);
+    EXPECT_NEAR(amount(bowl, "ENERC_KCAL"), kcal * 300 / 250, 1e-9);
+
+    // The table and the CSV say the vitamin D3 is the egg's only.
+    e2e::Run table = db.nutrdb({"show", "recipe:1", "1 serving"});
+    ASSERT_EQ(table.code, 0) << table.err;
+    EXPECT_NE(table.out.find("Missing in"), std::string::npos) << table.out;
+    bool d3_row = false;
+    for (const std::string &line : e2e::lines_of(table.out))
+        if (line.compare(0, 10, "Vitamin D3") == 0) {
+            d3_row = true;
+            EXPECT_EQ(line.substr(line.size() - 6), "1 of 2") << line;
+        }
+    EXPECT_TRUE(d3_row) << table.out;
+    e2e::Run csv = db.nutrdb({"show", "--format", "csv", "recipe:1"});
+    ASSERT_EQ(csv.code, 0) << csv.err;
+    int rows = 0;
+    for (const std::vector<std::string> &row : e2e::read_csv(csv.out))
+        if (row[1] == "CHOCAL" || row[1] == "PROCNT") {
+            EXPECT_EQ(row.back(), row[1] == "CHOCAL" ? "1" : "0");
+            rows++;
+        }
+    EXPECT_EQ(rows, 2);
+
+    // What the store keeps is the file's ingredients, never figures.
+    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT food_source, food_key, amount_entered, grams"
+                                             " FROM recipe_ingredients ORDER BY rowid"),
+              (std::vector<std::string>{"usda-sr|01123|100 g|100.0", "usda-sr|20044|200g|200.0"}));
+    json shown = db.ok_json({"recipe", "show", "recipe:1"});
+    EXPECT_DOUBLE_EQ(shown["ingredients_grams"].get<double>(), 300.0);
+    EXPECT_DOUBLE_EQ(shown["cooked_grams"].get<double>(), 250.0);
+    ASSERT_EQ(shown["ingredients"].size(), 2u);
+    EXPECT_EQ(shown["ingredients"][1]["food"]["id"], "usda:20044");
+    EXPECT_EQ(shown["ingredients"][1]["food_entered"], "Rice, white, long-grain, regular, raw, enriched");
+    ASSERT_EQ(shown["portions"].size(), 2u);
+    EXPECT_EQ(shown["portions"][0]["description"], "serving");
+    EXPECT_EQ(shown["portions"][1]["description"], "bowl");
+}
+
+// Rice takes up water: 100 g cooked to 300 g, in three servings.
+TEST(NutrdbRecipes, ADishThatTookUpWater)
+{
+    Database db;
+    ASSERT_EQ(db.add("Boiled rice", "boiled.txt",
+                     "usda:20044 | 100 g\nservings: 3\ncooked weight: 300g\nportion: half=0.5 serving\n")
+                  .code, 0);
+    json serving = db.ok_json({"show", "recipe:1", "serving"});
+    EXPECT_DOUBLE_EQ(serving["portion"]["grams"].get<double>(), 100.0);
+    EXPECT_NEAR(amount(serving, "WATER"), (db.per_100g(RICE, "WATER") + 200) / 3, 1e-9);
+    EXPECT_NEAR(amount(serving, "PROCNT"), db.per_100g(RICE, "PROCNT") / 3, 1e-9);
+    EXPECT_NEAR(db.ok_json({"show", "recipe:1", "half"})["portion"]["grams"].get<double>(), 50.0, 1e-9);
+    // Without a cooked weight the dish weighs what its ingredients do.
+    ASSERT_EQ(db.add("Raw rice", "raw.txt", "usda:20044 | 100 g\nservings: 4\n").code, 0);
+    json raw = db.ok_json({"show", "raw rice", "1 serving"});
+    EXPECT_DOUBLE_EQ(raw["portion"]["grams"].get<double>(), 25.0);
+    EXPECT_NEAR(amount(raw, "WATER"), db.per_100g(RICE, "WATER") / 4, 1e-9);
+}
+
+TEST(NutrdbRecipes, ABadLineRefusesTheWholeRecipe)
+{
+    Database db;
+    struct Case {
+        std::string file;
+        std::string says;   // after "nutrdb: bad.txt:"
+    } cases[] = {
+        {"frobnicator pudding | 100g\nservings: 1\n", "1: no food matches \"frobnicator pudding\""},
+        {"servings: 1\negg whole raw | 100g\n",
+         "2: 7 foods match \"egg whole raw\"; name one by its id (nutrdb find egg whole raw lists them)"},
+        {"usda:99999 | 100g\nservings: 1\n", "1: no food usda:99999 in this database"},
+        {"usda:abc | 100g\nservings: 1\n", "1: not an id: \"usda:abc\""},
+        {"1123 | 100g\nservings: 1\n", "1: a bare number may be a USDA number or a record number"},
+        {"# eggs\nusda:01123 | 3 buckets\nservings: 1\n", "2: no portion \"buckets\" for this food"},
+        {"usda:01123 | -5 g\nservings: 1\n", "1: not an amount: -5 g"},
+        {"usda:01123 | 0 g\nservings: 1\n", "1: a weight of more than 0 g, not \"0 g\""},
+        {"usda:01123 |\nservings: 1\n", "1: an ingredient is FOOD | AMOUNT"},
+        {"usda:01123 100g\nservings: 1\n", "1: neither an ingredient (FOOD | AMOUNT) nor servings:"},
+        {"usda:01123 | 100g\nservings: 0\n", "2: servings: takes a number more than 0, not \"0\""},
+        {"usda:01123 | 100g\nservings: -2\n", "2: servings: takes a number more than 0"},
+        {"usda:01123 | 100g\nservings: inf\n", "2: servings: takes a number more than 0"},
+        {"usda:01123 | 100g\nservings: 1\nservings: 2\n", "3: servings given again (first on line 2)"},
+        {"usda:01123 | 100g\nservings: 1\ncooked weight: 2 cups\n", "3: cooked weight: takes a weight"},
+        {"usda:01123 | 100g\nservings: 1\nportion: bowl\n", "3: portion: takes DESCRIPTION=AMOUNT"},
+        {"usda:01123 | 100g\nservings: 1\nportion: serving=10g\n", "3: the recipe has a portion \"serving\" already"},
+        // 100 g of rice holds less than 60 g of water.
+        {"usda:20044 | 100g\nservings: 1\ncooked weight: 40 g\n",
+         "3: a cooked weight of 40 g is a loss of 60 g of water, and the ingredients (100 g) hold"},
+        {"# nothing but\nservings: 2\n", " a recipe needs an ingredient"},
+        {"usda:01123 | 100g\n", " a recipe needs its servings"},
+    };
+    for (const Case &c : cases) {
+        e2e::Run r = db.add("Dish", "bad.txt", c.file);
+        EXPECT_EQ(r.code, 2) << c.file;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.find("nutrdb: bad.txt:" + c.says), 0u) << c.file << r.err;
+    }
+    EXPECT_FALSE(db.dir.exists("personal.sqlite"));
+
+    e2e::Run unreadable = db.nutrdb({"recipe", "add", "Dish", "--from", "none.txt"});
+    EXPECT_EQ(unreadable.code, 1);
+    EXPECT_EQ(unreadable.err, "nutrdb: can't read none.txt: No such file or directory\n");
+
+    // A name a recipe or an own food has already, case aside.
+    ASSERT_EQ(db.add("Dish", "good.txt", "usda:01123 | 100g\nservings: 1\n").code, 0);
+    ASSERT_EQ(db.nutrdb({"food", "add", "Bar", "protein=4g"}).code, 0);
+    for (const char *name : {"DISH", "bar"}) {
+        e2e::Run taken = db.nutrdb({"recipe", "add", name, "--from", "good.txt"});
+        EXPECT_EQ(taken.code, 2);
+        EXPECT_NE(taken.err.find("a recipe or own food is named \"" + std::string(name) + "\" already"),
+                  std::string::npos) << taken.err;
+    }
+    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT id, name FROM recipes"), std::vector<std::string>{"1|Dish"});
+}
+
+// A recipe among the ingredients of another gives its dish's figures, as
+// they are when read; a recipe is never among its own ingredients.
+TEST(NutrdbRecipes, ARecipeInARecipeAndNoCycle)
+{
+    Database db;
+    ASSERT_EQ(db.add("Scrambled egg", "egg.txt", "usda:01123 | 100 g\nservings: 1\n").code, 0);
+    ASSERT_EQ(db.add("Egg on rice", "plate.txt",
+                     "recipe:1 | 50 g\nusda:20044 | 1 serving\n"   // no such portion of rice
+                     "servings: 1\n").code, 2);
+    ASSERT_EQ(db.add("Egg on rice", "plate.txt", "scrambled egg | 50 g\nusda:20044 | 50 g\nservings: 1\n").code, 0);
+    json plate = db.ok_json({"show", "recipe:2"});
+    EXPECT_NEAR(amount(plate, "PROCNT"), (db.per_100g(EGG, "PROCNT") + db.per_100g(RICE, "PROCNT")) / 2, 1e-9);
+    EXPECT_EQ((*nutrient(plate, "CHOCAL"))["missing_entries"], 1);
+
+    struct Case {
+        std::string file;
+        std::string says;
+    } cycles[] = {
+        {"recipe:2 | 10 g\nservings: 1\n", "plate.txt:1: recipe:2 is made with recipe:1"},
+        {"usda:01123 | 10 g\nrecipe:1 | 10 g\nservings: 1\n", "plate.txt:2: recipe:1 is made with recipe:1"},
+    };
+    for (const Case &c : cycles) {
+        db.dir.write("plate.txt", c.file);
+        e2e::Run r = db.nutrdb({"recipe", "edit", "recipe:1", "--from", "plate.txt"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.find("nutrdb: " + c.says), 0u) << r.err;
+    }
+    // The egg made rice instead: the plate is all rice now.
+    db.dir.write("egg.txt", "usda:20044 | 300 g\nservings: 3\n");
+    e2e::Run edit = db.nutrdb({"recipe", "edit", "recipe:1", "--from", "egg.txt"});
+    ASSERT_EQ(edit.code, 0) << edit.err;
+    EXPECT_EQ(edit.out, "Recipe recipe:1: Scrambled egg, now 1 ingredient, 3 servings of 100 g, 0 portions added\n");
+    json rice = db.ok_json({"show", "recipe:2"});
+    EXPECT_NEAR(amount(rice, "PROCNT"), db.per_100g(RICE, "PROCNT"), 1e-9);
+    EXPECT_TRUE(std::isnan(amount(rice, "CHOCAL")));
+}
+
+TEST(NutrdbRecipes, ARecipeIsFoundLoggedListedAndKeptWhileUsed)
+{
+    Database db;
+    ASSERT_EQ(db.add("Egg fried rice", "rice.txt", egg_rice).code, 0);
+    ASSERT_EQ(db.add("Rice bowl deluxe", "bowl.txt", "egg fried rice | 1 bowl\nservings: 1\n").code, 0);
+    json found = db.ok_json({"find", "fried", "rice", "egg"});
+    ASSERT_GE(found["count"].get<int>(), 1);
+    EXPECT_EQ(found["foods"][0]["id"], "recipe:1");
+
+    json entry = db.ok_json({"log", "add", "--date", "2024-05-01", "recipe:1", "1", "serving"});
+    EXPECT_EQ(entry["food"]["id"], "recipe:1");
+    EXPECT_DOUBLE_EQ(entry["grams"].get<double>(), 125.0);
+    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT food_source, food_key, grams FROM diary"),
+              std::vector<std::string>{"recipe|1|125.0"});
+    json day = db.ok_json({"log", "--date", "2024-05-01"});
+    ASSERT_EQ(day["entries"].size(), 1u);
+    EXPECT_EQ(day["entries"][0]["food"]["name"], "Egg fried rice");
+    EXPECT_EQ(day["entries"][0]["food"]["record"], nullptr);
+    double kcal = db.per_100g(EGG, "ENERC_KCAL") + 2 * db.per_100g(RICE, "ENERC_KCAL");
+    EXPECT_NEAR(day["entries"][0]["energy_kcal"].get<double>(), kcal / 2, 1e-9);
+
+    json list = db.ok_json({"recipe", "list"});
+    ASSERT_EQ(list["recipes"].size(), 2u);
+    EXPECT_EQ(list["recipes"][0], json({{"id", "recipe:1"}, {"name", "Egg fried rice"}, {"ingredients", 2},
+                                        {"servings", 2.0}, {"grams", 250.0},
+                                        {"portions", {"1 serving (125 g)", "1 bowl (300 g)"}}}));
+    EXPECT_DOUBLE_EQ(list["recipes"][1]["grams"].get<double>(), 300.0);
+
+    e2e::Run kept = db.nutrdb({"recipe", "remove", "recipe:1"});
+    EXPECT_EQ(kept.code, 1);
+    EXPECT_EQ(kept.err, "nutrdb: recipe:1 (Egg fried rice) is kept: 1 diary entry and 1 recipe use it\n");
+    ASSERT_EQ(db.nutrdb({"log", "remove", "1"}).code, 0);
+    ASSERT_EQ(db.nutrdb({"recipe", "remove", "recipe:2"}).code, 0);
+    e2e::Run removed = db.nutrdb({"recipe", "remove", "recipe:1"});
+    EXPECT_EQ(removed.code, 0) << removed.err;
+    EXPECT_EQ(removed.out, "Recipe recipe:1 removed: Egg fried rice\n");
+    EXPECT_EQ(db.nutrdb({"show", "recipe:1"}).code, 2);
+    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM own_portions"), std::vector<std::string>{"0"});
+    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM recipe_ingredients"),
+              std::vector<std::string>{"0"});
+    // Its number is never given again.
+    ASSERT_EQ(db.add("Egg fried rice", "rice.txt", egg_rice).code, 0);
+    EXPECT_EQ(db.ok_json({"recipe", "list"})["recipes"][0]["id"], "recipe:3");
+}
+
+// A personal store of version 2 takes the recipes in with its first
+// change, its own foods kept.
+TEST(NutrdbRecipes, AStoreOfVersionTwoIsMadeVersionThree)
+{
+    Database db;
+    ASSERT_EQ(db.nutrdb({"food", "add", "Bar", "protein=4g"}).code, 0);
+    sqlite3 *c;
+    ASSERT_EQ(sqlite3_open(db.personal().c_str(), &c), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(c,
+                           "DROP TABLE recipe_search; DROP TABLE recipe_ingredients; DROP TABLE recipes;"
+                           " PRAGMA user_version = 2",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(c);
+    // Read as it is: no recipes yet.
+    EXPECT_EQ(db.ok_json({"recipe", "list"})["recipes"].size(), 0u);
+    ASSERT_EQ(db.add("Bar pudding", "p.txt", "own:1 | 50 g\nservings: 1\n").code, 0);
+    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "3");
+    EXPECT_NEAR(amount(db.ok_json({"show", "bar pudding"}), "PROCNT"), 4.0, 1e-9);
+}
+
+}  // namespace
