@@ -7,7 +7,7 @@ _nutrdb()
     prev=${COMP_WORDS[COMP_CWORD-1]}
     cmd=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "init run find show log food portion profiles import help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "init run find show log food recipe portion profiles import help --help --version" -- "$cur"))
         return
     fi
     case $prev in
@@ -38,10 +38,18 @@ _nutrdb()
         else
             COMPREPLY=($(compgen -W "--per --portion --format" -- "$cur"))
         fi ;;
+    recipe)
+        if [ "$COMP_CWORD" -eq 2 ]; then
+            COMPREPLY=($(compgen -W "add list show edit remove --format" -- "$cur"))
+        elif [ "$prev" = "--from" ]; then
+            COMPREPLY=($(compgen -f -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "--from --format" -- "$cur"))
+        fi ;;
     portion) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "add" -- "$cur")) ;;
     profiles) COMPREPLY=($(compgen -W "--format" -- "$cur")) ;;
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;
-    help) COMPREPLY=($(compgen -W "init run find show log food portion profiles import" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "init run find show log food recipe portion profiles import" -- "$cur")) ;;
     esac
 }
 complete -F _nutrdb nutrdb
