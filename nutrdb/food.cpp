@@ -288,6 +288,9 @@ void remove_food(const Args &a)
         if (uses > 0)
             fail(EXIT_FILE, "%s (%s) is kept: %ld diary entr%s use%s it\n", id.c_str(), f.name.c_str(),
                  uses, uses == 1 ? "y" : "ies", uses == 1 ? "s" : "");
+        if (long in = recipes_using(store.personal, foodstore::OWN_FOOD_SOURCE, key))
+            fail(EXIT_FILE, "%s (%s) is kept: %ld recipe%s use%s it\n", id.c_str(), f.name.c_str(), in,
+                 in == 1 ? "" : "s", in == 1 ? "s" : "");
         if (!in_change)
             begin_change(store);
     }

@@ -101,6 +101,10 @@ bool dish_of(Store &store, const std::vector<Ingredient> &ingredients, double se
             dish.totals.entries++;
     }
     dish.grams = cooked > 0 ? cooked : weight;
+    if (!std::isfinite(weight)) {
+        why = "the ingredients weigh more than can be counted";
+        return false;
+    }
     return cook(store, dish.totals, weight, cooked, why);
 }
 

@@ -186,6 +186,10 @@ TEST(NutrdbRecipes, ABadLineRefusesTheWholeRecipe)
         {"# eggs\nusda:01123 | 3 buckets\nservings: 1\n", "2: no portion \"buckets\" for this food"},
         {"usda:01123 | -5 g\nservings: 1\n", "1: not an amount: -5 g"},
         {"usda:01123 | 0 g\nservings: 1\n", "1: a weight of more than 0 g, not \"0 g\""},
+        // Each 10^308 g, which two make more than a double holds.
+        {"usda:01123 | 1" + std::string(308, '0') + " g\nusda:20044 | 1" + std::string(308, '0') +
+             " g\nservings: 1\n",
+         " the ingredients weigh more than can be counted"},
         {"usda:01123 |\nservings: 1\n", "1: an ingredient is FOOD | AMOUNT"},
         {"usda:01123 100g\nservings: 1\n", "1: neither an ingredient (FOOD | AMOUNT) nor servings:"},
         {"usda:01123 | 100g\nservings: 0\n", "2: servings: takes a number more than 0, not \"0\""},
@@ -328,6 +332,10 @@ TEST(NutrdbRecipes, AStoreOfVersionTwoIsMadeVersionThree)
     ASSERT_EQ(db.add("Bar pudding", "p.txt", "own:1 | 50 g\nservings: 1\n").code, 0);
     EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "3");
     EXPECT_NEAR(amount(db.ok_json({"show", "bar pudding"}), "PROCNT"), 4.0, 1e-9);
+    // The own food stays while the recipe uses it.
+    e2e::Run kept = db.nutrdb({"food", "remove", "own:1"});
+    EXPECT_EQ(kept.code, 1);
+    EXPECT_EQ(kept.err, "nutrdb: own:1 (Bar) is kept: 1 recipe uses it\n");
 }
 
 }  // namespace
