@@ -36,6 +36,9 @@ struct Database {
         ASSERT_EQ(r.code, 0) << args[0] << ": " << r.err;
     }
     std::string personal() const { return dir.file("personal.sqlite"); }
+    // The two stores as they are on disk.  A reader's connection may leave
+    // SQLite's empty log and index of it beside them, which hold nothing.
+    std::string stores() const { return dir.read("foods.sqlite") + dir.read("personal.sqlite"); }
 };
 
 TEST(NutrdbHostile, LogEditTakesTheAmountsOfAnOwnFood)
@@ -70,6 +73,39 @@ TEST(NutrdbHostile, LogEditTakesTheAmountsOfAnOwnFood)
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("no portion \"cup\""), std::string::npos) << r.err;
     EXPECT_DOUBLE_EQ(e2e::store_number(db.personal(), "SELECT grams FROM diary WHERE id = 1"), 25);
+}
+
+TEST(NutrdbHostile, AnEmptyAmountIsNoAmount)
+{
+    // An unset variable gives an empty argument, which once stood for
+    // 100 g: a food logged, a portion or a food made, that was never meant.
+    Database db;
+    db.ok({"log", "add", "--date", "2026-12-01", "usda:01123", "1", "large"});
+    std::vector<std::vector<std::string>> cases = {
+        {"log", "add", "usda:01123", ""},
+        {"log", "add", "usda:01123", " "},
+        {"log", "add", "usda:01123", "", ""},
+        {"log", "edit", "1", ""},
+        {"portion", "add", "usda:01123", "half dozen", ""},
+        {"food", "add", "Oat bar", "--per", "", "protein=4g"},
+        {"food", "add", "Oat bar", "--per=", "protein=4g"},
+        {"food", "add", "Oat bar", "--portion", "1 bar=", "protein=4g"},
+        {"show", "usda:01123", ""},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        std::string said;
+        for (const std::string &a : args)
+            said += (said.empty() ? "" : " ") + ("\"" + a + "\"");
+        std::string before = db.stores();
+        e2e::Run r = db.nutrdb(args);
+        EXPECT_EQ(r.code, 2) << said;
+        EXPECT_EQ(r.out, "") << said;
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << said << ": " << r.err;
+        EXPECT_TRUE(db.stores() == before) << said;
+    }
+    EXPECT_DOUBLE_EQ(e2e::store_number(db.personal(), "SELECT grams FROM diary WHERE id = 1"), 50);
+    // Left out, the amount of show is still 100 g.
+    EXPECT_DOUBLE_EQ(db.ok_json({"show", "usda:01123"})["portion"]["grams"].get<double>(), 100);
 }
 
 }  // namespace
