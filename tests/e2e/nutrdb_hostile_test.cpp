@@ -1,6 +1,10 @@
 // nutrdb's newest commands given what a careless or a hostile user gives
 // them: the person's own foods and portions, log edit and copy, read-only
 // stores and empty arguments.  Each case is one that went wrong once.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -106,6 +110,101 @@ TEST(NutrdbHostile, AnEmptyAmountIsNoAmount)
     EXPECT_DOUBLE_EQ(e2e::store_number(db.personal(), "SELECT grams FROM diary WHERE id = 1"), 50);
     // Left out, the amount of show is still 100 g.
     EXPECT_DOUBLE_EQ(db.ok_json({"show", "usda:01123"})["portion"]["grams"].get<double>(), 100);
+}
+
+// The database directory made one the user may only read: for root a
+// read-only bind mount of it, as permissions do not hold for root, else
+// its mode.  Undone at the end of the test.
+class ReadOnlyDirectory {
+public:
+    explicit ReadOnlyDirectory(const std::string &dir) : dir_(dir)
+    {
+        if (geteuid() == 0) {
+            mounted_ = mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            done_ = mounted_ &&
+                    mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        } else {
+            done_ = chmod(dir.c_str(), 0555) == 0;
+        }
+    }
+    ~ReadOnlyDirectory()
+    {
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+        else
+            chmod(dir_.c_str(), 0755);
+    }
+    bool done() const { return done_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+    bool done_ = false;
+};
+
+TEST(NutrdbHostile, AStoreTheUserMayOnlyReadIsRead)
+{
+    // A name SQLite would read as part of a URI, had it not been quoted.
+    e2e::TempDir top;
+    std::string dir = top.path() + "/a b%3F?#x";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    top.write("a b%3F?#x/foods.sqlite", e2e::slurp(e2e::source_dir() + "/data/db/foods.sqlite"));
+    e2e::Options o;
+    o.env.push_back("NUTRDB=" + dir);
+    auto nutrdb = [&](const std::vector<std::string> &args) { return e2e::run(e2e::nutrdb(), args, dir, o); };
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"food", "add", "Oat bar", "--per", "1 bar=40g", "protein=4g"},
+             {"portion", "add", "usda:01123", "half dozen", "6", "large"},
+             {"log", "add", "--date", "2026-12-01", "--meal", "lunch", "own:1", "1", "bar"},
+             {"log", "add", "--date", "2026-12-01", "usda:01123", "half dozen"}}) {
+        e2e::Run r = nutrdb(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    std::vector<std::vector<std::string>> readings = {
+        {"food", "list"},
+        {"find", "oat", "bar"},
+        {"show", "own:1", "1", "bar"},
+        {"show", "usda:01123", "half dozen"},
+        {"log", "--date", "2026-12-01", "--format", "csv"},
+        {"log", "--week", "--date", "2026-12-01"},
+        {"log", "find", "oat"},
+    };
+    std::vector<std::string> before;
+    for (const std::vector<std::string> &args : readings)
+        before.push_back(nutrdb(args).out);
+    std::string store = top.read("a b%3F?#x/personal.sqlite");
+    // The readers leave SQLite's log, empty, and its index behind, as the
+    // last writer to close does not: the store as that writer leaves it is
+    // the file alone.
+    ASSERT_EQ(top.read("a b%3F?#x/personal.sqlite-wal"), "");
+    ASSERT_EQ(unlink((dir + "/personal.sqlite-wal").c_str()), 0);
+    ASSERT_EQ(unlink((dir + "/personal.sqlite-shm").c_str()), 0);
+
+    ReadOnlyDirectory read_only(dir);
+    if (!read_only.done())
+        GTEST_SKIP() << "cannot make the directory read-only";
+    for (size_t i = 0; i < readings.size(); i++) {
+        e2e::Run r = nutrdb(readings[i]);
+        EXPECT_EQ(r.code, 0) << readings[i][0] << " " << readings[i][1] << ": " << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, before[i]) << readings[i][0] << " " << readings[i][1];
+    }
+    std::vector<std::vector<std::string>> changes = {
+        {"food", "add", "Rye bar", "protein=4g"},
+        {"food", "remove", "own:1"},
+        {"portion", "add", "own:1", "slice", "10g"},
+        {"log", "add", "own:1", "1", "bar"},
+        {"log", "edit", "1", "--meal", "dinner"},
+        {"log", "copy", "--from", "2026-12-01"},
+        {"log", "remove", "2"},
+    };
+    for (const std::vector<std::string> &args : changes) {
+        e2e::Run r = nutrdb(args);
+        EXPECT_EQ(r.code, 1) << args[0] << " " << args[1];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
+    }
+    EXPECT_TRUE(top.read("a b%3F?#x/personal.sqlite") == store);
 }
 
 }  // namespace
