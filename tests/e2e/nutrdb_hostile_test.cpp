@@ -207,4 +207,87 @@ TEST(NutrdbHostile, AStoreTheUserMayOnlyReadIsRead)
     EXPECT_TRUE(top.read("a b%3F?#x/personal.sqlite") == store);
 }
 
+// Whether text is UTF-8 that moves no cursor: no byte outside a
+// character, no control byte but the line end, no C1 control.
+bool harmless(const std::string &text)
+{
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                                : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > text.size() || (c < 32 && c != '\n') || c == 127)
+            return false;
+        for (size_t k = 1; k < n; k++)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST(NutrdbHostile, NoByteOfANameReachesTheScreenRaw)
+{
+    // 0x9B alone is CSI to a terminal of 8-bit controls; the others are
+    // no UTF-8 (a stray continuation, a cut character, an overlong slash,
+    // a surrogate) or controls.
+    struct Case {
+        std::string bytes;
+        std::string said;
+    } cases[] = {
+        {"\x9b" "31m", "a lone 0x9B"},
+        {"\xff\xfe", "0xFF 0xFE"},
+        {"\x80", "a stray continuation byte"},
+        {"\xe2\x85", "a cut character"},
+        {"\xc0\xaf", "an overlong slash"},
+        {"\xed\xa0\x80", "a surrogate"},
+        {"\xc2\x9b" "2J", "the C1 control CSI"},
+        {"\x1b]0;x\x07", "an escape sequence"},
+    };
+    for (const Case &c : cases) {
+        Database db;
+        std::string name = "Odd " + c.bytes + " bar", id = "own:1";
+        struct Run {
+            std::vector<std::string> args;
+            int code;
+        } runs[] = {
+            {{"food", "add", name, "--portion", c.bytes + " wedge=10g", "protein=4g"}, 0},
+            {{"portion", "add", id, "big " + c.bytes, "30g"}, 0},
+            {{"log", "add", "--date", "2026-12-01", "--meal", c.bytes, id, "big " + c.bytes}, 0},
+            {{"food", "list"}, 0},
+            {{"find", "odd", "bar"}, 0},
+            {{"show", id, "1", "big"}, 0},
+            {{"log", "--date", "2026-12-01"}, 0},
+            {{"log", "--week", "--date", "2026-12-01"}, 0},
+            {{"log", "find", "odd", "bar"}, 0},
+            {{"log", "edit", "1", "--meal", c.bytes + "x"}, 0},
+            {{"log", "copy", "--from", "2026-12-01", "--to", "2026-12-02"}, 0},
+            // Refused, the bytes in the message: an amount, a name, a nutrient.
+            {{"show", id, "zz" + c.bytes}, 2},
+            {{"food", "add", name, "protein=4g"}, 2},
+            {{"food", "add", "Other", c.bytes + "=1g"}, 2},
+        };
+        for (const Run &run : runs) {
+            e2e::Run r = db.nutrdb(run.args);
+            std::string said = c.said + ": " + run.args[0] + " " + run.args[1];
+            EXPECT_EQ(r.code, run.code) << said << ": " << r.err;
+            EXPECT_TRUE(harmless(r.out)) << said << ": " << r.out;
+            EXPECT_TRUE(harmless(r.err)) << said << ": " << r.err;
+        }
+        // A program is given the text the store holds in CSV; JSON, which
+        // must be UTF-8, has each byte that is none replaced.
+        e2e::Run csv = db.nutrdb({"food", "list", "--format", "csv"});
+        ASSERT_EQ(csv.code, 0) << csv.err;
+        EXPECT_EQ(e2e::read_csv(csv.out).at(1).at(1), name) << c.said;
+        for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+                 {"food", "list"}, {"find", "odd"}, {"log", "--date", "2026-12-01"}, {"log", "find", "odd"}}) {
+            args.insert(args.end(), {"--format", "json"});
+            e2e::Run j = db.nutrdb(args);
+            ASSERT_EQ(j.code, 0) << c.said << ": " << j.err;
+            EXPECT_NO_THROW(json::parse(j.out)) << c.said << ": " << args[0];
+        }
+    }
+}
+
 }  // namespace
