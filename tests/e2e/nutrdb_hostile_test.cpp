@@ -290,4 +290,41 @@ TEST(NutrdbHostile, NoByteOfANameReachesTheScreenRaw)
     }
 }
 
+TEST(NutrdbHostile, ANutrientWeighsNoMoreThanItsFood)
+{
+    Database db;
+    struct Case {
+        std::vector<std::string> args;
+        bool taken;
+    } cases[] = {
+        {{"protein=100g"}, true},
+        {{"--per", "40g", "protein=40g"}, true},
+        {{"--per", "40g", "sodium=40000mg"}, true},
+        {{"energy=900kcal"}, true},
+        {{"protein=100.001g"}, false},
+        {{"--per", "40g", "protein=41g"}, false},
+        {{"--per", "1 bar=40g", "sodium=40001mg"}, false},
+        {{"selenium=200000000ug"}, false},
+        {{"protein=99999999999999999999999999g"}, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::string said = c.args.back();
+        std::vector<std::string> args = {"food", "add", "Label " + std::to_string(n)};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string before = db.stores();
+        e2e::Run r = db.nutrdb(args);
+        if (c.taken) {
+            n++;
+            EXPECT_EQ(r.code, 0) << said << ": " << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.code, 2) << said;
+        EXPECT_EQ(r.out, "") << said;
+        EXPECT_NE(r.err.find("weighs more than the food"), std::string::npos) << said << ": " << r.err;
+        EXPECT_TRUE(db.stores() == before) << said;
+    }
+    EXPECT_EQ(e2e::store_value(db.personal(), "SELECT count(*) FROM own_foods"), std::to_string(n));
+}
+
 }  // namespace
