@@ -244,16 +244,26 @@ std::string portion_name(const Portion &p)
     return figure(p.amount > 0 ? p.amount : 1.0) + " " + p.description;
 }
 
+std::string joined_words(const std::vector<std::string> &words)
+{
+    std::string text;
+    for (size_t i = 0; i < words.size(); i++)
+        text += (i ? " " : "") + words[i];
+    return text;
+}
+
 // The amount before the check of its weight.
 AmountChoice read_amount(const std::vector<std::string> &words,
                          const std::vector<Portion> &portions)
 {
-    std::string text;
-    for (const std::string &w : words)
-        text += (text.empty() ? "" : " ") + w;
+    std::string text = joined_words(words);
     text = trim(lower(text));
-    if (text.empty())
+    // Only an amount left out means 100 g, never an empty one such as an
+    // unset variable gives: that would log 100 g of a food silently.
+    if (words.empty())
         return {true, 100.0, "100 g", ""};
+    if (text.empty())
+        return refused("no amount in \"" + shown(joined_words(words)) + "\"");
 
     if (text[0] == '-' || text[0] == '#') {
         double n = 0;

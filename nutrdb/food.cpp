@@ -140,6 +140,11 @@ foodstore::OwnAmount figure_of(const std::vector<Nutrient> &nutrients, const std
     kept = kept * 100.0 / per_grams;
     if (!std::isfinite(kept))
         usage_error("food", "not a finite figure: \"" + text + "\"");
+    // No part of a food weighs more than the food: such a figure is a slip
+    // of a unit or a digit, and would be taken for a real amount.
+    double grams;
+    if (convert_amount(kept, n.unit, "g", grams) && grams > 100.0)
+        usage_error("food", "a nutrient weighs more than the food it is part of: \"" + text + "\"");
     return {n.number, n.code, n.unit, kept};
 }
 

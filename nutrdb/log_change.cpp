@@ -91,8 +91,11 @@ void edit_entry(const Args &a)
         fail(EXIT_BAD, "the diary has no entry %ld\n", id);
     AmountChoice amount = {};
     if (new_amount) {
+        // The entry's food as any id finds it, so that an own food's
+        // entry takes its portions as the reference foods' do.
         Food food;
-        if (e.food_key.empty() || !food_by_key(store.reference, e.food_source, e.food_key, food))
+        FoodId food_id = {false, 0, e.food_source, e.food_key};
+        if (e.food_key.empty() || !food_by_id(store, food_id, food))
             fail(EXIT_BAD,
                  "the food of entry %ld, %s, is not in this database: its meal and date can"
                  " change, not its amount\n",

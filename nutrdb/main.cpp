@@ -225,6 +225,9 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                 } else if (name == "source") {
                     parsed.source = value;
                 } else if (name == "per") {
+                    // An empty --per would leave the figures per 100 g.
+                    if (value.empty())
+                        usage_error(command, "--per takes a weight such as 40g or 1.5 oz, not \"\"");
                     parsed.per = value;
                 } else if (name == "portion") {
                     parsed.portions.push_back(value);

@@ -4,7 +4,9 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cctype>
 #include <climits>
+#include <cstring>
 
 #include "errors.h"
 #include "replace.h"
@@ -31,6 +33,44 @@ void store_failed(const Connection &c)
         fail(EXIT_FILE, "%s: %s (%s)\n", c.path.c_str(), sqlite3_errmsg(c.db), error_text(err));
     fail(EXIT_FILE, "%s: %s\n", c.path.c_str(), sqlite3_errmsg(c.db));
 }
+
+namespace {
+
+// A store kept with a write-ahead log is read through the index of the
+// log beside it, which its first reader makes.  Where the user may not
+// make it, in a directory they may only read, and there is no log, every
+// change stands in the file itself and no one can be writing it (a
+// writer makes the log first), so the file is read as it is: false then.
+bool readable_in_place(sqlite3 *db, const std::string &path)
+{
+    int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    int primary = sqlite3_extended_errcode(db) & 0xff;
+    if (primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN)
+        return true;   // the failure is the store's, and said at its first use
+    struct stat st;
+    return !(lstat((path + "-wal").c_str(), &st) != 0 && errno == ENOENT);
+}
+
+// The file as a URI that SQLite opens without looking for a log or a lock.
+std::string immutable_uri(const std::string &path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char ch : path) {
+        if (std::isalnum(ch) || std::strchr("/-._~", ch)) {
+            uri += static_cast<char>(ch);
+        } else {
+            uri += '%';
+            uri += hex[ch >> 4];
+            uri += hex[ch & 15];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+}  // namespace
 
 bool open_connection(Connection &c, const std::string &path, OpenMode mode)
 {
@@ -67,6 +107,15 @@ bool open_connection(Connection &c, const std::string &path, OpenMode mode)
     if (sqlite3_open_v2(target.c_str(), &c.db, flags, nullptr) != SQLITE_OK)
         store_failed(c);
     sqlite3_extended_result_codes(c.db, 1);
+    if (mode == OPEN_READ && !readable_in_place(c.db, target)) {
+        sqlite3_close(c.db);
+        c.db = nullptr;
+        if (sqlite3_open_v2(immutable_uri(target).c_str(), &c.db,
+                            SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            nullptr) != SQLITE_OK)
+            store_failed(c);
+        sqlite3_extended_result_codes(c.db, 1);
+    }
     // Parallel runs wait for each other's writes rather than fail.
     sqlite3_busy_timeout(c.db, 60000);
     return true;
