@@ -46,11 +46,19 @@ bool readable_in_place(sqlite3 *db, const std::string &path)
     int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         return true;
-    int primary = sqlite3_extended_errcode(db) & 0xff;
+    int code = sqlite3_extended_errcode(db);
+    int primary = code & 0xff;
     if (primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN)
         return true;   // the failure is the store's, and said at its first use
+    // A journal that a cut-short write left must be taken back, not read
+    // past: the reference store's opening does that.
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return true;
     struct stat st;
-    return !(lstat((path + "-wal").c_str(), &st) != 0 && errno == ENOENT);
+    for (const char *beside : {"-wal", "-journal"})
+        if (!(lstat((path + beside).c_str(), &st) != 0 && errno == ENOENT))
+            return true;
+    return false;
 }
 
 // The file as a URI that SQLite opens without looking for a log or a lock.

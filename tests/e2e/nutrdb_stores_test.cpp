@@ -2,6 +2,7 @@
 // of older versions moved out of the reference store with nothing lost,
 // a change that stands only once its confirmation is written, and a
 // damaged reference store named as such.
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,6 +98,30 @@ TEST(NutrdbStores, TheOldDiaryMovesToThePersonalStoreWithNothingLost)
     ASSERT_EQ(nutrdb(db, {"log", "remove", "3"}).code, 0);
     ASSERT_EQ(nutrdb(db, {"log", "add", "--date", "2024-02-03", "1123", "50"}).code, 0);
     EXPECT_EQ(e2e::store_value(db.file("personal.sqlite"), "SELECT count(*) FROM diary"), "4");
+}
+
+// A write of older versions to the reference store, killed halfway, left
+// a journal that the next run takes back before it reads the old diary.
+TEST(NutrdbStores, AnOldDiaryWriteCutShortIsTakenBack)
+{
+    e2e::TempDir db;
+    write_old_database(db);
+    json before = day(db, "2024-02-01");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3 *s;
+        if (sqlite3_open(db.file("foods.sqlite").c_str(), &s) != SQLITE_OK)
+            _exit(1);
+        sqlite3_exec(s, "PRAGMA cache_size = 1; BEGIN IMMEDIATE; DELETE FROM diary;"
+                        " DELETE FROM amounts WHERE food < 5000;",
+                     nullptr, nullptr, nullptr);
+        raise(SIGKILL);
+    }
+    EXPECT_EQ(e2e::wait_for(pid), 128 + SIGKILL);
+    ASSERT_TRUE(db.exists("foods.sqlite-journal"));
+    EXPECT_EQ(day(db, "2024-02-01"), before);
+    EXPECT_FALSE(db.exists("foods.sqlite-journal"));
 }
 
 // A change whose confirmation cannot be written does not stand, so that
