@@ -95,6 +95,14 @@ const Command commands[] = {
      "line.  The figures come from the ingredients' whenever they are read; a\n"
      "cooked weight changes the water only.  nutrdb show recipe:N \"1 serving\".\n"
      "--format table|csv|json.\n"},
+    {"export", run_export, "export [FILE]",
+     "Writes every row of yours (the diary, own foods, portions and recipes) as\n"
+     "one JSON document (nutrdb(1), EXPORT) to FILE, replacing it whole, or to\n"
+     "the standard output.\n"},
+    {"restore", run_restore, "restore [--format json] FILE",
+     "Reads an export into the database: all of it into one without rows of\n"
+     "yours, as it was; into one with rows, those it lacks, keeping their\n"
+     "numbers.  A row whose number names another here refuses the whole file.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",

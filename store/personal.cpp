@@ -1,5 +1,6 @@
 #include "personal.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -289,12 +290,17 @@ bool has_own_foods(PersonalStore &store)
 
 }  // namespace
 
-long add_own_food(PersonalStore &store, const std::string &name,
-                  const std::vector<OwnAmount> &amounts)
+namespace {
+
+// An own food of number id, or of the next number for 0.
+long insert_own_food(PersonalStore &store, long number, const std::string &name,
+                     const std::vector<OwnAmount> &amounts)
 {
     assert(store.writing);
-    Statement &food = prepared(store.c, "INSERT INTO own_foods(name) VALUES(?1)");
-    food.bind(1, name);
+    Statement &food = prepared(store.c, "INSERT INTO own_foods(id, name) VALUES(?1, ?2)");
+    if (number > 0)
+        food.bind(1, number);
+    food.bind(2, name);
     food.run();
     long id = static_cast<long>(sqlite3_last_insert_rowid(store.c.db));
     Statement &search = prepared(store.c, "INSERT INTO own_food_search(rowid, name) VALUES(?1, ?2)");
@@ -315,6 +321,14 @@ long add_own_food(PersonalStore &store, const std::string &name,
         amount.run();
     }
     return id;
+}
+
+}  // namespace
+
+long add_own_food(PersonalStore &store, const std::string &name,
+                  const std::vector<OwnAmount> &amounts)
+{
+    return insert_own_food(store, 0, name, amounts);
 }
 
 bool own_food_name_taken(PersonalStore &store, const std::string &name)
@@ -485,16 +499,22 @@ void remove_ingredients(PersonalStore &store, long id)
 
 }  // namespace
 
-long add_recipe(PersonalStore &store, const Recipe &r, const std::vector<Ingredient> &ingredients)
+namespace {
+
+// A recipe of the number r.id, or of the next number for 0.
+long insert_recipe(PersonalStore &store, const Recipe &r, const std::vector<Ingredient> &ingredients)
 {
     assert(store.writing);
-    Statement &s = prepared(store.c, "INSERT INTO recipes(name, servings, cooked_grams) VALUES(?1, ?2, ?3)");
-    s.bind(1, r.name);
-    s.bind(2, r.servings);
+    Statement &s = prepared(store.c,
+        "INSERT INTO recipes(id, name, servings, cooked_grams) VALUES(?1, ?2, ?3, ?4)");
+    if (r.id > 0)
+        s.bind(1, r.id);
+    s.bind(2, r.name);
+    s.bind(3, r.servings);
     if (r.cooked_grams > 0)
-        s.bind(3, r.cooked_grams);
+        s.bind(4, r.cooked_grams);
     else
-        s.bind_null(3);
+        s.bind_null(4);
     s.run();
     long id = static_cast<long>(sqlite3_last_insert_rowid(store.c.db));
     Statement &search = prepared(store.c, "INSERT INTO recipe_search(rowid, name) VALUES(?1, ?2)");
@@ -503,6 +523,15 @@ long add_recipe(PersonalStore &store, const Recipe &r, const std::vector<Ingredi
     search.run();
     add_ingredients(store, id, ingredients);
     return id;
+}
+
+}  // namespace
+
+long add_recipe(PersonalStore &store, const Recipe &r, const std::vector<Ingredient> &ingredients)
+{
+    Recipe next = r;
+    next.id = 0;
+    return insert_recipe(store, next, ingredients);
 }
 
 void replace_recipe(PersonalStore &store, const Recipe &r, const std::vector<Ingredient> &ingredients)
@@ -610,6 +639,87 @@ long recipes_using(PersonalStore &store, const std::string &source, const std::s
     long n = s.step() ? s.integer(0) : 0;
     s.reset();
     return n;
+}
+
+// Export and restore.
+
+namespace {
+
+const char *const numbered_tables[] = {"diary", "own_foods", "recipes"};
+
+long &given_of(NumbersGiven &given, const std::string &table)
+{
+    return table == "diary" ? given.diary : table == "own_foods" ? given.own_foods : given.recipes;
+}
+
+}  // namespace
+
+PersonalRows every_personal_row(PersonalStore &store, ReferenceStore &reference)
+{
+    PersonalRows rows;
+    if (store.c.db && store_version(store) > 0) {
+        Statement &s = prepared(store.c,
+            "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"
+            " amount_entered, portion, grams FROM diary ORDER BY id");
+        while (s.step())
+            rows.diary.push_back(entry_of_row(s));
+        // AUTOINCREMENT keeps the highest number each table has given.
+        Statement &given = prepared(store.c, "SELECT name, seq FROM sqlite_sequence");
+        while (given.step())
+            for (const char *table : numbered_tables)
+                if (given.text(0) == table)
+                    given_of(rows.given, table) = given.integer(1);
+    } else {
+        rows.diary = diary_entries(store, reference, "0000-00-00", "9999-99-99");
+        std::sort(rows.diary.begin(), rows.diary.end(),
+                  [](const DiaryEntry &a, const DiaryEntry &b) { return a.id < b.id; });
+        if (!rows.diary.empty())
+            rows.given.diary = rows.diary.back().id;
+    }
+    for (const OwnFood &f : own_foods(store))
+        rows.own_foods.push_back({f, own_food_amounts(store, f.id)});
+    for (const Recipe &r : recipes(store))
+        rows.recipes.push_back({r, recipe_ingredients(store, r.id)});
+    if (has_own_foods(store)) {
+        Statement &s = prepared(store.c,
+            "SELECT food_source, food_key, amount, description, grams FROM own_portions ORDER BY id");
+        while (s.step())
+            rows.portions.push_back({s.text(0), s.text(1), {s.null(2) ? 0.0 : s.real(2), s.text(3), s.real(4)}});
+    }
+    return rows;
+}
+
+void restore_own_food(PersonalStore &store, const OwnFood &food, const std::vector<OwnAmount> &amounts)
+{
+    assert(food.id > 0);
+    insert_own_food(store, food.id, food.name, amounts);
+}
+
+void restore_recipe(PersonalStore &store, const Recipe &recipe, const std::vector<Ingredient> &ingredients)
+{
+    assert(recipe.id > 0);
+    insert_recipe(store, recipe, ingredients);
+}
+
+void keep_numbers_given(PersonalStore &store, const NumbersGiven &given)
+{
+    assert(store.writing);
+    NumbersGiven wanted = given;
+    for (const char *table : numbered_tables) {
+        long number = given_of(wanted, table);
+        // A table that has given no number yet has no row to raise.
+        Statement &raise = prepared(store.c,
+            "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1");
+        raise.bind(1, table);
+        raise.bind(2, number);
+        raise.run();
+        if (sqlite3_changes(store.c.db) == 0 && number > 0) {
+            Statement &insert = prepared(store.c, "INSERT INTO sqlite_sequence(name, seq) VALUES(?1, ?2)");
+            insert.bind(1, table);
+            insert.bind(2, number);
+            insert.run();
+        }
+    }
 }
 
 }  // namespace foodstore

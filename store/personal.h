@@ -8,6 +8,7 @@
 #define STORE_PERSONAL_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reference.h"
@@ -162,6 +163,41 @@ std::vector<Recipe> search_recipes(PersonalStore &store, const std::string &quer
 void remove_recipe(PersonalStore &store, long id);
 // The recipes that have a food among their ingredients.
 long recipes_using(PersonalStore &store, const std::string &source, const std::string &key);
+
+// Export and restore: every row of the person's as the store keeps it,
+// and the rows written back with the numbers they had.
+
+// A portion of the person's own with the food it is of.
+struct OwnPortion {
+    std::string food_source;
+    std::string food_key;
+    Portion portion;
+};
+
+// The highest diary entry, own food and recipe numbers the store has
+// ever given, which it never gives again.
+struct NumbersGiven {
+    long diary = 0;
+    long own_foods = 0;
+    long recipes = 0;
+};
+
+struct PersonalRows {
+    NumbersGiven given;
+    std::vector<DiaryEntry> diary;                       // in number order
+    std::vector<std::pair<OwnFood, std::vector<OwnAmount>>> own_foods;
+    std::vector<OwnPortion> portions;                    // in the order they were added
+    std::vector<std::pair<Recipe, std::vector<Ingredient>>> recipes;
+};
+
+// Every row: the personal store's, or where it has not been made yet the
+// diary that older versions kept in the reference store.
+PersonalRows every_personal_row(PersonalStore &store, ReferenceStore &reference);
+// An own food and a recipe of the number they are given.
+void restore_own_food(PersonalStore &store, const OwnFood &food, const std::vector<OwnAmount> &amounts);
+void restore_recipe(PersonalStore &store, const Recipe &recipe, const std::vector<Ingredient> &ingredients);
+// The numbers given rise to given's where they are lower.
+void keep_numbers_given(PersonalStore &store, const NumbersGiven &given);
 
 }  // namespace foodstore
 
