@@ -28,6 +28,8 @@ struct Args {
     bool week = false;
     std::string per;                   // food add: what the figures are given for
     std::vector<std::string> portions; // food add: "DESCRIPTION=AMOUNT", each --portion
+    std::string name;                  // food edit: the food's new name
+    bool name_given = false;
 };
 
 // Takes the options listed in allowed out of args; --help prints the
@@ -88,6 +90,10 @@ bool convert_amount(double value, const std::string &from, const std::string &to
 Portion portion_from(const std::string &command, const std::string &text, double grams);
 void check_new_portion(const std::string &command, const std::vector<Portion> &portions,
                        const Portion &portion);
+// The same checks for a caller that says the reason itself (the place of
+// a file): the reason, "" when there is none.
+std::string portion_fault(const std::string &text, double grams, Portion &portion);
+std::string portion_clash(const std::vector<Portion> &portions, const Portion &portion);
 // "1 bar (40 g)".
 std::string portion_text(const Portion &portion);
 // The table of foods as find prints it.

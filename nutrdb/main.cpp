@@ -66,16 +66,22 @@ const Command commands[] = {
      "--meal \"\" is no meal.  --profile NAME and --format table|csv|json as for\n"
      "show; --nutrients all with --format csv of a day gives every nutrient of\n"
      "each entry, a row for each.\n"},
-    {"food", run_food, "food [add|list|remove] ...",
+    {"food", run_food, "food [add|edit|list|remove] ...",
      "The foods of your own, found, shown and logged as any other:\n"
      "  food add NAME [--per AMOUNT] [--portion \"DESCRIPTION=AMOUNT\"]... NUTRIENT=VALUE...\n"
+     "  food add --from FILE                            the foods of a CSV or JSON file\n"
+     "  food edit own:N [--name NAME] [--per AMOUNT] [--portion \"D=A\"]... [NUTRIENT=[VALUE]]...\n"
      "  food [list]                                     your foods and their ids\n"
      "  food remove own:N                               one no diary entry uses\n"
      "The figures as a label gives them, per 100 g or --per an amount (40g, or\n"
      "\"1 bar=40g\", which makes the portion too).  NUTRIENT is a number (208),\n"
      "a tagname (PROCNT) or the beginning of a name (protein, \"vitamin c\");\n"
      "VALUE has a unit (10g, 5mg, 12µg, 12ug, 12mcg, 200kcal, 840kJ, 400IU),\n"
-     "converted to the nutrient's.  --format table|csv|json.\n"},
+     "converted to the nutrient's.  edit gives the figures named (NUTRIENT= makes\n"
+     "one missing), the name and more portions; diary entries and recipes see the\n"
+     "new figures.  FILE is JSON when it begins with [, else CSV with a heading\n"
+     "of name, per, portions and a column for each nutrient (nutrdb(1), FOOD\n"
+     "FILES); all its foods are added or none.  --format table|csv|json.\n"},
     {"portion", run_portion, "portion add FOOD DESCRIPTION AMOUNT ...",
      "Adds a household portion of your own to any food: DESCRIPTION with a\n"
      "number before it or not (\"1 bar\", \"slice\"), weighing AMOUNT (grams, oz,\n"
@@ -239,6 +245,9 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                     parsed.per = value;
                 } else if (name == "portion") {
                     parsed.portions.push_back(value);
+                } else if (name == "name") {
+                    parsed.name = value;
+                    parsed.name_given = true;
                 }
             }
             if (known)

@@ -23,7 +23,7 @@ std::string trimmed(const std::string &s)
 
 }  // namespace
 
-Portion portion_from(const std::string &command, const std::string &text, double grams)
+std::string portion_fault(const std::string &text, double grams, Portion &portion)
 {
     // "1 bar" is the amount 1 of the description "bar", as the sources
     // list theirs, so that "2 bar" is twice its grams.
@@ -43,21 +43,39 @@ Portion portion_from(const std::string &command, const std::string &text, double
     }
     if (description.empty() || std::isdigit(static_cast<unsigned char>(description[0])) ||
         description[0] == '-' || description[0] == '#' || description[0] == '.')
-        usage_error(command, "a portion is a description, with a number before it or not (\"1 bar\", "
-                             "\"slice\"), not \"" + text + "\"");
+        return "a portion is a description, with a number before it or not (\"1 bar\", "
+               "\"slice\"), not \"" + text + "\"";
     if (digits > 0 && !(amount > 0 && std::isfinite(amount)))
-        usage_error(command, "a portion's number is more than 0, not in \"" + text + "\"");
+        return "a portion's number is more than 0, not in \"" + text + "\"";
     if (!(grams > 0 && std::isfinite(grams)))
-        usage_error(command, "a portion weighs more than 0 g, not \"" + text + "\"");
-    return {amount, description, grams};
+        return "a portion weighs more than 0 g, not \"" + text + "\"";
+    portion = {amount, description, grams};
+    return "";
+}
+
+std::string portion_clash(const std::vector<Portion> &portions, const Portion &p)
+{
+    for (const Portion &q : portions)
+        if (strcasecmp(q.description.c_str(), p.description.c_str()) == 0)
+            return "the food has a portion \"" + q.description + "\" already";
+    return "";
+}
+
+Portion portion_from(const std::string &command, const std::string &text, double grams)
+{
+    Portion portion;
+    std::string why = portion_fault(text, grams, portion);
+    if (!why.empty())
+        usage_error(command, why);
+    return portion;
 }
 
 void check_new_portion(const std::string &command, const std::vector<Portion> &portions,
                        const Portion &p)
 {
-    for (const Portion &q : portions)
-        if (strcasecmp(q.description.c_str(), p.description.c_str()) == 0)
-            usage_error(command, "the food has a portion \"" + q.description + "\" already");
+    std::string why = portion_clash(portions, p);
+    if (!why.empty())
+        usage_error(command, why);
 }
 
 std::string portion_text(const Portion &p)

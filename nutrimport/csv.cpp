@@ -28,6 +28,7 @@ void csv_attach(CsvReader &csv, int fd, const char *name)
     csv.at_end = false;
     csv.read_failed = false;
     csv.started = false;
+    csv.lenient = false;
     csv.line = 1;
     csv.record_line = 1;
     csv.field_count = 0;
@@ -111,8 +112,13 @@ int csv_next_record(CsvReader &csv)
         return csv.read_failed || csv.error[0] ? -1 : 0;
     if (!csv.started) {
         csv.started = true;
-        if (peek(csv) == 0xEF)
+        if (peek(csv) == 0xEF && csv.lenient) {
+            take(csv);
+            if (take(csv) != 0xBB || take(csv) != 0xBF)
+                return fault(csv, 1, "a byte 0xEF at the start that begins no byte-order mark");
+        } else if (peek(csv) == 0xEF) {
             return fault(csv, 1, "byte-order mark at the start: save the file without one");
+        }
     }
     if (peek(csv) < 0)
         return csv.read_failed ? -1 : 0;
@@ -139,8 +145,14 @@ int csv_next_record(CsvReader &csv)
                     return fault(csv, quote_line,
                                  "the double quote that opens field %d never closes",
                                  csv.field_count);
+                if (csv.lenient) {
+                    csv.record[used++] = '\0';
+                    return 1;
+                }
                 return fault(csv, csv.line, "the file ends inside a record, without a newline");
             }
+            if (c == '\r' && csv.lenient && peek(csv) == '\n')
+                c = take(csv);
             if (c == '\r' || c == '\0')
                 return bad_byte(csv, c);
             if (quoted && c == '"') {

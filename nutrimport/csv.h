@@ -4,7 +4,8 @@
 // reads are published ones whose bytes are known: a byte-order mark, a
 // carriage return, a NUL byte, a double quote inside a field without
 // quotes, text after a closing quote, a quote that never closes and a
-// last record without its newline (a cut file) are faults.
+// last record without its newline (a cut file) are faults, unless the
+// reader is lenient.
 #ifndef NUTRIMPORT_CSV_H
 #define NUTRIMPORT_CSV_H
 
@@ -28,6 +29,10 @@ struct CsvReader {
     char record[CSV_RECORD_SIZE];
     int field_count;
     char *fields[CSV_MAX_FIELDS];
+    // Set after csv_open or csv_attach for a file a person saves from a
+    // spreadsheet, where RFC 4180's CRLF line ends, a byte-order mark at
+    // the start and a last record without its newline are common.
+    bool lenient;
     // The last fault, and the line it was found on.
     char error[CSV_ERROR_SIZE];
     long error_line;

@@ -292,6 +292,23 @@ bool has_own_foods(PersonalStore &store)
 
 namespace {
 
+void insert_own_amounts(PersonalStore &store, long id, const std::vector<OwnAmount> &amounts)
+{
+    Statement &amount = prepared(store.c,
+        "INSERT INTO own_amounts(food, number, code, unit, amount) VALUES(?1, ?2, ?3, ?4, ?5)");
+    for (const OwnAmount &a : amounts) {
+        amount.bind(1, id);
+        if (a.number)
+            amount.bind(2, static_cast<long>(a.number));
+        else
+            amount.bind_null(2);
+        amount.bind(3, a.code);
+        amount.bind(4, a.unit);
+        amount.bind(5, a.amount);
+        amount.run();
+    }
+}
+
 // An own food of number id, or of the next number for 0.
 long insert_own_food(PersonalStore &store, long number, const std::string &name,
                      const std::vector<OwnAmount> &amounts)
@@ -307,19 +324,7 @@ long insert_own_food(PersonalStore &store, long number, const std::string &name,
     search.bind(1, id);
     search.bind(2, name);
     search.run();
-    Statement &amount = prepared(store.c,
-        "INSERT INTO own_amounts(food, number, code, unit, amount) VALUES(?1, ?2, ?3, ?4, ?5)");
-    for (const OwnAmount &a : amounts) {
-        amount.bind(1, id);
-        if (a.number)
-            amount.bind(2, static_cast<long>(a.number));
-        else
-            amount.bind_null(2);
-        amount.bind(3, a.code);
-        amount.bind(4, a.unit);
-        amount.bind(5, a.amount);
-        amount.run();
-    }
+    insert_own_amounts(store, id, amounts);
     return id;
 }
 
@@ -331,12 +336,30 @@ long add_own_food(PersonalStore &store, const std::string &name,
     return insert_own_food(store, 0, name, amounts);
 }
 
-bool own_food_name_taken(PersonalStore &store, const std::string &name)
+void replace_own_food(PersonalStore &store, const OwnFood &food, const std::vector<OwnAmount> &amounts)
+{
+    assert(store.writing);
+    Statement &name = prepared(store.c, "UPDATE own_foods SET name = ?2 WHERE id = ?1");
+    name.bind(1, food.id);
+    name.bind(2, food.name);
+    name.run();
+    Statement &search = prepared(store.c, "UPDATE own_food_search SET name = ?2 WHERE rowid = ?1");
+    search.bind(1, food.id);
+    search.bind(2, food.name);
+    search.run();
+    Statement &removal = prepared(store.c, "DELETE FROM own_amounts WHERE food = ?1");
+    removal.bind(1, food.id);
+    removal.run();
+    insert_own_amounts(store, food.id, amounts);
+}
+
+bool own_food_name_taken(PersonalStore &store, const std::string &name, long except)
 {
     if (!has_own_foods(store))
         return false;
-    Statement &s = prepared(store.c, "SELECT 1 FROM own_foods WHERE name = ?1");
+    Statement &s = prepared(store.c, "SELECT 1 FROM own_foods WHERE name = ?1 AND id != ?2");
     s.bind(1, name);
+    s.bind(2, except);
     bool taken = s.step();
     s.reset();
     return taken;

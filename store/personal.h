@@ -99,11 +99,15 @@ struct OwnAmount {
     double amount;      // per 100 g
 };
 
-// Adds an own food with its amounts; its number.  False through taken
-// when another own food has the name, case aside.
+// Adds an own food with its amounts; its number.
 long add_own_food(PersonalStore &store, const std::string &name,
                   const std::vector<OwnAmount> &amounts);
-bool own_food_name_taken(PersonalStore &store, const std::string &name);
+// Gives the own food of food.id its name and amounts in place of those it
+// had; its number and portions stay.
+void replace_own_food(PersonalStore &store, const OwnFood &food, const std::vector<OwnAmount> &amounts);
+// True when an own food other than the one numbered except has the name,
+// case aside.
+bool own_food_name_taken(PersonalStore &store, const std::string &name, long except = 0);
 bool own_food(PersonalStore &store, long id, OwnFood &food);
 std::vector<OwnFood> own_foods(PersonalStore &store);
 std::vector<OwnAmount> own_food_amounts(PersonalStore &store, long id);

@@ -19,12 +19,13 @@ struct Outcome {
     long error_line = 0;
 };
 
-Outcome read_all(const std::string &contents)
+Outcome read_all(const std::string &contents, bool lenient = false)
 {
     TempFile file(contents);
     auto csv = std::make_unique<CsvReader>();
     Outcome out;
     EXPECT_TRUE(csv_open(*csv, file.path(), "t.csv"));
+    csv->lenient = lenient;
     int r;
     while ((r = csv_next_record(*csv)) > 0) {
         Record rec;
@@ -94,6 +95,42 @@ TEST(NutrimportCsv, Faults)
         EXPECT_EQ(out.error, c.error) << c.text;
         EXPECT_EQ(out.error_line, c.line) << c.text;
         EXPECT_EQ(out.records.size(), c.records_before) << c.text;
+    }
+}
+
+// A file a person saves from a spreadsheet: CRLF line ends (inside
+// quotes read as a newline), a byte-order mark, no last newline.
+TEST(NutrimportCsv, LenientReaderTakesWhatSpreadsheetsSave)
+{
+    struct Case {
+        std::string text;
+        std::vector<Record> records;
+    } cases[] = {
+        {"\xef\xbb\xbf" "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
+        {"a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
+        {"a,\"b\"", {{"a", "b"}}},
+        {"\"a\"\r\n", {{"a"}}},
+        {"\"two\r\nlines\",z\r\n", {{"two\nlines", "z"}}},
+        {"\r\n", {{""}}},
+    };
+    for (const Case &c : cases) {
+        Outcome out = read_all(c.text, true);
+        EXPECT_EQ(out.error, "") << c.text;
+        EXPECT_EQ(out.records, c.records) << c.text;
+    }
+    struct Fault {
+        std::string text;
+        const char *error;
+        long line;
+    } faults[] = {
+        {"a\r\nb\rc\n", "carriage return: the file must have LF line ends, as published", 2},
+        {"\xef\xbb" "a\n", "a byte 0xEF at the start that begins no byte-order mark", 1},
+        {"a\r\nb,\"c\r\nd\r\n", "the double quote that opens field 2 never closes", 2},
+    };
+    for (const Fault &f : faults) {
+        Outcome out = read_all(f.text, true);
+        EXPECT_EQ(out.error, f.error) << f.text;
+        EXPECT_EQ(out.error_line, f.line) << f.text;
     }
 }
 
