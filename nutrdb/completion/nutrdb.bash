@@ -34,9 +34,11 @@ _nutrdb()
         fi ;;
     food)
         if [ "$COMP_CWORD" -eq 2 ]; then
-            COMPREPLY=($(compgen -W "add list remove --format" -- "$cur"))
+            COMPREPLY=($(compgen -W "add list edit remove --format" -- "$cur"))
+        elif [ "$prev" = "--from" ]; then
+            COMPREPLY=($(compgen -f -- "$cur"))
         else
-            COMPREPLY=($(compgen -W "--per --portion --format" -- "$cur"))
+            COMPREPLY=($(compgen -W "--from --name --per --portion --format" -- "$cur"))
         fi ;;
     recipe)
         if [ "$COMP_CWORD" -eq 2 ]; then
