@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "installed_user.h"
 #include "store.h"
 
 namespace {
@@ -69,47 +70,7 @@ std::vector<std::string> names_in(const std::string &dir)
     return names;
 }
 
-// A new user: a home of their own, nothing of nutrdb's in the
-// environment, a PATH without the programs, each run from /.
-class User {
-public:
-    User()
-    {
-        options_.env = {"HOME=" + home_.path(), "XDG_CONFIG_HOME", "NUTRDB", "NUTRDB_DATA",
-                        "PATH=/usr/bin:/bin", "LINES", "TZ=UTC"};
-    }
-    e2e::Run nutrdb(const std::vector<std::string> &args) const
-    {
-        return e2e::run(bin_dir + "/nutrdb", args, "/", options_);
-    }
-    // Runs args and expects it to work.
-    std::string ok(const std::vector<std::string> &args) const
-    {
-        e2e::Run r = nutrdb(args);
-        EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
-        EXPECT_EQ(r.err, "") << args[0];
-        return r.out;
-    }
-    json ok_json(std::vector<std::string> args) const
-    {
-        args.insert(args.begin() + 1, {"--format", "json"});
-        std::string out = ok(args);
-        try {
-            return json::parse(out);
-        } catch (const std::exception &e) {
-            ADD_FAILURE() << args[0] << ": not JSON: " << e.what() << "\n" << out;
-            return json();
-        }
-    }
-    std::string home(const std::string &name = "") const
-    {
-        return name.empty() ? home_.path() : home_.file(name);
-    }
-
-private:
-    e2e::TempDir home_;
-    e2e::Options options_;
-};
+using e2e::User;
 
 TEST(InstalledNutrdb, TheInstallHoldsEverythingAUserNeeds)
 {
