@@ -282,7 +282,10 @@ RecipeFile read_recipe_file(Store &store, const std::string &path, long editing)
                                         p.second + "\"");
         if (!weight_of(trimmed(p.second.substr(equals + 1)), {serving_of(file.dish)}, grams, why))
             bad_line(file, p.first, why);
-        Portion portion = portion_from("recipe", p.second.substr(0, equals), grams);
+        Portion portion;
+        why = portion_fault(p.second.substr(0, equals), grams, portion);
+        if (!why.empty())
+            bad_line(file, p.first, why);
         std::vector<Portion> before = file.made_portions;
         before.push_back(serving_of(file.dish));
         for (const Portion &q : before)

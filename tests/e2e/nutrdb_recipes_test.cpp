@@ -199,6 +199,9 @@ TEST(NutrdbRecipes, ABadLineRefusesTheWholeRecipe)
         {"usda:01123 | 100g\nservings: 1\ncooked weight: 2 cups\n", "3: cooked weight: takes a weight"},
         {"usda:01123 | 100g\nservings: 1\nportion: bowl\n", "3: portion: takes DESCRIPTION=AMOUNT"},
         {"usda:01123 | 100g\nservings: 1\nportion: serving=10g\n", "3: the recipe has a portion \"serving\" already"},
+        {"usda:01123 | 100g\nservings: 1\nportion: 2=40g\n",
+         "3: a portion is a description, with a number before it or not (\"1 bar\", \"slice\"), not \"2\""},
+        {"usda:01123 | 100g\nservings: 1\nportion: 0 bowl=40g\n", "3: a portion's number is more than 0"},
         // 100 g of rice holds less than 60 g of water.
         {"usda:20044 | 100g\nservings: 1\ncooked weight: 40 g\n",
          "3: a cooked weight of 40 g is a loss of 60 g of water, and the ingredients (100 g) hold"},
