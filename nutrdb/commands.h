@@ -5,6 +5,7 @@
 #define NUTRDB_COMMANDS_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,14 +124,19 @@ struct Report {
     int ingredients = 0;       // a recipe's, which "Missing in" counts among
 };
 
-// Sums of amounts by nutrient id, with the number of entries that had one.
+// Sums of amounts by nutrient id, with the number of entries that had
+// one whole.  A nutrient of the sums has its count, 0 where each entry
+// that gives it gives it only in part (a recipe some of whose
+// ingredients lack it).
 struct Totals {
     std::map<int, double> amounts;
     std::map<int, int> counts;
     int entries = 0;
 };
-// Adds a food's amounts per 100 g for grams of it.
-void add_to_totals(Totals &totals, const std::map<int, double> &per_100g, double grams);
+// Adds a food's amounts per 100 g for grams of it; the entry counts as
+// lacking the nutrients of in_part, whose amounts it adds all the same.
+void add_to_totals(Totals &totals, const std::map<int, double> &per_100g, double grams,
+                   const std::set<int> &in_part = {});
 
 // A recipe's dish as its ingredients' figures make it now: their sums,
 // with the water its cooked weight has lost or taken up, and how many of
@@ -145,6 +151,10 @@ bool recipe_food(Store &store, const std::string &key, Food &food);
 // The dish of a recipe food; one whose figures cannot be worked out (a
 // loss of more water than there is) ends the run with code 2.
 Dish recipe_dish(Store &store, const Food &recipe);
+// A food's amounts per 100 g, with in_part the nutrients it gives only
+// in part: those of a recipe that some of its ingredients lack, which an
+// entry of it counts as lacking.
+std::map<int, double> food_amounts_in_part(Store &store, const Food &food, std::set<int> &in_part);
 // The dish's amounts per 100 g of it, and its portion "1 serving".
 std::map<int, double> per_100g_of(const Dish &dish);
 Portion serving_of(const Dish &dish);

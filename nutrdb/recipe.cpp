@@ -66,7 +66,7 @@ bool cook(Store &store, Totals &totals, double weight, double cooked, std::strin
         if (n.number == NUTRIENT_WATER && n.unit == "g")
             water = n.id;
     auto counted = totals.counts.find(water);
-    bool known = counted != totals.counts.end() && counted->second > 0;
+    bool known = counted != totals.counts.end();
     double there = known ? totals.amounts[water] : 0.0;
     double change = cooked - weight;
     // The grams are as typed: a loss that equals the water, but for the
@@ -95,8 +95,9 @@ bool dish_of(Store &store, const std::vector<Ingredient> &ingredients, double se
         FoodId id = {false, 0, i.food_source, i.food_key};
         // An ingredient the database no longer has weighs what it did and
         // gives no nutrient, which the coverage of each tells.
+        std::set<int> in_part;
         if (food_by_id(store, id, food))
-            add_to_totals(dish.totals, food_amounts_of(store, food), i.grams);
+            add_to_totals(dish.totals, food_amounts_in_part(store, food, in_part), i.grams, in_part);
         else
             dish.totals.entries++;
     }
@@ -591,9 +592,20 @@ std::map<int, double> per_100g_of(const Dish &dish)
 {
     std::map<int, double> amounts;
     for (const auto &c : dish.totals.counts)
-        if (c.second > 0)
-            amounts[c.first] = dish.totals.amounts.at(c.first) * 100.0 / dish.grams;
+        amounts[c.first] = dish.totals.amounts.at(c.first) * 100.0 / dish.grams;
     return amounts;
+}
+
+std::map<int, double> food_amounts_in_part(Store &store, const Food &food, std::set<int> &in_part)
+{
+    in_part.clear();
+    if (food.source != RECIPE_SOURCE)
+        return food_amounts_of(store, food);
+    Dish dish = recipe_dish(store, food);
+    for (const auto &c : dish.totals.counts)
+        if (c.second < dish.totals.entries)
+            in_part.insert(c.first);
+    return per_100g_of(dish);
 }
 
 Portion serving_of(const Dish &dish)

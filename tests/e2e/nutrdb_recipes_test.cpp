@@ -316,6 +316,75 @@ TEST(NutrdbRecipes, ARecipeIsFoundLoggedListedAndKeptWhileUsed)
     EXPECT_EQ(db.ok_json({"recipe", "list"})["recipes"][0]["id"], "recipe:3");
 }
 
+// The diary counts a recipe's entry as lacking what any of its
+// ingredients lacks: the egg gives vitamin D3 and the rice none, so the
+// dish gives what the egg does and is missing it in part.
+TEST(NutrdbRecipes, ARecipeLacksInTheDiaryWhatAnIngredientLacks)
+{
+    Database db;
+    ASSERT_EQ(db.add("Egg rice", "rice.txt", "usda:01123 | 100 g\nusda:20044 | 200g\nservings: 2\n").code, 0);
+    // 100 g of the 300 g dish with 100 g of egg: one ingredient a recipe.
+    ASSERT_EQ(db.add("Egg on egg rice", "plate.txt", "egg rice | 100 g\nusda:01123 | 100 g\nservings: 1\n").code,
+              0);
+    double d3 = db.per_100g(EGG, "CHOCAL");
+    double protein = db.per_100g(EGG, "PROCNT") + 2 * db.per_100g(RICE, "PROCNT");
+    ASSERT_GT(d3, 0);
+    ASSERT_GT(db.per_100g(RICE, "PROCNT"), 0);
+
+    // The day's figure of a nutrient: its amount and the entries missing it.
+    auto day_total = [&](const std::string &date, const std::string &code) {
+        json day = db.ok_json({"log", "--date", date});
+        for (const json &n : day["totals"])
+            if (n["code"] == code)
+                return std::make_pair(n["amount"].get<double>(), n["missing_entries"].get<int>());
+        ADD_FAILURE() << code << " not in the totals of " << date;
+        return std::make_pair(static_cast<double>(NAN), -1);
+    };
+    struct Case {
+        std::string date;
+        std::vector<std::vector<std::string>> logged;   // log add's words after the date
+        double d3;           // the day's vitamin D3
+        int d3_missing;      // entries missing it
+        double protein;
+    } cases[] = {
+        // 1 serving is 150 g, half the dish: half the egg's.
+        {"2024-05-01", {{"recipe:1", "1", "serving"}}, d3 / 2, 1, protein / 2},
+        // With 50 g of egg beside it: the egg's entry has it whole.
+        {"2024-05-02", {{"recipe:1", "1", "serving"}, {"usda:01123", "50g"}}, d3, 1,
+         protein / 2 + db.per_100g(EGG, "PROCNT") / 2},
+        // The plate has the egg whole and the dish, which lacks it in part.
+        {"2024-05-03", {{"recipe:2", "1", "serving"}}, d3 / 3 + d3, 1, protein / 3 + db.per_100g(EGG, "PROCNT")},
+        {"2024-05-04", {{"usda:01123", "100g"}}, d3, 0, db.per_100g(EGG, "PROCNT")},
+    };
+    for (const Case &c : cases) {
+        for (std::vector<std::string> words : c.logged) {
+            words.insert(words.begin(), {"log", "add", "--date", c.date});
+            ASSERT_EQ(db.nutrdb(words).code, 0) << c.date;
+        }
+        auto got = day_total(c.date, "CHOCAL");
+        EXPECT_NEAR(got.first, c.d3, 1e-9) << c.date;
+        EXPECT_EQ(got.second, c.d3_missing) << c.date;
+        got = day_total(c.date, "PROCNT");
+        EXPECT_NEAR(got.first, c.protein, 1e-9) << c.date;
+        EXPECT_EQ(got.second, 0) << c.date;
+    }
+    // The plate's own report: its dish lacks vitamin D3 in part.
+    json plate = db.ok_json({"show", "recipe:2"});
+    EXPECT_EQ((*nutrient(plate, "CHOCAL"))["missing_entries"], 1);
+    EXPECT_EQ((*nutrient(plate, "PROCNT"))["missing_entries"], 0);
+
+    // The table's Missing in of the first day.
+    e2e::Run table = db.nutrdb({"log", "--date", "2024-05-01"});
+    ASSERT_EQ(table.code, 0) << table.err;
+    bool d3_row = false;
+    for (const std::string &line : e2e::lines_of(table.out))
+        if (line.compare(0, 10, "Vitamin D3") == 0) {
+            d3_row = true;
+            EXPECT_EQ(line.back(), '1') << line;
+        }
+    EXPECT_TRUE(d3_row) << table.out;
+}
+
 // A personal store of version 2 takes the recipes in with its first
 // change, its own foods kept.
 TEST(NutrdbRecipes, AStoreOfVersionTwoIsMadeVersionThree)
