@@ -95,6 +95,11 @@ void check_new_portion(const std::string &command, const std::vector<Portion> &p
 // a file): the reason, "" when there is none.
 std::string portion_fault(const std::string &text, double grams, Portion &portion);
 std::string portion_clash(const std::vector<Portion> &portions, const Portion &portion);
+// The nutrient a word names as food add's figures do, but for a unit:
+// its number, its tagname, or the beginning of its name, the one whose
+// whole name it is where that begins several; the reason where it names
+// none or several, "" when it names one.
+std::string nutrient_fault(const std::vector<Nutrient> &nutrients, const std::string &word, const Nutrient *&named);
 // "1 bar (40 g)".
 std::string portion_text(const Portion &portion);
 // The table of foods as find prints it.

@@ -4,11 +4,13 @@
 // shown and logged as any food, in other recipes too, and refused whole
 // when any line of the file is bad.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -385,9 +387,154 @@ TEST(NutrdbRecipes, ARecipeLacksInTheDiaryWhatAnIngredientLacks)
     EXPECT_TRUE(d3_row) << table.out;
 }
 
+// Broccoli keeps half its vitamin C and three quarters of its thiamin in
+// the pot; its protein stays.  Figures of the bundled database per 100 g:
+// broccoli 89.2 mg vitamin C, 0.071 mg thiamin, 2.82 g protein, 89.3 g
+// water; egg 0 mg, 0.04 mg, 12.56 g, 76.15 g.
+const char broccoli_egg[] =
+    "usda:11090 | 200 g\n"
+    "usda:01123 | 100 g\n"
+    "servings: 2\n"
+    "cooked weight: 250 g\n"
+    "retention: keep.csv\n";
+
+const char kept_table[] = "nutrient,fraction\nvitamin c,0.5\n404,0.75\n";
+
+TEST(NutrdbRecipes, CookingKeepsThePartOfANutrientItsRetentionTableGives)
+{
+    Database db;
+    ASSERT_DOUBLE_EQ(db.per_100g("11090", "VITC"), 89.2);
+    db.dir.write("keep.csv", kept_table);
+    ASSERT_EQ(db.add("Broccoli and egg", "pot.txt", broccoli_egg).code, 0);
+    // Vitamin C: 2 x 89.2 + 0 = 178.4 mg, half kept, 89.2 mg, in two
+    // servings of 125 g.  Thiamin: 2 x 0.071 + 0.04 = 0.182 mg, 0.75 of it
+    // kept, 0.1365 mg.  Protein: 2 x 2.82 + 12.56 = 18.2 g, all kept.
+    // Water: 2 x 89.3 + 76.15 = 254.75 g, less the 50 g lost = 204.75 g.
+    struct Case {
+        const char *code;
+        double serving;
+    } kept[] = {{"VITC", 44.6}, {"THIA", 0.06825}, {"PROCNT", 9.1}, {"WATER", 102.375}};
+    json serving = db.ok_json({"show", "recipe:1", "1 serving"});
+    for (const Case &c : kept)
+        EXPECT_NEAR(amount(serving, c.code), c.serving, 1e-9) << c.code;
+    // 100 g of the 250 g dish: 89.2 x 100 / 250 = 35.68 mg of vitamin C.
+    EXPECT_NEAR(amount(db.ok_json({"show", "recipe:1", "100g"}), "VITC"), 35.68, 1e-9);
+
+    // The store keeps the table's figures: the file may go.
+    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT recipe, number, code, fraction FROM recipe_retention"
+                                             " ORDER BY rowid"),
+              (std::vector<std::string>{"1|401|VITC|0.5", "1|404|THIA|0.75"}));
+    ASSERT_EQ(std::remove(db.dir.file("keep.csv").c_str()), 0);
+    serving = db.ok_json({"show", "recipe:1", "1 serving"});
+    EXPECT_NEAR(amount(serving, "VITC"), 44.6, 1e-9);
+    // Logged, the entry has the dish's kept figures.
+    ASSERT_EQ(db.nutrdb({"log", "add", "--date", "2024-05-01", "recipe:1", "1", "serving"}).code, 0);
+    json day = db.ok_json({"log", "--date", "2024-05-01"});
+    double day_vitc = NAN;
+    for (const json &n : day["totals"])
+        if (n["code"] == "VITC")
+            day_vitc = n["amount"].get<double>();
+    EXPECT_NEAR(day_vitc, 44.6, 1e-9);
+
+    // An edit without a table keeps it all: 178.4 / 2 = 89.2 mg a serving.
+    std::string plain = broccoli_egg;
+    plain.erase(plain.find("retention:"));
+    db.dir.write("pot.txt", plain);
+    ASSERT_EQ(db.nutrdb({"recipe", "edit", "recipe:1", "--from", "pot.txt"}).code, 0);
+    EXPECT_NEAR(amount(db.ok_json({"show", "recipe:1", "1 serving"}), "VITC"), 89.2, 1e-9);
+    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM recipe_retention"),
+              std::vector<std::string>{"0"});
+
+    // A table is read beside its recipe file; a table all kept changes nothing.
+    ASSERT_EQ(mkdir(db.dir.file("sub").c_str(), 0700), 0);
+    db.dir.write("sub/keep.csv", "Nutrient,Fraction\r\nVITC,1\r\nthiamin,0\r\n");
+    db.dir.write("sub/pot.txt", broccoli_egg);
+    ASSERT_EQ(db.nutrdb({"recipe", "edit", "recipe:1", "--from", "sub/pot.txt"}).code, 0);
+    serving = db.ok_json({"show", "recipe:1", "1 serving"});
+    EXPECT_NEAR(amount(serving, "VITC"), 89.2, 1e-9);
+    EXPECT_NEAR(amount(serving, "THIA"), 0.0, 1e-9);
+    EXPECT_NEAR(amount(serving, "PROCNT"), 9.1, 1e-9);
+}
+
+TEST(NutrdbRecipes, ABadRetentionTableRefusesTheRecipe)
+{
+    Database db;
+    struct Case {
+        std::string table;
+        std::string says;   // after "nutrdb: keep.csv:"
+    } cases[] = {
+        {"nutrient,fraction\nfrobnicin,0.5\n", "2: no nutrient \"frobnicin\" in this database"},
+        {"nutrient,fraction\nvitamin,0.5\n", "2: \"vitamin\" names more than one nutrient"},
+        {"nutrient,fraction\nvitamin c,1.5\n",
+         "2: the part of Vitamin C, total ascorbic acid kept is a fraction from 0 to 1, not \"1.5\""},
+        {"nutrient,fraction\nvitamin c,-0.5\n", "2: the part of Vitamin C, total ascorbic acid kept is a fraction"},
+        {"nutrient,fraction\nthiamin,1\nvitamin c,nan\n", "3: the part of Vitamin C, total ascorbic acid kept is"},
+        {"nutrient,fraction\nvitamin c,inf\n", "2: the part of Vitamin C, total ascorbic acid kept is a fraction"},
+        {"nutrient,fraction\nvitamin c,\n", "2: the part of Vitamin C, total ascorbic acid kept is a fraction"},
+        {"nutrient,fraction\nvitamin c,.\n", "2: the part of Vitamin C, total ascorbic acid kept is a fraction"},
+        {"nutrient,fraction\nvitamin c,0.5\nthiamin,1\nVITC,0.9\n",
+         "4: Vitamin C, total ascorbic acid is given again (first on line 2)"},
+        {"nutrient,fraction\nwater,0.9\n", "2: retention does not apply to water"},
+        {"nutrient,fraction\nvitamin c,0.5,1\n", "2: a row is NUTRIENT,FRACTION, not 3 fields"},
+        {"nutrient,kept\nvitamin c,0.5\n", "1: a retention table's heading is nutrient,fraction"},
+        {"vitamin c,0.5\n", "1: a retention table's heading is nutrient,fraction"},
+        {"nutrient,fraction\n", " a retention table needs a row (nutrient,fraction) after its heading"},
+        {"", " a retention table needs its heading (nutrient,fraction) and a row"},
+    };
+    for (const Case &c : cases) {
+        db.dir.write("keep.csv", c.table);
+        e2e::Run r = db.add("Broccoli and egg", "pot.txt", broccoli_egg);
+        EXPECT_EQ(r.code, 2) << c.table;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.find("nutrdb: keep.csv:" + c.says), 0u) << c.table << r.err;
+    }
+    // The recipe file's own line: no file, or a second table.
+    db.dir.write("keep.csv", kept_table);
+    struct Line {
+        std::string file;
+        std::string says;   // after "nutrdb: pot.txt:"
+    } lines[] = {
+        {"usda:11090 | 200 g\nservings: 2\nretention:\n", "3: retention: takes a file"},
+        {"usda:11090 | 200 g\nretention: keep.csv\nservings: 2\nretention: keep.csv\n",
+         "4: retention given again (first on line 2)"},
+    };
+    for (const Line &l : lines) {
+        e2e::Run r = db.add("Broccoli", "pot.txt", l.file);
+        EXPECT_EQ(r.code, 2) << l.file;
+        EXPECT_EQ(r.err.find("nutrdb: pot.txt:" + l.says), 0u) << l.file << r.err;
+    }
+    EXPECT_FALSE(db.dir.exists("personal.sqlite"));
+
+    ASSERT_EQ(std::remove(db.dir.file("keep.csv").c_str()), 0);
+    e2e::Run unreadable = db.add("Broccoli and egg", "pot.txt", broccoli_egg);
+    EXPECT_EQ(unreadable.code, 1);
+    EXPECT_EQ(unreadable.err, "nutrdb: can't read keep.csv: No such file or directory\n");
+    EXPECT_FALSE(db.dir.exists("personal.sqlite"));
+}
+
+// A store of version 3, whose recipes have no retention, takes it in with
+// its first change, its recipes kept.
+TEST(NutrdbRecipes, AStoreOfVersionThreeTakesRetentionIn)
+{
+    Database db;
+    ASSERT_EQ(db.add("Raw broccoli", "raw.txt", "usda:11090 | 100 g\nservings: 1\n").code, 0);
+    sqlite3 *c;
+    ASSERT_EQ(sqlite3_open(db.personal().c_str(), &c), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(c, "DROP TABLE recipe_retention; PRAGMA user_version = 3", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(c);
+    EXPECT_NEAR(amount(db.ok_json({"show", "raw broccoli"}), "VITC"), 89.2, 1e-9);
+    db.dir.write("keep.csv", kept_table);
+    ASSERT_EQ(db.add("Broccoli and egg", "pot.txt", broccoli_egg).code, 0);
+    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "4");
+    EXPECT_NEAR(amount(db.ok_json({"show", "recipe:2", "1 serving"}), "VITC"), 44.6, 1e-9);
+    EXPECT_NEAR(amount(db.ok_json({"show", "raw broccoli"}), "VITC"), 89.2, 1e-9);
+}
+
 // A personal store of version 2 takes the recipes in with its first
 // change, its own foods kept.
-TEST(NutrdbRecipes, AStoreOfVersionTwoIsMadeVersionThree)
+TEST(NutrdbRecipes, AStoreOfVersionTwoIsMadeCurrent)
 {
     Database db;
     ASSERT_EQ(db.nutrdb({"food", "add", "Bar", "protein=4g"}).code, 0);
@@ -402,7 +549,7 @@ TEST(NutrdbRecipes, AStoreOfVersionTwoIsMadeVersionThree)
     // Read as it is: no recipes yet.
     EXPECT_EQ(db.ok_json({"recipe", "list"})["recipes"].size(), 0u);
     ASSERT_EQ(db.add("Bar pudding", "p.txt", "own:1 | 50 g\nservings: 1\n").code, 0);
-    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "3");
+    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "4");
     EXPECT_NEAR(amount(db.ok_json({"show", "bar pudding"}), "PROCNT"), 4.0, 1e-9);
     // The own food stays while the recipe uses it.
     e2e::Run kept = db.nutrdb({"food", "remove", "own:1"});
