@@ -605,6 +605,26 @@ void recipe_show(const Args &a)
                           {"amount_entered", i.amount_entered},
                           {"grams", i.grams}});
     }
+    // The retention by the nutrients of this store, each with its name
+    // where the store has it.
+    nlohmann::json retention = nlohmann::json::array();
+    std::string retention_text;
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    for (const Retained &k : r.retention) {
+        std::string name = k.number ? std::to_string(k.number) : k.code;
+        bool there = false;
+        for (const Nutrient &n : nutrients)
+            if (k.number ? n.number == k.number : n.number == 0 && strcasecmp(n.code.c_str(), k.code.c_str()) == 0) {
+                name = n.name;
+                there = true;
+                break;
+            }
+        retention.push_back({{"number", k.number ? nlohmann::json(k.number) : nlohmann::json()},
+                             {"code", k.code},
+                             {"name", there ? nlohmann::json(name) : nlohmann::json()},
+                             {"fraction", k.fraction}});
+        retention_text += (retention_text.empty() ? "" : "; ") + name + " " + csv_number(k.fraction);
+    }
     if (a.format == FORMAT_JSON) {
         nlohmann::json shown_portions = nlohmann::json::array();
         for (const Portion &p : portions)
@@ -616,7 +636,8 @@ void recipe_show(const Args &a)
                     {"cooked_grams", r.cooked_grams > 0 ? nlohmann::json(r.cooked_grams) : nlohmann::json()},
                     {"grams", dish.grams},
                     {"ingredients", listed},
-                    {"portions", shown_portions}});
+                    {"portions", shown_portions},
+                    {"retention", retention}});
     } else if (a.format == FORMAT_CSV) {
         for (Column &c : t.columns)
             for (char &ch : c.heading)
@@ -634,6 +655,8 @@ void recipe_show(const Args &a)
         for (const Portion &p : portions)
             listed_portions += (listed_portions.empty() ? "" : "; ") + portion_text(p);
         write_line("Portions: " + shown(listed_portions));
+        if (!retention_text.empty())
+            write_line("Cooking keeps: " + shown(retention_text));
         write_line("");
         write_table(t, output_width());
     }

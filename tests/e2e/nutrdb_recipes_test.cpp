@@ -420,6 +420,15 @@ TEST(NutrdbRecipes, CookingKeepsThePartOfANutrientItsRetentionTableGives)
     // 100 g of the 250 g dish: 89.2 x 100 / 250 = 35.68 mg of vitamin C.
     EXPECT_NEAR(amount(db.ok_json({"show", "recipe:1", "100g"}), "VITC"), 35.68, 1e-9);
 
+    // recipe show tells the part kept of each.
+    json shown = db.ok_json({"recipe", "show", "recipe:1"});
+    EXPECT_EQ(shown["retention"],
+              json::parse(R"([{"number": 401, "code": "VITC", "name": "Vitamin C, total ascorbic acid", "fraction": 0.5},
+                              {"number": 404, "code": "THIA", "name": "Thiamin", "fraction": 0.75}])"));
+    e2e::Run table = db.nutrdb({"recipe", "show", "recipe:1"});
+    EXPECT_NE(table.out.find("\nCooking keeps: Vitamin C, total ascorbic acid 0.5; Thiamin 0.75\n"), std::string::npos)
+        << table.out;
+
     // The store keeps the table's figures: the file may go.
     EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT recipe, number, code, fraction FROM recipe_retention"
                                              " ORDER BY rowid"),
@@ -444,6 +453,8 @@ TEST(NutrdbRecipes, CookingKeepsThePartOfANutrientItsRetentionTableGives)
     EXPECT_NEAR(amount(db.ok_json({"show", "recipe:1", "1 serving"}), "VITC"), 89.2, 1e-9);
     EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM recipe_retention"),
               std::vector<std::string>{"0"});
+    EXPECT_EQ(db.ok_json({"recipe", "show", "recipe:1"})["retention"], json::array());
+    EXPECT_EQ(db.nutrdb({"recipe", "show", "recipe:1"}).out.find("Cooking keeps"), std::string::npos);
 
     // A table is read beside its recipe file; a table all kept changes nothing.
     ASSERT_EQ(mkdir(db.dir.file("sub").c_str(), 0700), 0);
