@@ -5,6 +5,7 @@
 #define NUTRDB_COMMANDS_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ void check_new_portion(const std::string &command, const std::vector<Portion> &p
 // a file): the reason, "" when there is none.
 std::string portion_fault(const std::string &text, double grams, Portion &portion);
 std::string portion_clash(const std::vector<Portion> &portions, const Portion &portion);
+// The nutrient a word names as food add's figures do, but for a unit:
+// its number, its tagname, or the beginning of its name, the one whose
+// whole name it is where that begins several; the reason where it names
+// none or several, "" when it names one.
+std::string nutrient_fault(const std::vector<Nutrient> &nutrients, const std::string &word, const Nutrient *&named);
 // "1 bar (40 g)".
 std::string portion_text(const Portion &portion);
 // The table of foods as find prints it.
@@ -123,14 +129,19 @@ struct Report {
     int ingredients = 0;       // a recipe's, which "Missing in" counts among
 };
 
-// Sums of amounts by nutrient id, with the number of entries that had one.
+// Sums of amounts by nutrient id, with the number of entries that had
+// one whole.  A nutrient of the sums has its count, 0 where each entry
+// that gives it gives it only in part (a recipe some of whose
+// ingredients lack it).
 struct Totals {
     std::map<int, double> amounts;
     std::map<int, int> counts;
     int entries = 0;
 };
-// Adds a food's amounts per 100 g for grams of it.
-void add_to_totals(Totals &totals, const std::map<int, double> &per_100g, double grams);
+// Adds a food's amounts per 100 g for grams of it; the entry counts as
+// lacking the nutrients of in_part, whose amounts it adds all the same.
+void add_to_totals(Totals &totals, const std::map<int, double> &per_100g, double grams,
+                   const std::set<int> &in_part = {});
 
 // A recipe's dish as its ingredients' figures make it now: their sums,
 // with the water its cooked weight has lost or taken up, and how many of
@@ -145,6 +156,10 @@ bool recipe_food(Store &store, const std::string &key, Food &food);
 // The dish of a recipe food; one whose figures cannot be worked out (a
 // loss of more water than there is) ends the run with code 2.
 Dish recipe_dish(Store &store, const Food &recipe);
+// A food's amounts per 100 g, with in_part the nutrients it gives only
+// in part: those of a recipe that some of its ingredients lack, which an
+// entry of it counts as lacking.
+std::map<int, double> food_amounts_in_part(Store &store, const Food &food, std::set<int> &in_part);
 // The dish's amounts per 100 g of it, and its portion "1 serving".
 std::map<int, double> per_100g_of(const Dish &dish);
 Portion serving_of(const Dish &dish);

@@ -35,6 +35,7 @@ using foodstore::OwnFood;
 using foodstore::OwnPortion;
 using foodstore::PersonalRows;
 using foodstore::Recipe;
+using foodstore::Retained;
 using foodstore::OWN_FOOD_SOURCE;
 using foodstore::RECIPE_SOURCE;
 
@@ -98,11 +99,22 @@ Json document_of(const PersonalRows &rows)
                                    {"food_entered", i.food_entered},
                                    {"amount_entered", i.amount_entered},
                                    {"grams", real(i.grams, "recipe", r.first.id)}});
-        recipes.push_back({{"id", r.first.id},
-                           {"name", r.first.name},
-                           {"servings", real(r.first.servings, "recipe", r.first.id)},
-                           {"cooked_grams", real_or_null(r.first.cooked_grams, "recipe", r.first.id)},
-                           {"ingredients", ingredients}});
+        Json recipe = {{"id", r.first.id},
+                       {"name", r.first.name},
+                       {"servings", real(r.first.servings, "recipe", r.first.id)},
+                       {"cooked_grams", real_or_null(r.first.cooked_grams, "recipe", r.first.id)},
+                       {"ingredients", ingredients}};
+        // Only a recipe with a retention has the member, so that the
+        // export of one without is as it was.
+        if (!r.first.retention.empty()) {
+            Json retention = Json::array();
+            for (const Retained &k : r.first.retention)
+                retention.push_back({{"number", k.number ? Json(k.number) : Json()},
+                                     {"code", k.code},
+                                     {"fraction", real(k.fraction, "recipe", r.first.id)}});
+            recipe["retention"] = retention;
+        }
+        recipes.push_back(recipe);
     }
     Json portions = Json::array();
     long n = 0;
@@ -207,6 +219,8 @@ public:
             reader_.bad(at(name), more_than_0 ? "a number more than 0 is wanted" : "a number of at least 0 is wanted");
         return n;
     }
+
+    bool has(const char *name) const { return value_.find(name) != value_.end(); }
 
     // null, or a number as number() reads it; 0 for null.
     double number_or_null(const char *name)
@@ -434,6 +448,24 @@ Restored read_export(const std::string &path)
         r.name = name_of(reader, o);
         r.servings = o.number("servings", true);
         r.cooked_grams = o.number_or_null("cooked_grams");
+        if (o.has("retention")) {
+            const Json &retention = o.array("retention");
+            if (retention.empty())
+                reader.bad(o.at("retention"), "a retention needs a nutrient (or no member retention)");
+            for (size_t j = 0; j < retention.size(); j++) {
+                Object k(reader, retention[j], o.at("retention") + "/" + std::to_string(j));
+                int number = k.member("number").is_null() ? 0 : static_cast<int>(k.integer("number", 1, 99999));
+                std::string code = k.text("code");
+                double fraction = k.number("fraction", false);
+                if (fraction > 1)
+                    reader.bad(k.at("fraction"), "a fraction from 0 to 1 is wanted");
+                for (const Retained &before : r.retention)
+                    if (before.number == number && before.code == code)
+                        reader.bad(k.pointer(), "the nutrient " + code + " is in the retention already");
+                r.retention.push_back({number, code, fraction});
+                k.done();
+            }
+        }
         const Json &ingredients = o.array("ingredients");
         if (ingredients.empty())
             reader.bad(o.at("ingredients"), "a recipe needs an ingredient");
@@ -547,6 +579,16 @@ bool same_amounts(const std::vector<OwnAmount> &a, const std::vector<OwnAmount> 
     return true;
 }
 
+bool same_retention(const std::vector<Retained> &a, const std::vector<Retained> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i].number != b[i].number || a[i].code != b[i].code || a[i].fraction != b[i].fraction)
+            return false;
+    return true;
+}
+
 bool same_ingredients(const std::vector<Ingredient> &a, const std::vector<Ingredient> &b)
 {
     if (a.size() != b.size())
@@ -625,6 +667,7 @@ void run_restore_of(const Args &a, const std::string &path)
         Recipe had;
         if (recipe(personal, r.id, had)) {
             if (had.name != r.name || had.servings != r.servings || had.cooked_grams != r.cooked_grams ||
+                !same_retention(had.retention, r.retention) ||
                 !same_ingredients(recipe_ingredients(personal, r.id), rows.recipes[i].second))
                 taken(reader, at, "recipe:" + std::to_string(r.id) + " is another recipe in this database (\"" +
                                       had.name + "\")");

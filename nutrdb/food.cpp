@@ -756,6 +756,16 @@ void remove_food(const Args &a)
 
 }  // namespace
 
+std::string nutrient_fault(const std::vector<Nutrient> &nutrients, const std::string &word, const Nutrient *&named)
+{
+    try {
+        named = &only_nutrient(nutrients_begun(nutrients, word), word);
+        return "";
+    } catch (const Refusal &r) {
+        return r.why;
+    }
+}
+
 bool convert_amount(double value, const std::string &from, const std::string &to, double &converted)
 {
     const Unit *f = unit_named(from), *t = unit_named(to);

@@ -172,13 +172,15 @@ std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &fro
         days[at].entries.push_back(std::move(e));
     }
     for (const auto &use : uses) {
-        std::map<int, double> amounts = food_amounts_of(store, use.first->food);
+        // A recipe's entry lacks what any of its ingredients lacks.
+        std::set<int> in_part;
+        std::map<int, double> amounts = food_amounts_in_part(store, use.first->food, in_part);
         foods.keep(*use.first, amounts);
         for (const auto &day_grams : use.second) {
             Totals &t = days[day_grams.first].totals;
             for (const auto &a : amounts) {
                 t.amounts[a.first] += a.second * day_grams.second / 100.0;
-                t.counts[a.first]++;
+                t.counts[a.first] += in_part.count(a.first) ? 0 : 1;
             }
         }
     }

@@ -97,9 +97,11 @@ const Command commands[] = {
      "  recipe remove recipe:N           one no diary entry or other recipe uses\n"
      "FILE has a line FOOD | AMOUNT for each ingredient (FOOD an id or words\n"
      "that name one food, AMOUNT as for show), servings: N, and where wanted\n"
-     "cooked weight: AMOUNT and portion: DESCRIPTION=AMOUNT; # begins a comment\n"
-     "line.  The figures come from the ingredients' whenever they are read; a\n"
-     "cooked weight changes the water only.  nutrdb show recipe:N \"1 serving\".\n"
+     "cooked weight: AMOUNT, retention: TABLE and portion: DESCRIPTION=AMOUNT;\n"
+     "# begins a comment line.  The figures come from the ingredients' whenever\n"
+     "they are read; a cooked weight changes the water only; TABLE, a CSV of\n"
+     "nutrient,fraction, gives the part of a nutrient cooking keeps, kept with\n"
+     "the recipe.  nutrdb show recipe:N \"1 serving\".\n"
      "--format table|csv|json.\n"},
     {"export", run_export, "export [FILE]",
      "Writes every row of yours (the diary, own foods, portions and recipes) as\n"

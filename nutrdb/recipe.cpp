@@ -3,13 +3,21 @@
 // food by its id, its grams and its line as typed, the servings and the
 // cooked weight); the dish's figures are worked out from its ingredients'
 // whenever it is read, so that a new release's figures flow into it.
+// The part of a nutrient that cooking keeps, which a retention table
+// gives, is kept with the recipe, the table's figures and never its file.
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <strings.h>
+#include <memory>
 
 #include "commands.h"
+#include "csv.h"
 #include "errors.h"
 #include "format.h"
 #include "nutrient_numbers.h"
@@ -19,6 +27,7 @@
 
 using foodstore::Ingredient;
 using foodstore::RECIPE_SOURCE;
+using foodstore::Retained;
 
 namespace {
 
@@ -66,7 +75,7 @@ bool cook(Store &store, Totals &totals, double weight, double cooked, std::strin
         if (n.number == NUTRIENT_WATER && n.unit == "g")
             water = n.id;
     auto counted = totals.counts.find(water);
-    bool known = counted != totals.counts.end() && counted->second > 0;
+    bool known = counted != totals.counts.end();
     double there = known ? totals.amounts[water] : 0.0;
     double change = cooked - weight;
     // The grams are as typed: a loss that equals the water, but for the
@@ -82,10 +91,27 @@ bool cook(Store &store, Totals &totals, double weight, double cooked, std::strin
     return true;
 }
 
+// Cooking keeps a part of some nutrients (vitamins lost to heat, to the
+// water poured off): each nutrient of the retention is its fraction of
+// the ingredients' sum, a nutrient this store lacks passed over.
+void retain(Store &store, Totals &totals, const std::vector<Retained> &retention)
+{
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    for (const Retained &r : retention)
+        for (const Nutrient &n : nutrients)
+            if (r.number ? n.number == r.number
+                         : n.number == 0 && strcasecmp(n.code.c_str(), r.code.c_str()) == 0) {
+                auto summed = totals.amounts.find(n.id);
+                if (summed != totals.amounts.end())
+                    summed->second *= r.fraction;
+                break;
+            }
+}
+
 // The dish of ingredients, false with the reason where its cooked weight
 // takes more water than there is.
 bool dish_of(Store &store, const std::vector<Ingredient> &ingredients, double servings, double cooked,
-             Dish &dish, std::string &why)
+             const std::vector<Retained> &retention, Dish &dish, std::string &why)
 {
     dish = {{}, 0.0, servings};
     double weight = 0.0;
@@ -95,8 +121,9 @@ bool dish_of(Store &store, const std::vector<Ingredient> &ingredients, double se
         FoodId id = {false, 0, i.food_source, i.food_key};
         // An ingredient the database no longer has weighs what it did and
         // gives no nutrient, which the coverage of each tells.
+        std::set<int> in_part;
         if (food_by_id(store, id, food))
-            add_to_totals(dish.totals, food_amounts_of(store, food), i.grams);
+            add_to_totals(dish.totals, food_amounts_in_part(store, food, in_part), i.grams, in_part);
         else
             dish.totals.entries++;
     }
@@ -105,6 +132,7 @@ bool dish_of(Store &store, const std::vector<Ingredient> &ingredients, double se
         why = "the ingredients weigh more than can be counted";
         return false;
     }
+    retain(store, dish.totals, retention);
     return cook(store, dish.totals, weight, cooked, why);
 }
 
@@ -135,6 +163,8 @@ struct RecipeFile {
     double servings = 0;
     double cooked_grams = 0;
     long cooked_line = 0;
+    std::vector<Retained> retention;
+    long retention_line = 0;
     std::vector<std::pair<long, std::string>> portions;   // line, DESCRIPTION=AMOUNT
     Dish dish;
     std::vector<Portion> made_portions;
@@ -214,6 +244,91 @@ double servings_of(const RecipeFile &file, long line, const std::string &text)
     return n;
 }
 
+// A fraction kept: a decimal from 0 to 1.
+bool fraction_of(const std::string &text, double &fraction)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.find_first_of("0123456789") == std::string::npos)
+        return false;
+    char *end = nullptr;
+    fraction = strtod(text.c_str(), &end);
+    return *end == '\0' && fraction >= 0 && fraction <= 1;
+}
+
+// A retention table, CSV: the heading nutrient,fraction, then a row for
+// each nutrient of which cooking keeps a part, the nutrient named as food
+// add names one and the part a fraction from 0 to 1.  Its first bad row
+// ends the run with code 2, a table that cannot be read with code 1.
+std::vector<Retained> read_retention(Store &store, const std::string &path)
+{
+    int fd = open_regular(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        fail(EXIT_FILE, "can't read %s: %s\n", shown(path).c_str(), error_text(errno));
+    auto csv = std::make_unique<CsvReader>();
+    csv_attach(*csv, fd, path.c_str());
+    csv->lenient = true;
+    auto next = [&]() {
+        int r = csv_next_record(*csv);
+        if (r < 0)
+            fail(csv->read_failed ? EXIT_FILE : EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(), csv->error_line,
+                 csv->error);
+        return r > 0;
+    };
+    auto bad = [&](const std::string &why) {
+        fail(EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(), csv->record_line, shown(why).c_str());
+    };
+    auto lower = [](std::string s) {
+        for (char &c : s)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    if (!next())
+        fail(EXIT_BAD, "%s: a retention table needs its heading (nutrient,fraction) and a row\n",
+             shown(path).c_str());
+    if (csv->field_count != 2 || lower(trimmed(csv->fields[0])) != "nutrient" ||
+        lower(trimmed(csv->fields[1])) != "fraction")
+        bad("a retention table's heading is nutrient,fraction");
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    std::vector<Retained> retention;
+    std::vector<std::pair<int, long>> given;   // nutrient id, line
+    while (next()) {
+        if (csv->field_count == 1 && csv->fields[0][0] == '\0')
+            continue;
+        if (csv->field_count != 2)
+            bad("a row is NUTRIENT,FRACTION, not " + std::to_string(csv->field_count) + " fields");
+        std::string word = trimmed(csv->fields[0]), value = trimmed(csv->fields[1]);
+        const Nutrient *n = nullptr;
+        std::string why = nutrient_fault(nutrients, word, n);
+        if (!why.empty())
+            bad(why);
+        if (n->number == NUTRIENT_WATER)
+            bad("retention does not apply to water, which a cooked weight changes");
+        double fraction;
+        if (!fraction_of(value, fraction))
+            bad("the part of " + n->name + " kept is a fraction from 0 to 1, not \"" + value + "\"");
+        for (const auto &g : given)
+            if (g.first == n->id)
+                bad(n->name + " is given again (first on line " + std::to_string(g.second) + ")");
+        given.push_back({n->id, csv->record_line});
+        retention.push_back({n->number, n->code, fraction});
+    }
+    close(fd);
+    if (retention.empty())
+        fail(EXIT_BAD, "%s: a retention table needs a row (nutrient,fraction) after its heading\n",
+             shown(path).c_str());
+    return retention;
+}
+
+// A file a recipe file names: beside the recipe file, where it is not
+// named from the root.
+std::string beside(const std::string &recipe_path, const std::string &name)
+{
+    size_t slash = recipe_path.rfind('/');
+    if (name[0] == '/' || slash == std::string::npos)
+        return name;
+    return recipe_path.substr(0, slash + 1) + name;
+}
+
 // Reads a recipe file whole; its first bad line ends the run with code 2.
 // editing is the number of the recipe it is to replace, 0 for a new one.
 RecipeFile read_recipe_file(Store &store, const std::string &path, long editing)
@@ -252,13 +367,21 @@ RecipeFile read_recipe_file(Store &store, const std::string &path, long editing)
             if (!weight_of(rest, {}, file.cooked_grams, why))
                 bad_line(file, line, "cooked weight: takes a weight such as 250g or 9 oz: " + why);
             file.cooked_line = line;
+        } else if (keyed(s, "retention:", rest)) {
+            if (file.retention_line)
+                bad_line(file, line, "retention given again (first on line " +
+                                         std::to_string(file.retention_line) + ")");
+            if (rest.empty())
+                bad_line(file, line, "retention: takes a file, a table of nutrient,fraction");
+            file.retention = read_retention(store, beside(path, rest));
+            file.retention_line = line;
         } else if (keyed(s, "portion:", rest)) {
             file.portions.push_back({line, rest});
         } else if (s.find('|') != std::string::npos) {
             file.ingredients.push_back(ingredient_of(store, file, line, s, editing));
         } else {
-            bad_line(file, line, "neither an ingredient (FOOD | AMOUNT) nor servings:, cooked weight: or "
-                                 "portion:: \"" + s + "\"");
+            bad_line(file, line, "neither an ingredient (FOOD | AMOUNT) nor servings:, cooked weight:, "
+                                 "retention: or portion:: \"" + s + "\"");
         }
     }
     bool failed = text.failed;
@@ -271,7 +394,7 @@ RecipeFile read_recipe_file(Store &store, const std::string &path, long editing)
     if (!servings_line)
         bad_line(file, 0, "a recipe needs its servings (servings: 4)");
     std::string why;
-    if (!dish_of(store, file.ingredients, file.servings, file.cooked_grams, file.dish, why))
+    if (!dish_of(store, file.ingredients, file.servings, file.cooked_grams, file.retention, file.dish, why))
         bad_line(file, file.cooked_line, why);
     // A portion may be weighed in servings: "1 bowl=1.5 serving".
     for (const auto &p : file.portions) {
@@ -282,7 +405,10 @@ RecipeFile read_recipe_file(Store &store, const std::string &path, long editing)
                                         p.second + "\"");
         if (!weight_of(trimmed(p.second.substr(equals + 1)), {serving_of(file.dish)}, grams, why))
             bad_line(file, p.first, why);
-        Portion portion = portion_from("recipe", p.second.substr(0, equals), grams);
+        Portion portion;
+        why = portion_fault(p.second.substr(0, equals), grams, portion);
+        if (!why.empty())
+            bad_line(file, p.first, why);
         std::vector<Portion> before = file.made_portions;
         before.push_back(serving_of(file.dish));
         for (const Portion &q : before)
@@ -336,7 +462,8 @@ void recipe_add(const Args &a)
         if (!in_change)
             begin_change(store);
     }
-    long id = add_recipe(store.personal, {0, name, file.servings, file.cooked_grams}, file.ingredients);
+    long id = add_recipe(store.personal, {0, name, file.servings, file.cooked_grams, file.retention},
+                         file.ingredients);
     Food food = {0, name, RECIPE_SOURCE, std::to_string(id), ""};
     for (const Portion &p : file.made_portions)
         add_own_portion(store.personal, food.source, food.source_key, p);
@@ -378,7 +505,8 @@ void recipe_edit(const Args &a)
         if (i.food_source == RECIPE_SOURCE && recipe_uses(store, recipe_number(i.food_key), number, seen))
             fail(EXIT_BAD, "%s is made with %s, which can't be among its own ingredients\n",
                  food_id(i.food_source, i.food_key).c_str(), id.c_str());
-    replace_recipe(store.personal, {number, r.name, file.servings, file.cooked_grams}, file.ingredients);
+    replace_recipe(store.personal, {number, r.name, file.servings, file.cooked_grams, file.retention},
+                   file.ingredients);
     // The portions the recipe has stay; those of the file it lacks are added.
     Food food = food_of(r);
     std::vector<Portion> had = own_portions(store.personal, food.source, food.source_key);
@@ -477,6 +605,26 @@ void recipe_show(const Args &a)
                           {"amount_entered", i.amount_entered},
                           {"grams", i.grams}});
     }
+    // The retention by the nutrients of this store, each with its name
+    // where the store has it.
+    nlohmann::json retention = nlohmann::json::array();
+    std::string retention_text;
+    std::vector<Nutrient> nutrients = store_nutrients(store.reference);
+    for (const Retained &k : r.retention) {
+        std::string name = k.number ? std::to_string(k.number) : k.code;
+        bool there = false;
+        for (const Nutrient &n : nutrients)
+            if (k.number ? n.number == k.number : n.number == 0 && strcasecmp(n.code.c_str(), k.code.c_str()) == 0) {
+                name = n.name;
+                there = true;
+                break;
+            }
+        retention.push_back({{"number", k.number ? nlohmann::json(k.number) : nlohmann::json()},
+                             {"code", k.code},
+                             {"name", there ? nlohmann::json(name) : nlohmann::json()},
+                             {"fraction", k.fraction}});
+        retention_text += (retention_text.empty() ? "" : "; ") + name + " " + csv_number(k.fraction);
+    }
     if (a.format == FORMAT_JSON) {
         nlohmann::json shown_portions = nlohmann::json::array();
         for (const Portion &p : portions)
@@ -488,7 +636,8 @@ void recipe_show(const Args &a)
                     {"cooked_grams", r.cooked_grams > 0 ? nlohmann::json(r.cooked_grams) : nlohmann::json()},
                     {"grams", dish.grams},
                     {"ingredients", listed},
-                    {"portions", shown_portions}});
+                    {"portions", shown_portions},
+                    {"retention", retention}});
     } else if (a.format == FORMAT_CSV) {
         for (Column &c : t.columns)
             for (char &ch : c.heading)
@@ -506,6 +655,8 @@ void recipe_show(const Args &a)
         for (const Portion &p : portions)
             listed_portions += (listed_portions.empty() ? "" : "; ") + portion_text(p);
         write_line("Portions: " + shown(listed_portions));
+        if (!retention_text.empty())
+            write_line("Cooking keeps: " + shown(retention_text));
         write_line("");
         write_table(t, output_width());
     }
@@ -576,7 +727,8 @@ Dish recipe_dish(Store &store, const Food &food)
     making.push_back(number);
     Dish dish;
     std::string why;
-    bool made = dish_of(store, recipe_ingredients(store.personal, number), r.servings, r.cooked_grams, dish, why);
+    bool made = dish_of(store, recipe_ingredients(store.personal, number), r.servings, r.cooked_grams, r.retention,
+                        dish, why);
     making.pop_back();
     if (!made)
         fail(EXIT_BAD, "the figures of %s (%s) can't be worked out: %s\n", food_id(food).c_str(),
@@ -588,9 +740,20 @@ std::map<int, double> per_100g_of(const Dish &dish)
 {
     std::map<int, double> amounts;
     for (const auto &c : dish.totals.counts)
-        if (c.second > 0)
-            amounts[c.first] = dish.totals.amounts.at(c.first) * 100.0 / dish.grams;
+        amounts[c.first] = dish.totals.amounts.at(c.first) * 100.0 / dish.grams;
     return amounts;
+}
+
+std::map<int, double> food_amounts_in_part(Store &store, const Food &food, std::set<int> &in_part)
+{
+    in_part.clear();
+    if (food.source != RECIPE_SOURCE)
+        return food_amounts_of(store, food);
+    Dish dish = recipe_dish(store, food);
+    for (const auto &c : dish.totals.counts)
+        if (c.second < dish.totals.entries)
+            in_part.insert(c.first);
+    return per_100g_of(dish);
 }
 
 Portion serving_of(const Dish &dish)

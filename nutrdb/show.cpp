@@ -86,12 +86,12 @@ std::string percent_text(double v)
 
 }  // namespace
 
-void add_to_totals(Totals &t, const std::map<int, double> &per_100g, double grams)
+void add_to_totals(Totals &t, const std::map<int, double> &per_100g, double grams, const std::set<int> &in_part)
 {
     t.entries++;
     for (const auto &a : per_100g) {
         t.amounts[a.first] += a.second * grams / 100.0;
-        t.counts[a.first]++;
+        t.counts[a.first] += in_part.count(a.first) ? 0 : 1;
     }
 }
 
@@ -102,7 +102,7 @@ Report make_report(const std::vector<Nutrient> &nutrients, const Totals &t,
     for (const Nutrient &n : nutrients) {
         auto count = t.counts.find(n.id);
         auto d = daily.find(n.id);
-        bool present = count != t.counts.end() && count->second > 0;
+        bool present = count != t.counts.end();
         if (!present && d == daily.end())
             continue;
         NutrientLine l = {n, present, present ? t.amounts.at(n.id) : 0.0, d != daily.end(),

@@ -50,6 +50,12 @@ const char recipes_schema[] =
     "CREATE VIRTUAL TABLE IF NOT EXISTS recipe_search USING fts5(name,"
     " tokenize = 'unicode61 remove_diacritics 2');";
 
+// Version 4 adds the part of each nutrient a recipe's cooking keeps.
+const char retention_schema[] =
+    "CREATE TABLE IF NOT EXISTS recipe_retention(recipe INTEGER NOT NULL REFERENCES recipes(id),"
+    " number INTEGER, code TEXT NOT NULL, fraction REAL NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS recipe_retention_by_recipe ON recipe_retention(recipe);";
+
 std::string path_in(const std::string &dir) { return dir + "/" + PERSONAL_STORE_FILE_NAME; }
 
 std::string journal_mode(Connection &c)
@@ -157,6 +163,8 @@ void begin_personal_change(PersonalStore &store, const std::string &dir, Referen
             execute(store.c, own_foods_schema);
         if (version < 3)
             execute(store.c, recipes_schema);
+        if (version < 4)
+            execute(store.c, retention_schema);
         char sql[64];
         snprintf(sql, sizeof sql, "PRAGMA user_version = %d", PERSONAL_SCHEMA_VERSION);
         execute(store.c, sql);
@@ -491,9 +499,50 @@ bool has_recipes(PersonalStore &store)
     return store.c.db && store_version(store) >= 3;
 }
 
-Recipe recipe_of_row(Statement &s)
+// The retention of the recipe of the number, in the order it was given.
+std::vector<Retained> retention_of(PersonalStore &store, long id)
 {
-    return {s.integer(0), s.text(1), s.real(2), s.null(3) ? 0.0 : s.real(3)};
+    std::vector<Retained> found;
+    if (store_version(store) < 4)
+        return found;
+    Statement &s = prepared(store.c,
+        "SELECT number, code, fraction FROM recipe_retention WHERE recipe = ?1 ORDER BY rowid");
+    s.bind(1, id);
+    while (s.step())
+        found.push_back({s.null(0) ? 0 : static_cast<int>(s.integer(0)), s.text(1), s.real(2)});
+    return found;
+}
+
+// A recipe of a row of id, name, servings and cooked_grams, with its
+// retention.
+Recipe recipe_of_row(PersonalStore &store, Statement &s)
+{
+    Recipe r = {s.integer(0), s.text(1), s.real(2), s.null(3) ? 0.0 : s.real(3)};
+    r.retention = retention_of(store, r.id);
+    return r;
+}
+
+void add_retention(PersonalStore &store, long id, const std::vector<Retained> &retention)
+{
+    Statement &s = prepared(store.c,
+        "INSERT INTO recipe_retention(recipe, number, code, fraction) VALUES(?1, ?2, ?3, ?4)");
+    for (const Retained &r : retention) {
+        s.bind(1, id);
+        if (r.number)
+            s.bind(2, static_cast<long>(r.number));
+        else
+            s.bind_null(2);
+        s.bind(3, r.code);
+        s.bind(4, r.fraction);
+        s.run();
+    }
+}
+
+void remove_retention(PersonalStore &store, long id)
+{
+    Statement &s = prepared(store.c, "DELETE FROM recipe_retention WHERE recipe = ?1");
+    s.bind(1, id);
+    s.run();
 }
 
 void add_ingredients(PersonalStore &store, long id, const std::vector<Ingredient> &ingredients)
@@ -545,6 +594,7 @@ long insert_recipe(PersonalStore &store, const Recipe &r, const std::vector<Ingr
     search.bind(2, r.name);
     search.run();
     add_ingredients(store, id, ingredients);
+    add_retention(store, id, r.retention);
     return id;
 }
 
@@ -570,6 +620,8 @@ void replace_recipe(PersonalStore &store, const Recipe &r, const std::vector<Ing
     s.run();
     remove_ingredients(store, r.id);
     add_ingredients(store, r.id, ingredients);
+    remove_retention(store, r.id);
+    add_retention(store, r.id, r.retention);
 }
 
 bool recipe_name_taken(PersonalStore &store, const std::string &name)
@@ -591,7 +643,7 @@ bool recipe(PersonalStore &store, long id, Recipe &r)
     s.bind(1, id);
     if (!s.step())
         return false;
-    r = recipe_of_row(s);
+    r = recipe_of_row(store, s);
     s.reset();
     return true;
 }
@@ -603,7 +655,7 @@ std::vector<Recipe> recipes(PersonalStore &store)
         return found;
     Statement &s = prepared(store.c, "SELECT id, name, servings, cooked_grams FROM recipes ORDER BY id");
     while (s.step())
-        found.push_back(recipe_of_row(s));
+        found.push_back(recipe_of_row(store, s));
     return found;
 }
 
@@ -631,7 +683,7 @@ std::vector<Recipe> search_recipes(PersonalStore &store, const std::string &quer
         " JOIN recipes r ON r.id = recipe_search.rowid WHERE recipe_search MATCH ?1 ORDER BY r.id");
     s.bind(1, query);
     while (s.step())
-        found.push_back(recipe_of_row(s));
+        found.push_back(recipe_of_row(store, s));
     return found;
 }
 
@@ -639,6 +691,7 @@ void remove_recipe(PersonalStore &store, long id)
 {
     assert(store.writing);
     remove_ingredients(store, id);
+    remove_retention(store, id);
     for (const char *sql : {"DELETE FROM recipe_search WHERE rowid = ?1", "DELETE FROM recipes WHERE id = ?1"}) {
         Statement &s = prepared(store.c, sql);
         s.bind(1, id);

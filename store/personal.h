@@ -16,7 +16,7 @@
 
 namespace foodstore {
 
-constexpr int PERSONAL_SCHEMA_VERSION = 3;
+constexpr int PERSONAL_SCHEMA_VERSION = 4;
 
 // The source of the person's own foods, as diary rows name it beside the
 // reference store's sources ("usda-sr", "ifct2017").
@@ -131,14 +131,23 @@ std::vector<Portion> own_portions(PersonalStore &store, const std::string &sourc
 // which are worked out from the foods' whenever the recipe is read, so
 // that a new release's figures flow in.  Its portions are own portions of
 // the recipe.  The reads find nothing in a store of version 2 or less.
+// Its retention (version 4) is the part of a nutrient that its cooking
+// keeps, the nutrient named as an own amount's is.
 
 constexpr char RECIPE_SOURCE[] = "recipe";
+
+struct Retained {
+    int number;                   // 0 for a nutrient without one
+    std::string code;
+    double fraction;              // from 0 to 1
+};
 
 struct Recipe {
     long id;
     std::string name;
     double servings;
     double cooked_grams;          // 0 where the recipe gives no cooked weight
+    std::vector<Retained> retention = {};   // in the order it was given
 };
 
 struct Ingredient {
@@ -152,8 +161,8 @@ struct Ingredient {
 
 // Adds a recipe with its ingredients; its number.
 long add_recipe(PersonalStore &store, const Recipe &recipe, const std::vector<Ingredient> &ingredients);
-// Gives the recipe of recipe.id its servings, cooked weight and
-// ingredients in place of those it had; its name and portions stay.
+// Gives the recipe of recipe.id its servings, cooked weight, retention
+// and ingredients in place of those it had; its name and portions stay.
 void replace_recipe(PersonalStore &store, const Recipe &recipe,
                     const std::vector<Ingredient> &ingredients);
 // True when a recipe has the name, case aside.

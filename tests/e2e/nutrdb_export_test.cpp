@@ -41,7 +41,7 @@ struct Database {
 
 // A diary with a removed entry and meals, own foods with portions, a
 // portion of a reference food, a recipe of an own food with a cooked
-// weight and one of that recipe without.
+// weight and a retention table and one of that recipe without.
 void fill(const Database &db)
 {
     db.ok({"food", "add", "Granola bar", "--per", "1 bar=40g", "protein=4g", "energy=180kcal"});
@@ -50,8 +50,9 @@ void fill(const Database &db)
     db.ok({"log", "add", "--date", "2024-03-01", "own:1", "1", "bar"});
     db.ok({"log", "remove", "1"});
     db.ok({"portion", "add", "usda:01123", "1 handful", "63g"});
+    db.dir.write("keep.csv", "nutrient,fraction\nthiamin,0.75\n");
     db.dir.write("bowl.txt", "own:1 | 2 bar\nusda:01123 | 100g\nservings: 2\ncooked weight: 150g\n"
-                             "portion: 1 bowl=100g\n");
+                             "portion: 1 bowl=100g\nretention: keep.csv\n");
     db.ok({"recipe", "add", "Egg granola", "--from", "bowl.txt"});
     db.dir.write("plate.txt", "recipe:1 | 1 serving\nown:2 | 1 glass\nservings: 1\n");
     db.ok({"recipe", "add", "Breakfast plate", "--from", "plate.txt"});
@@ -70,6 +71,8 @@ TEST(NutrdbExport, ARestoredStoreExportsTheSameBytes)
     EXPECT_EQ(doc["diary"][0]["id"], 2);
     EXPECT_EQ(doc["own_foods"].size(), 2u);
     EXPECT_EQ(doc["recipes"].size(), 2u);
+    EXPECT_EQ(doc["recipes"][0]["retention"], Json::parse(R"([{"number": 404, "code": "THIA", "fraction": 0.75}])"));
+    EXPECT_FALSE(doc["recipes"][1].contains("retention"));
     EXPECT_EQ(doc["portions"].size(), 4u);
     EXPECT_EQ(doc["numbers_given"], Json({{"diary", 3}, {"own_foods", 2}, {"recipes", 2}}));
 
@@ -216,6 +219,15 @@ TEST(NutrdbExport, ABadFileIsRefusedWithItsPlace)
         {[](Json &d) { d["recipes"][0]["ingredients"] = Json::array(); },
          "/recipes/0/ingredients: a recipe needs an ingredient"},
         {[](Json &d) { d["recipes"][1]["servings"] = nullptr; }, "/recipes/1/servings: a number is wanted, not null"},
+        {[](Json &d) { d["recipes"][0]["retention"][0]["fraction"] = 1.5; },
+         "/recipes/0/retention/0/fraction: a fraction from 0 to 1 is wanted"},
+        {[](Json &d) { d["recipes"][0]["retention"][0]["fraction"] = -0.5; },
+         "/recipes/0/retention/0/fraction: a number of at least 0 is wanted"},
+        {[](Json &d) { d["recipes"][0]["retention"].push_back(d["recipes"][0]["retention"][0]); },
+         "/recipes/0/retention/1: the nutrient THIA is in the retention already"},
+        {[](Json &d) { d["recipes"][1]["retention"] = Json::array(); },
+         "/recipes/1/retention: a retention needs a nutrient"},
+        {[](Json &d) { d["recipes"][0]["retention"][0].erase("code"); }, "/recipes/0/retention/0/code: missing"},
         {[](Json &d) { d["portions"][0]["description"] = "BAR"; d["portions"].push_back(d["portions"][0]); },
          "/portions/4/description: the food has a portion \"BAR\" at /portions/0 already"},
         {[](Json &d) { d["numbers_given"]["own_foods"] = 1; },
