@@ -12,34 +12,19 @@
 #include <vector>
 
 #include "e2e.h"
+#include "scratch_database.h"
 #include "store.h"
 
 namespace {
 
 using nlohmann::json;
 
-struct Database {
-    e2e::TempDir dir;
-    Database() { dir.write("foods.sqlite", e2e::slurp(e2e::source_dir() + "/data/db/foods.sqlite")); }
-    e2e::Run nutrdb(const std::vector<std::string> &args, e2e::Options o = e2e::Options()) const
-    {
-        o.env.push_back("NUTRDB=" + dir.path());
-        return e2e::run(e2e::nutrdb(), args, dir.path(), o);
-    }
-    // A run that must work, its JSON.
-    json ok_json(std::vector<std::string> args) const
-    {
-        args.insert(args.begin() + 1, {"--format", "json"});
-        e2e::Run r = nutrdb(args);
-        EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
-        return r.code == 0 ? json::parse(r.out) : json();
-    }
+struct Database : e2e::ScratchDatabase {
     void ok(const std::vector<std::string> &args) const
     {
         e2e::Run r = nutrdb(args);
         ASSERT_EQ(r.code, 0) << args[0] << ": " << r.err;
     }
-    std::string personal() const { return dir.file("personal.sqlite"); }
     // The two stores as they are on disk.  A reader's connection may leave
     // SQLite's empty log and index of it beside them, which hold nothing.
     std::string stores() const { return dir.read("foods.sqlite") + dir.read("personal.sqlite"); }

@@ -11,39 +11,17 @@
 #include <vector>
 
 #include "e2e.h"
+#include "scratch_database.h"
 #include "store.h"
 
 namespace {
 
 using nlohmann::json;
+using Database = e2e::ScratchDatabase;
 
-struct Database {
-    e2e::TempDir dir;
-    Database() { dir.write("foods.sqlite", e2e::slurp(e2e::source_dir() + "/data/db/foods.sqlite")); }
-    e2e::Run nutrdb(const std::vector<std::string> &args) const
-    {
-        e2e::Options o;
-        o.env.push_back("NUTRDB=" + dir.path());
-        return e2e::run(e2e::nutrdb(), args, dir.path(), o);
-    }
-    json ok_json(std::vector<std::string> args) const
-    {
-        args.insert(args.begin() + 1, {"--format", "json"});
-        e2e::Run r = nutrdb(args);
-        EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
-        return r.code == 0 ? json::parse(r.out) : json();
-    }
-    std::string personal() const { return dir.file("personal.sqlite"); }
-};
 
 // The amount show gives of the nutrient of a code: NaN when missing.
-double amount(const json &shown, const std::string &code)
-{
-    for (const json &n : shown["nutrients"])
-        if (n["code"] == code)
-            return n["amount"].is_null() ? NAN : n["amount"].get<double>();
-    return NAN;
-}
+const auto amount = e2e::shown_amount;
 
 TEST(NutrdbOwnFoods, ALabelPerBarIsKeptPer100g)
 {

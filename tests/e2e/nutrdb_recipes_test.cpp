@@ -15,35 +15,20 @@
 #include <vector>
 
 #include "e2e.h"
+#include "scratch_database.h"
 #include "store.h"
 
 namespace {
 
 using nlohmann::json;
 
-struct Database {
-    e2e::TempDir dir;
-    Database() { dir.write("foods.sqlite", e2e::slurp(e2e::source_dir() + "/data/db/foods.sqlite")); }
-    e2e::Run nutrdb(const std::vector<std::string> &args) const
-    {
-        e2e::Options o;
-        o.env.push_back("NUTRDB=" + dir.path());
-        return e2e::run(e2e::nutrdb(), args, dir.path(), o);
-    }
-    json ok_json(std::vector<std::string> args) const
-    {
-        args.insert(args.begin() + 1, {"--format", "json"});
-        e2e::Run r = nutrdb(args);
-        EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
-        return r.code == 0 ? json::parse(r.out) : json();
-    }
+struct Database : e2e::ScratchDatabase {
     // A recipe written to a file of its own and added.
     e2e::Run add(const std::string &name, const std::string &file, const std::string &text) const
     {
         dir.write(file, text);
         return nutrdb({"recipe", "add", name, "--from", file});
     }
-    std::string personal() const { return dir.file("personal.sqlite"); }
     // What 100 g of a food of the reference store holds of a nutrient:
     // NaN where it gives none.
     double per_100g(const std::string &key, const std::string &code) const
