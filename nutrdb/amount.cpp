@@ -24,23 +24,6 @@ const Unit units[] = {
     {"pounds", 453.59237},
 };
 
-std::string lower(const std::string &s)
-{
-    std::string out = s;
-    for (char &c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string trim(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return "";
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 // A plain decimal number (digits with at most one point, no sign, no
 // exponent) at the start of text: its value and length, 0 for none.
 size_t read_number(const std::string &text, double *value)
@@ -257,7 +240,7 @@ AmountChoice read_amount(const std::vector<std::string> &words,
                          const std::vector<Portion> &portions)
 {
     std::string text = joined_words(words);
-    text = trim(lower(text));
+    text = trimmed(lower_case(text));
     // Only an amount left out means 100 g, never an empty one such as an
     // unset variable gives: that would log 100 g of a food silently.
     if (words.empty())
@@ -282,7 +265,7 @@ AmountChoice read_amount(const std::vector<std::string> &words,
     if (len == MALFORMED)
         return refused("not an amount: " + shown(text));
     bool counted = len > 0;
-    std::string rest = trim(text.substr(len));
+    std::string rest = trimmed(text.substr(len));
     if (counted && rest.empty())
         return {true, number.value, number.shown + " g", ""};
     for (const Unit &u : units) {
@@ -295,7 +278,7 @@ AmountChoice read_amount(const std::vector<std::string> &words,
     const Portion *exact = nullptr;
     std::vector<const Portion *> begun;
     for (const Portion &p : portions) {
-        std::string d = lower(p.description);
+        std::string d = lower_case(p.description);
         if (d == rest && !exact)
             exact = &p;
         if (d.compare(0, rest.size(), rest) == 0)
@@ -321,4 +304,21 @@ AmountChoice choose_amount(const std::vector<std::string> &words,
     if (a.ok && !(std::isfinite(a.grams) && a.grams >= 0))
         return refused("no weight in grams for " + shown(a.portion));
     return a;
+}
+
+std::string lower_case(const std::string &s)
+{
+    std::string out = s;
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string trimmed(const std::string &s)
+{
+    size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return "";
+    size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
 }

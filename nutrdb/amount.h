@@ -36,4 +36,10 @@ struct AmountChoice {
 AmountChoice choose_amount(const std::vector<std::string> &words,
                            const std::vector<Portion> &portions);
 
+// Text in ASCII lower case, and text without the blanks and tabs around
+// it, as the amount grammar reads its words; the readers of portions,
+// foods and recipes read theirs so too.
+std::string lower_case(const std::string &text);
+std::string trimmed(const std::string &text);
+
 #endif

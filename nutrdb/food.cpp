@@ -44,21 +44,6 @@ const Unit *unit_named(const std::string &name)
     return nullptr;
 }
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trimmed(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 // What input can make a food wrong, for the caller to say as a usage
 // error of the command line or at the place of a file that gives it.
 struct Refusal {
@@ -87,13 +72,13 @@ std::vector<const Nutrient *> narrowed(const std::vector<const Nutrient *> &cand
 // those whose name it begins; none is a refusal.
 std::vector<const Nutrient *> nutrients_begun(const std::vector<Nutrient> &nutrients, const std::string &word)
 {
-    std::string name = lower(trimmed(word));
+    std::string name = lower_case(trimmed(word));
     bool number = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
     std::vector<const Nutrient *> begun;
     for (const Nutrient &n : nutrients) {
-        if (number ? std::to_string(n.number) == name : !n.code.empty() && lower(n.code) == name)
+        if (number ? std::to_string(n.number) == name : !n.code.empty() && lower_case(n.code) == name)
             return {&n};
-        if (!number && !name.empty() && lower(n.name).compare(0, name.size(), name) == 0)
+        if (!number && !name.empty() && lower_case(n.name).compare(0, name.size(), name) == 0)
             begun.push_back(&n);
     }
     if (begun.empty())
@@ -105,7 +90,7 @@ std::vector<const Nutrient *> nutrients_begun(const std::vector<Nutrient> &nutri
 // is more than one; more than one left is ambiguous.
 const Nutrient &only_nutrient(std::vector<const Nutrient *> begun, const std::string &word)
 {
-    begun = narrowed(begun, [&](const Nutrient &n) { return lower(n.name) == lower(trimmed(word)); });
+    begun = narrowed(begun, [&](const Nutrient &n) { return lower_case(n.name) == lower_case(trimmed(word)); });
     if (begun.size() == 1)
         return *begun[0];
     std::string list;
@@ -126,7 +111,7 @@ const Nutrient &nutrient_named(const std::vector<Nutrient> &nutrients, const std
         const Unit *kept = unit_named(n.unit);
         return kept && kept->kind == given.kind;
     });
-    begun = narrowed(begun, [&](const Nutrient &n) { return lower(n.name) == lower(trimmed(word)); });
+    begun = narrowed(begun, [&](const Nutrient &n) { return lower_case(n.name) == lower_case(trimmed(word)); });
     begun = narrowed(begun, [&](const Nutrient &n) { return strcasecmp(n.unit.c_str(), given.name) == 0; });
     return only_nutrient(begun, word);
 }
@@ -357,16 +342,16 @@ std::vector<NewFood> csv_foods(const std::vector<Nutrient> &nutrients, const std
     for (int i = 0; i < csv->field_count; i++) {
         std::string h = trimmed(csv->fields[i]);
         for (const std::string &before : heading)
-            if (lower(before) == lower(h))
+            if (lower_case(before) == lower_case(h))
                 bad_place(at(), "the heading has \"" + h + "\" twice");
         heading.push_back(h);
         if (h.empty())
             bad_place(at(), "column " + std::to_string(i + 1) + " has no heading");
-        if (lower(h) == "name")
+        if (lower_case(h) == "name")
             name_column = i;
-        else if (lower(h) == "per")
+        else if (lower_case(h) == "per")
             per_column = i;
-        else if (lower(h) == "portions")
+        else if (lower_case(h) == "portions")
             portions_column = i;
         else
             try {
@@ -708,7 +693,7 @@ void list_foods(const Args &a)
         write_json({{"foods", list}});
     } else if (a.format == FORMAT_CSV) {
         for (Column &c : t.columns)
-            c.heading = lower(c.heading);
+            c.heading = lower_case(c.heading);
         write_csv(t);
     } else if (t.rows.empty()) {
         write_line("No own foods (nutrdb food add makes one)");

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "amount.h"
 #include "personal.h"
 
 namespace {
@@ -29,13 +30,6 @@ const char record_prefix[] = "record";
 bool digits(const std::string &s, size_t most)
 {
     return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The key as the store keeps it, or empty when text is no key of the shape.
@@ -93,7 +87,7 @@ bool parse_food_id(const std::string &text, FoodId &id, std::string &error)
     size_t colon = text.find(':');
     if (colon == std::string::npos)
         return false;
-    std::string prefix = lower(text.substr(0, colon));
+    std::string prefix = lower_case(text.substr(0, colon));
     std::string rest = text.substr(colon + 1);
     if (prefix == record_prefix) {
         if (!digits(rest, 9) || std::strtol(rest.c_str(), nullptr, 10) == 0) {

@@ -11,18 +11,6 @@
 #include "places.h"
 #include "shown.h"
 
-namespace {
-
-std::string trimmed(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-}  // namespace
-
 std::string portion_fault(const std::string &text, double grams, Portion &portion)
 {
     // "1 bar" is the amount 1 of the description "bar", as the sources

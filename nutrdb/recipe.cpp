@@ -31,14 +31,6 @@ using foodstore::Retained;
 
 namespace {
 
-std::string trimmed(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return "";
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 std::string grams_text(double grams)
 {
     char text[64];
@@ -277,16 +269,11 @@ std::vector<Retained> read_retention(Store &store, const std::string &path)
     auto bad = [&](const std::string &why) {
         fail(EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(), csv->record_line, shown(why).c_str());
     };
-    auto lower = [](std::string s) {
-        for (char &c : s)
-            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
     if (!next())
         fail(EXIT_BAD, "%s: a retention table needs its heading (nutrient,fraction) and a row\n",
              shown(path).c_str());
-    if (csv->field_count != 2 || lower(trimmed(csv->fields[0])) != "nutrient" ||
-        lower(trimmed(csv->fields[1])) != "fraction")
+    if (csv->field_count != 2 || lower_case(trimmed(csv->fields[0])) != "nutrient" ||
+        lower_case(trimmed(csv->fields[1])) != "fraction")
         bad("a retention table's heading is nutrient,fraction");
     std::vector<Nutrient> nutrients = store_nutrients(store.reference);
     std::vector<Retained> retention;
