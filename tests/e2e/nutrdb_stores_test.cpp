@@ -263,8 +263,8 @@ TEST(NutrdbStores, EveryEntryAddedDuringParallelImportsIsKept)
             running = 0;
             for (pid_t pid : imports)
                 running += waitpid(pid, nullptr, WNOHANG) == 0;
-            // Butter is 01001 in USDA, and IFCT has no such record: a run
-            // in between either adds the entry or says why not.
+            // 1001 names butter in USDA and a record of IFCT's: whichever
+            // database a run finds, it adds the entry or says why not.
             e2e::Run r = e2e::run(e2e::nutrdb(), {"log", "add", "--date", "2024-07-01", "1001", "14"},
                                   home.path(), o);
             if (r.code == 0) {
