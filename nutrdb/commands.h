@@ -142,6 +142,10 @@ struct Totals {
 // lacking the nutrients of in_part, whose amounts it adds all the same.
 void add_to_totals(Totals &totals, const std::map<int, double> &per_100g, double grams,
                    const std::set<int> &in_part = {});
+// The amount in grams of a food of an amount per 100 g.  The fraction of
+// 100 g is taken first, so that 100 g gives the source's figure exactly
+// (x * 100 / 100 need not be x).
+inline double amount_in(double per_100g, double grams) { return per_100g * (grams / 100.0); }
 
 // A recipe's dish as its ingredients' figures make it now: their sums,
 // with the water its cooked weight has lost or taken up, and how many of

@@ -141,7 +141,7 @@ bool EntryFoods::amount(const DiaryEntry &e, int nutrient_id, double *value)
     if (k.there && !k.read)
         keep(k, food_amounts_of(store, k.food));
     auto found = k.figures.find(nutrient_id);
-    *value = found != k.figures.end() ? found->second * e.grams / 100.0 : 0.0;
+    *value = found != k.figures.end() ? amount_in(found->second, e.grams) : 0.0;
     return found != k.figures.end();
 }
 
@@ -179,7 +179,7 @@ std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &fro
         for (const auto &day_grams : use.second) {
             Totals &t = days[day_grams.first].totals;
             for (const auto &a : amounts) {
-                t.amounts[a.first] += a.second * day_grams.second / 100.0;
+                t.amounts[a.first] += amount_in(a.second, day_grams.second);
                 t.counts[a.first] += in_part.count(a.first) ? 0 : 1;
             }
         }

@@ -120,7 +120,7 @@ void day_csv(Store &store, EntryFoods &foods, const std::vector<Nutrient> &nutri
                 const std::map<int, double> &per_100g = amounts.at(food_id(*f));
                 auto a = per_100g.find(n->id);
                 if (a != per_100g.end())
-                    amount = csv_number(a->second * e.grams / 100.0);
+                    amount = csv_number(amount_in(a->second, e.grams));
             }
             std::vector<std::string> row = entry;
             row.insert(row.end(), {n->number ? std::to_string(n->number) : "", n->code, n->name,

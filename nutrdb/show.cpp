@@ -90,7 +90,7 @@ void add_to_totals(Totals &t, const std::map<int, double> &per_100g, double gram
 {
     t.entries++;
     for (const auto &a : per_100g) {
-        t.amounts[a.first] += a.second * grams / 100.0;
+        t.amounts[a.first] += amount_in(a.second, grams);
         t.counts[a.first] += in_part.count(a.first) ? 0 : 1;
     }
 }

@@ -241,6 +241,10 @@ TEST(NutrdbShow, APortionsFiguresAreThoseOfTheStore)
             } else {
                 with_amount++;
                 EXPECT_NEAR(n["amount"].get<double>(), per_100g * c.grams / 100, 1e-9) << n["name"];
+                // 100 g is the store's figure itself, to the last bit.
+                if (c.grams == 100) {
+                    EXPECT_EQ(n["amount"].get<double>(), per_100g) << n["name"];
+                }
             }
         }
         EXPECT_EQ(with_amount,
