@@ -177,7 +177,8 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
     entries.columns = {{"ID", true, false},      {"Meal", false, true}, {"Food", false, true},
                        {"Portion", false, true}, {"Grams", true, false}, {"kcal", true, false}};
     Table subtotals;
-    subtotals.columns = {{"Meal", false, true}, {"Entries", true, false}};
+    // A meal's name is what tells its row: never cut for the figures.
+    subtotals.columns = {{"Meal", false, false}, {"Entries", true, false}};
     for (const Nutrient &n : foods.columns)
         subtotals.columns.push_back(column_heading(n));
     for (const Meal &m : meals) {
