@@ -145,16 +145,18 @@ std::vector<Portion> food_portions(ReferenceStore &store, long record)
     return portions;
 }
 
-std::vector<Nutrient> store_nutrients(ReferenceStore &store)
+std::vector<Nutrient> nutrients_in(Connection &c)
 {
     std::vector<Nutrient> nutrients;
-    Statement &s = prepared(store.c, "SELECT id, number, code, name, unit FROM nutrients ORDER BY id");
+    Statement &s = prepared(c, "SELECT id, number, code, name, unit FROM nutrients ORDER BY id");
     while (s.step())
         nutrients.push_back({static_cast<int>(s.integer(0)),
                              s.null(1) ? 0 : static_cast<int>(s.integer(1)), s.text(2), s.text(3),
                              s.text(4)});
     return nutrients;
 }
+
+std::vector<Nutrient> store_nutrients(ReferenceStore &store) { return nutrients_in(store.c); }
 
 std::map<int, double> food_amounts(ReferenceStore &store, long record)
 {
