@@ -79,18 +79,22 @@ void check_version(PersonalStore &store)
              store.c.path.c_str(), version);
 }
 
+// The columns of a diary entry, in the order entry_of_row reads them.
+#define SELECT_DIARY                                                                  \
+    "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"         \
+    " amount_entered, portion, grams FROM diary"
+
 // The entries of the diary older versions kept in the reference store,
 // their foods named by source and key through the store's foods.
-const char legacy_sql[] =
-    "SELECT d.id, d.date, d.meal, coalesce(f.source, ''), coalesce(f.source_key, ''),"
-    " coalesce(f.name, '(record ' || d.food || ')'), d.food_entered, d.amount_entered,"
+#define SELECT_LEGACY_DIARY                                                           \
+    "SELECT d.id, d.date, d.meal, coalesce(f.source, ''), coalesce(f.source_key, ''),"\
+    " coalesce(f.name, '(record ' || d.food || ')'), d.food_entered, d.amount_entered,"\
     " d.portion, d.grams FROM diary d LEFT JOIN foods f ON f.record = d.food"
-    " WHERE d.date >= ?1 AND d.date <= ?2 ORDER BY d.date, d.id";
 
-const char legacy_by_id_sql[] =
-    "SELECT d.id, d.date, d.meal, coalesce(f.source, ''), coalesce(f.source_key, ''),"
-    " coalesce(f.name, '(record ' || d.food || ')'), d.food_entered, d.amount_entered,"
-    " d.portion, d.grams FROM diary d LEFT JOIN foods f ON f.record = d.food WHERE d.id = ?1";
+const char legacy_sql[] =
+    SELECT_LEGACY_DIARY " WHERE d.date >= ?1 AND d.date <= ?2 ORDER BY d.date, d.id";
+
+const char legacy_by_id_sql[] = SELECT_LEGACY_DIARY " WHERE d.id = ?1";
 
 DiaryEntry entry_of_row(Statement &s)
 {
@@ -248,9 +252,7 @@ bool diary_entry(PersonalStore &store, ReferenceStore &reference, long id, Diary
     bool made = store.c.db && store_version(store) > 0;
     Statement *s = nullptr;
     if (made)
-        s = &prepared(store.c,
-                      "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"
-                      " amount_entered, portion, grams FROM diary WHERE id = ?1");
+        s = &prepared(store.c, SELECT_DIARY " WHERE id = ?1");
     else if (reference_has_diary(reference))
         s = &prepared(reference.c, legacy_by_id_sql);
     if (!s)
@@ -272,10 +274,7 @@ std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &refe
     bool made = store.c.db && store_version(store) > 0;
     Statement *s = nullptr;
     if (made)
-        s = &prepared(store.c,
-                      "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"
-                      " amount_entered, portion, grams FROM diary"
-                      " WHERE date >= ?1 AND date <= ?2 ORDER BY date, id");
+        s = &prepared(store.c, SELECT_DIARY " WHERE date >= ?1 AND date <= ?2 ORDER BY date, id");
     else if (reference_has_diary(reference))
         s = &prepared(reference.c, legacy_sql);
     if (!s)
@@ -734,9 +733,7 @@ PersonalRows every_personal_row(PersonalStore &store, ReferenceStore &reference)
 {
     PersonalRows rows;
     if (store.c.db && store_version(store) > 0) {
-        Statement &s = prepared(store.c,
-            "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"
-            " amount_entered, portion, grams FROM diary ORDER BY id");
+        Statement &s = prepared(store.c, SELECT_DIARY " ORDER BY id");
         while (s.step())
             rows.diary.push_back(entry_of_row(s));
         // AUTOINCREMENT keeps the highest number each table has given.
