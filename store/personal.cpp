@@ -56,6 +56,23 @@ const char retention_schema[] =
     " number INTEGER, code TEXT NOT NULL, fraction REAL NOT NULL);"
     "CREATE INDEX IF NOT EXISTS recipe_retention_by_recipe ON recipe_retention(recipe);";
 
+// Whether the statement, its values bound, gives a row; it is left reset.
+bool gives_row(Statement &s)
+{
+    bool found = s.step();
+    s.reset();
+    return found;
+}
+
+// The integer of the statement's one row (a count), 0 for none; it is
+// left reset.
+long integer_of(Statement &s)
+{
+    long n = s.step() ? s.integer(0) : 0;
+    s.reset();
+    return n;
+}
+
 std::string path_in(const std::string &dir) { return dir + "/" + PERSONAL_STORE_FILE_NAME; }
 
 std::string journal_mode(Connection &c)
@@ -124,9 +141,7 @@ bool reference_has_diary(ReferenceStore &reference)
 {
     Statement &s = prepared(reference.c,
                             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'diary'");
-    bool has = s.step();
-    s.reset();
-    return has;
+    return gives_row(s);
 }
 
 void open_personal(PersonalStore &store, const std::string &dir)
@@ -367,9 +382,7 @@ bool own_food_name_taken(PersonalStore &store, const std::string &name, long exc
     Statement &s = prepared(store.c, "SELECT 1 FROM own_foods WHERE name = ?1 AND id != ?2");
     s.bind(1, name);
     s.bind(2, except);
-    bool taken = s.step();
-    s.reset();
-    return taken;
+    return gives_row(s);
 }
 
 bool own_food(PersonalStore &store, long id, OwnFood &food)
@@ -452,9 +465,7 @@ long diary_entries_of(PersonalStore &store, const std::string &source, const std
         "SELECT count(*) FROM diary WHERE food_source = ?1 AND food_key = ?2");
     s.bind(1, source);
     s.bind(2, key);
-    long n = s.step() ? s.integer(0) : 0;
-    s.reset();
-    return n;
+    return integer_of(s);
 }
 
 void add_own_portion(PersonalStore &store, const std::string &source, const std::string &key,
@@ -629,9 +640,7 @@ bool recipe_name_taken(PersonalStore &store, const std::string &name)
         return false;
     Statement &s = prepared(store.c, "SELECT 1 FROM recipes WHERE name = ?1");
     s.bind(1, name);
-    bool taken = s.step();
-    s.reset();
-    return taken;
+    return gives_row(s);
 }
 
 bool recipe(PersonalStore &store, long id, Recipe &r)
@@ -711,9 +720,7 @@ long recipes_using(PersonalStore &store, const std::string &source, const std::s
         "SELECT count(DISTINCT recipe) FROM recipe_ingredients WHERE food_source = ?1 AND food_key = ?2");
     s.bind(1, source);
     s.bind(2, key);
-    long n = s.step() ? s.integer(0) : 0;
-    s.reset();
-    return n;
+    return integer_of(s);
 }
 
 // Export and restore.
