@@ -310,6 +310,15 @@ bool has_own_foods(PersonalStore &store)
     return store.c.db && store_version(store) >= 2;
 }
 
+// Removes the own portions of the own food or recipe of the number.
+void remove_own_portions(PersonalStore &store, const char *source, long id)
+{
+    Statement &s = prepared(store.c, "DELETE FROM own_portions WHERE food_source = ?1 AND food_key = ?2");
+    s.bind(1, source);
+    s.bind(2, std::to_string(id));
+    s.run();
+}
+
 }  // namespace
 
 namespace {
@@ -450,11 +459,7 @@ void remove_own_food(PersonalStore &store, long id)
         s.bind(1, id);
         s.run();
     }
-    Statement &portions = prepared(store.c,
-        "DELETE FROM own_portions WHERE food_source = ?1 AND food_key = ?2");
-    portions.bind(1, OWN_FOOD_SOURCE);
-    portions.bind(2, std::to_string(id));
-    portions.run();
+    remove_own_portions(store, OWN_FOOD_SOURCE, id);
 }
 
 long diary_entries_of(PersonalStore &store, const std::string &source, const std::string &key)
@@ -705,11 +710,7 @@ void remove_recipe(PersonalStore &store, long id)
         s.bind(1, id);
         s.run();
     }
-    Statement &portions = prepared(store.c,
-        "DELETE FROM own_portions WHERE food_source = ?1 AND food_key = ?2");
-    portions.bind(1, RECIPE_SOURCE);
-    portions.bind(2, std::to_string(id));
-    portions.run();
+    remove_own_portions(store, RECIPE_SOURCE, id);
 }
 
 long recipes_using(PersonalStore &store, const std::string &source, const std::string &key)
