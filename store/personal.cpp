@@ -88,6 +88,13 @@ long store_version(PersonalStore &store)
     return s.step() ? s.integer(0) : 0;
 }
 
+// True when the store has been made, at that version or a later one:
+// what that version added can be read.
+bool made_at(PersonalStore &store, long version)
+{
+    return store.c.db && store_version(store) >= version;
+}
+
 void check_version(PersonalStore &store)
 {
     long version = store_version(store);
@@ -264,7 +271,7 @@ bool update_diary_entry(PersonalStore &store, const DiaryEntry &e)
 
 bool diary_entry(PersonalStore &store, ReferenceStore &reference, long id, DiaryEntry &entry)
 {
-    bool made = store.c.db && store_version(store) > 0;
+    bool made = made_at(store, 1);
     Statement *s = nullptr;
     if (made)
         s = &prepared(store.c, SELECT_DIARY " WHERE id = ?1");
@@ -286,7 +293,7 @@ std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &refe
 {
     std::vector<DiaryEntry> entries;
     // A store is made, and the old diary moved in, by one transaction.
-    bool made = store.c.db && store_version(store) > 0;
+    bool made = made_at(store, 1);
     Statement *s = nullptr;
     if (made)
         s = &prepared(store.c, SELECT_DIARY " WHERE date >= ?1 AND date <= ?2 ORDER BY date, id");
@@ -307,7 +314,7 @@ namespace {
 
 bool has_own_foods(PersonalStore &store)
 {
-    return store.c.db && store_version(store) >= 2;
+    return made_at(store, 2);
 }
 
 // Removes the own portions of the own food or recipe of the number.
@@ -464,7 +471,7 @@ void remove_own_food(PersonalStore &store, long id)
 
 long diary_entries_of(PersonalStore &store, const std::string &source, const std::string &key)
 {
-    if (!store.c.db || store_version(store) < 1)
+    if (!made_at(store, 1))
         return 0;
     Statement &s = prepared(store.c,
         "SELECT count(*) FROM diary WHERE food_source = ?1 AND food_key = ?2");
@@ -511,14 +518,14 @@ namespace {
 
 bool has_recipes(PersonalStore &store)
 {
-    return store.c.db && store_version(store) >= 3;
+    return made_at(store, 3);
 }
 
 // The retention of the recipe of the number, in the order it was given.
 std::vector<Retained> retention_of(PersonalStore &store, long id)
 {
     std::vector<Retained> found;
-    if (store_version(store) < 4)
+    if (!made_at(store, 4))
         return found;
     Statement &s = prepared(store.c,
         "SELECT number, code, fraction FROM recipe_retention WHERE recipe = ?1 ORDER BY rowid");
@@ -740,7 +747,7 @@ long &given_of(NumbersGiven &given, const std::string &table)
 PersonalRows every_personal_row(PersonalStore &store, ReferenceStore &reference)
 {
     PersonalRows rows;
-    if (store.c.db && store_version(store) > 0) {
+    if (made_at(store, 1)) {
         Statement &s = prepared(store.c, SELECT_DIARY " ORDER BY id");
         while (s.step())
             rows.diary.push_back(entry_of_row(s));
