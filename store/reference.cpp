@@ -23,12 +23,13 @@ Food food_of_row(ReferenceStore &store, Statement &s)
     return {s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4)};
 }
 
-const char food_sql[] =
-    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code FROM foods f"
-    " LEFT JOIN groups g ON g.code = f.group_code WHERE f.record = ?1";
-const char food_key_sql[] =
-    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code FROM foods f"
-    " LEFT JOIN groups g ON g.code = f.group_code WHERE f.source = ?1 AND f.source_key = ?2";
+// The columns of a food, in the order food_of_row reads them.
+#define SELECT_FOOD                                                                        \
+    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code FROM foods f" \
+    " LEFT JOIN groups g ON g.code = f.group_code"
+
+const char food_sql[] = SELECT_FOOD " WHERE f.record = ?1";
+const char food_key_sql[] = SELECT_FOOD " WHERE f.source = ?1 AND f.source_key = ?2";
 
 }  // namespace
 
