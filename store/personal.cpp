@@ -133,8 +133,8 @@ void move_legacy_diary(PersonalStore &store, ReferenceStore &reference)
         return;
     if (reference.c.db && reference_has_diary(reference)) {
         Statement &from = prepared(reference.c, legacy_sql);
-        from.bind(1, "0000-00-00");
-        from.bind(2, "9999-99-99");
+        from.bind(1, DIARY_START);
+        from.bind(2, DIARY_END);
         while (from.step())
             add_diary_entry(store, entry_of_row(from));
     }
@@ -758,7 +758,7 @@ PersonalRows every_personal_row(PersonalStore &store, ReferenceStore &reference)
                 if (given.text(0) == table)
                     given_of(rows.given, table) = given.integer(1);
     } else {
-        rows.diary = diary_entries(store, reference, "0000-00-00", "9999-99-99");
+        rows.diary = diary_entries(store, reference, DIARY_START, DIARY_END);
         std::sort(rows.diary.begin(), rows.diary.end(),
                   [](const DiaryEntry &a, const DiaryEntry &b) { return a.id < b.id; });
         if (!rows.diary.empty())
