@@ -19,8 +19,8 @@ struct Prefix {
 };
 
 const Prefix prefixes[] = {
-    {"usda", "usda-sr", NDB_NUMBER, "usda:01123"},
-    {"ifct", "ifct2017", IFCT_CODE, "ifct:A001"},
+    {"usda", foodstore::USDA_SR_SOURCE, NDB_NUMBER, "usda:01123"},
+    {"ifct", foodstore::IFCT_SOURCE, IFCT_CODE, "ifct:A001"},
     {"own", foodstore::OWN_FOOD_SOURCE, SERIAL, "own:3"},
     {"recipe", foodstore::RECIPE_SOURCE, SERIAL, "recipe:2"},
 };

@@ -328,7 +328,7 @@ void find_entries(const Args &a)
     open_diary(store);
     EntryFoods foods(store, store_nutrients(store.reference));
     std::vector<DiaryEntry> all =
-        diary_entries(store.personal, store.reference, "0000-00-00", "9999-99-99");
+        diary_entries(store.personal, store.reference, foodstore::DIARY_START, foodstore::DIARY_END);
     // Newest first: the entries come oldest first.
     std::vector<const DiaryEntry *> found;
     for (auto e = all.rbegin(); e != all.rend(); ++e) {

@@ -228,7 +228,7 @@ void write_profiles()
         nutrients.push_back({n.id, n.number, n.code, n.unit});
     // USDA's codes are the tagnames the files give beside the numbers;
     // IFCT's are its own column codes, which the files do not give.
-    bool codes_are_tagnames = foodstore::written_source() == "usda-sr";
+    bool codes_are_tagnames = foodstore::written_source() == foodstore::USDA_SR_SOURCE;
 
     for (const Profile &pr : list) {
         long profile = foodstore::add_profile(pr.name, pr.title, pr.population, pr.source);

@@ -244,11 +244,9 @@ void read_values(const char *dir)
         size_t n = strlen(value);
         if (value_text.size() > UINT32_MAX - NUMBER_TEXT_SIZE)
             fail_line(&table, "more values than the import can hold");
-        // Each value's text is ended by a zero byte, for strtod.
         values.push_back({static_cast<uint32_t>(value_text.size()), static_cast<uint16_t>(number),
                           static_cast<uint8_t>(n)});
         value_text.insert(value_text.end(), value, value + n);
-        value_text.push_back('\0');
         current->value_end = values.size();
     }
     if (r < 0)

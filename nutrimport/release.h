@@ -47,7 +47,7 @@ struct Weight {
 };
 
 // A line of NUT_DATA.txt: the nutrient number and where the value's text,
-// as the release writes it, stands in value_text (ended by a zero byte).
+// as the release writes it, stands in value_text, length bytes.
 struct Value {
     uint32_t text;
     uint16_t number;

@@ -36,7 +36,7 @@ static double decimal_value(const char *text, size_t length)
 
 void write_usda_store()
 {
-    store_begin("usda-sr", "USDA National Nutrient Database for Standard Reference");
+    store_begin(foodstore::USDA_SR_SOURCE, "USDA National Nutrient Database for Standard Reference");
 
     for (const Group &g : groups) {
         char code[8];

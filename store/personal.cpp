@@ -56,6 +56,23 @@ const char retention_schema[] =
     " number INTEGER, code TEXT NOT NULL, fraction REAL NOT NULL);"
     "CREATE INDEX IF NOT EXISTS recipe_retention_by_recipe ON recipe_retention(recipe);";
 
+// Whether the statement, its values bound, gives a row; it is left reset.
+bool gives_row(Statement &s)
+{
+    bool found = s.step();
+    s.reset();
+    return found;
+}
+
+// The integer of the statement's one row (a count), 0 for none; it is
+// left reset.
+long integer_of(Statement &s)
+{
+    long n = s.step() ? s.integer(0) : 0;
+    s.reset();
+    return n;
+}
+
 std::string path_in(const std::string &dir) { return dir + "/" + PERSONAL_STORE_FILE_NAME; }
 
 std::string journal_mode(Connection &c)
@@ -71,6 +88,13 @@ long store_version(PersonalStore &store)
     return s.step() ? s.integer(0) : 0;
 }
 
+// True when the store has been made, at that version or a later one:
+// what that version added can be read.
+bool made_at(PersonalStore &store, long version)
+{
+    return store.c.db && store_version(store) >= version;
+}
+
 void check_version(PersonalStore &store)
 {
     long version = store_version(store);
@@ -79,18 +103,22 @@ void check_version(PersonalStore &store)
              store.c.path.c_str(), version);
 }
 
+// The columns of a diary entry, in the order entry_of_row reads them.
+#define SELECT_DIARY                                                                  \
+    "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"         \
+    " amount_entered, portion, grams FROM diary"
+
 // The entries of the diary older versions kept in the reference store,
 // their foods named by source and key through the store's foods.
-const char legacy_sql[] =
-    "SELECT d.id, d.date, d.meal, coalesce(f.source, ''), coalesce(f.source_key, ''),"
-    " coalesce(f.name, '(record ' || d.food || ')'), d.food_entered, d.amount_entered,"
+#define SELECT_LEGACY_DIARY                                                           \
+    "SELECT d.id, d.date, d.meal, coalesce(f.source, ''), coalesce(f.source_key, ''),"\
+    " coalesce(f.name, '(record ' || d.food || ')'), d.food_entered, d.amount_entered,"\
     " d.portion, d.grams FROM diary d LEFT JOIN foods f ON f.record = d.food"
-    " WHERE d.date >= ?1 AND d.date <= ?2 ORDER BY d.date, d.id";
 
-const char legacy_by_id_sql[] =
-    "SELECT d.id, d.date, d.meal, coalesce(f.source, ''), coalesce(f.source_key, ''),"
-    " coalesce(f.name, '(record ' || d.food || ')'), d.food_entered, d.amount_entered,"
-    " d.portion, d.grams FROM diary d LEFT JOIN foods f ON f.record = d.food WHERE d.id = ?1";
+const char legacy_sql[] =
+    SELECT_LEGACY_DIARY " WHERE d.date >= ?1 AND d.date <= ?2 ORDER BY d.date, d.id";
+
+const char legacy_by_id_sql[] = SELECT_LEGACY_DIARY " WHERE d.id = ?1";
 
 DiaryEntry entry_of_row(Statement &s)
 {
@@ -105,8 +133,8 @@ void move_legacy_diary(PersonalStore &store, ReferenceStore &reference)
         return;
     if (reference.c.db && reference_has_diary(reference)) {
         Statement &from = prepared(reference.c, legacy_sql);
-        from.bind(1, "0000-00-00");
-        from.bind(2, "9999-99-99");
+        from.bind(1, DIARY_START);
+        from.bind(2, DIARY_END);
         while (from.step())
             add_diary_entry(store, entry_of_row(from));
     }
@@ -120,9 +148,7 @@ bool reference_has_diary(ReferenceStore &reference)
 {
     Statement &s = prepared(reference.c,
                             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'diary'");
-    bool has = s.step();
-    s.reset();
-    return has;
+    return gives_row(s);
 }
 
 void open_personal(PersonalStore &store, const std::string &dir)
@@ -245,12 +271,10 @@ bool update_diary_entry(PersonalStore &store, const DiaryEntry &e)
 
 bool diary_entry(PersonalStore &store, ReferenceStore &reference, long id, DiaryEntry &entry)
 {
-    bool made = store.c.db && store_version(store) > 0;
+    bool made = made_at(store, 1);
     Statement *s = nullptr;
     if (made)
-        s = &prepared(store.c,
-                      "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"
-                      " amount_entered, portion, grams FROM diary WHERE id = ?1");
+        s = &prepared(store.c, SELECT_DIARY " WHERE id = ?1");
     else if (reference_has_diary(reference))
         s = &prepared(reference.c, legacy_by_id_sql);
     if (!s)
@@ -269,13 +293,10 @@ std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &refe
 {
     std::vector<DiaryEntry> entries;
     // A store is made, and the old diary moved in, by one transaction.
-    bool made = store.c.db && store_version(store) > 0;
+    bool made = made_at(store, 1);
     Statement *s = nullptr;
     if (made)
-        s = &prepared(store.c,
-                      "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"
-                      " amount_entered, portion, grams FROM diary"
-                      " WHERE date >= ?1 AND date <= ?2 ORDER BY date, id");
+        s = &prepared(store.c, SELECT_DIARY " WHERE date >= ?1 AND date <= ?2 ORDER BY date, id");
     else if (reference_has_diary(reference))
         s = &prepared(reference.c, legacy_sql);
     if (!s)
@@ -293,7 +314,16 @@ namespace {
 
 bool has_own_foods(PersonalStore &store)
 {
-    return store.c.db && store_version(store) >= 2;
+    return made_at(store, 2);
+}
+
+// Removes the own portions of the own food or recipe of the number.
+void remove_own_portions(PersonalStore &store, const char *source, long id)
+{
+    Statement &s = prepared(store.c, "DELETE FROM own_portions WHERE food_source = ?1 AND food_key = ?2");
+    s.bind(1, source);
+    s.bind(2, std::to_string(id));
+    s.run();
 }
 
 }  // namespace
@@ -368,9 +398,7 @@ bool own_food_name_taken(PersonalStore &store, const std::string &name, long exc
     Statement &s = prepared(store.c, "SELECT 1 FROM own_foods WHERE name = ?1 AND id != ?2");
     s.bind(1, name);
     s.bind(2, except);
-    bool taken = s.step();
-    s.reset();
-    return taken;
+    return gives_row(s);
 }
 
 bool own_food(PersonalStore &store, long id, OwnFood &food)
@@ -438,24 +466,18 @@ void remove_own_food(PersonalStore &store, long id)
         s.bind(1, id);
         s.run();
     }
-    Statement &portions = prepared(store.c,
-        "DELETE FROM own_portions WHERE food_source = ?1 AND food_key = ?2");
-    portions.bind(1, OWN_FOOD_SOURCE);
-    portions.bind(2, std::to_string(id));
-    portions.run();
+    remove_own_portions(store, OWN_FOOD_SOURCE, id);
 }
 
 long diary_entries_of(PersonalStore &store, const std::string &source, const std::string &key)
 {
-    if (!store.c.db || store_version(store) < 1)
+    if (!made_at(store, 1))
         return 0;
     Statement &s = prepared(store.c,
         "SELECT count(*) FROM diary WHERE food_source = ?1 AND food_key = ?2");
     s.bind(1, source);
     s.bind(2, key);
-    long n = s.step() ? s.integer(0) : 0;
-    s.reset();
-    return n;
+    return integer_of(s);
 }
 
 void add_own_portion(PersonalStore &store, const std::string &source, const std::string &key,
@@ -496,14 +518,14 @@ namespace {
 
 bool has_recipes(PersonalStore &store)
 {
-    return store.c.db && store_version(store) >= 3;
+    return made_at(store, 3);
 }
 
 // The retention of the recipe of the number, in the order it was given.
 std::vector<Retained> retention_of(PersonalStore &store, long id)
 {
     std::vector<Retained> found;
-    if (store_version(store) < 4)
+    if (!made_at(store, 4))
         return found;
     Statement &s = prepared(store.c,
         "SELECT number, code, fraction FROM recipe_retention WHERE recipe = ?1 ORDER BY rowid");
@@ -630,9 +652,7 @@ bool recipe_name_taken(PersonalStore &store, const std::string &name)
         return false;
     Statement &s = prepared(store.c, "SELECT 1 FROM recipes WHERE name = ?1");
     s.bind(1, name);
-    bool taken = s.step();
-    s.reset();
-    return taken;
+    return gives_row(s);
 }
 
 bool recipe(PersonalStore &store, long id, Recipe &r)
@@ -697,11 +717,7 @@ void remove_recipe(PersonalStore &store, long id)
         s.bind(1, id);
         s.run();
     }
-    Statement &portions = prepared(store.c,
-        "DELETE FROM own_portions WHERE food_source = ?1 AND food_key = ?2");
-    portions.bind(1, RECIPE_SOURCE);
-    portions.bind(2, std::to_string(id));
-    portions.run();
+    remove_own_portions(store, RECIPE_SOURCE, id);
 }
 
 long recipes_using(PersonalStore &store, const std::string &source, const std::string &key)
@@ -712,9 +728,7 @@ long recipes_using(PersonalStore &store, const std::string &source, const std::s
         "SELECT count(DISTINCT recipe) FROM recipe_ingredients WHERE food_source = ?1 AND food_key = ?2");
     s.bind(1, source);
     s.bind(2, key);
-    long n = s.step() ? s.integer(0) : 0;
-    s.reset();
-    return n;
+    return integer_of(s);
 }
 
 // Export and restore.
@@ -733,10 +747,8 @@ long &given_of(NumbersGiven &given, const std::string &table)
 PersonalRows every_personal_row(PersonalStore &store, ReferenceStore &reference)
 {
     PersonalRows rows;
-    if (store.c.db && store_version(store) > 0) {
-        Statement &s = prepared(store.c,
-            "SELECT id, date, meal, food_source, food_key, food_name, food_entered,"
-            " amount_entered, portion, grams FROM diary ORDER BY id");
+    if (made_at(store, 1)) {
+        Statement &s = prepared(store.c, SELECT_DIARY " ORDER BY id");
         while (s.step())
             rows.diary.push_back(entry_of_row(s));
         // AUTOINCREMENT keeps the highest number each table has given.
@@ -746,7 +758,7 @@ PersonalRows every_personal_row(PersonalStore &store, ReferenceStore &reference)
                 if (given.text(0) == table)
                     given_of(rows.given, table) = given.integer(1);
     } else {
-        rows.diary = diary_entries(store, reference, "0000-00-00", "9999-99-99");
+        rows.diary = diary_entries(store, reference, DIARY_START, DIARY_END);
         std::sort(rows.diary.begin(), rows.diary.end(),
                   [](const DiaryEntry &a, const DiaryEntry &b) { return a.id < b.id; });
         if (!rows.diary.empty())

@@ -77,6 +77,9 @@ bool diary_entry(PersonalStore &store, ReferenceStore &reference, long id, Diary
 // the diary that older versions kept in the reference store.
 std::vector<DiaryEntry> diary_entries(PersonalStore &store, ReferenceStore &reference,
                                       const std::string &from, const std::string &to);
+// The dates from and to that take in the whole diary.
+constexpr char DIARY_START[] = "0000-00-00";
+constexpr char DIARY_END[] = "9999-99-99";
 
 // The person's own foods, and own portions of any food.  An own food is
 // named by OWN_FOOD_SOURCE and its number, which is never given again,

@@ -23,12 +23,13 @@ Food food_of_row(ReferenceStore &store, Statement &s)
     return {s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4)};
 }
 
-const char food_sql[] =
-    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code FROM foods f"
-    " LEFT JOIN groups g ON g.code = f.group_code WHERE f.record = ?1";
-const char food_key_sql[] =
-    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code FROM foods f"
-    " LEFT JOIN groups g ON g.code = f.group_code WHERE f.source = ?1 AND f.source_key = ?2";
+// The columns of a food, in the order food_of_row reads them.
+#define SELECT_FOOD                                                                        \
+    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code FROM foods f" \
+    " LEFT JOIN groups g ON g.code = f.group_code"
+
+const char food_sql[] = SELECT_FOOD " WHERE f.record = ?1";
+const char food_key_sql[] = SELECT_FOOD " WHERE f.source = ?1 AND f.source_key = ?2";
 
 }  // namespace
 
@@ -145,16 +146,18 @@ std::vector<Portion> food_portions(ReferenceStore &store, long record)
     return portions;
 }
 
-std::vector<Nutrient> store_nutrients(ReferenceStore &store)
+std::vector<Nutrient> nutrients_in(Connection &c)
 {
     std::vector<Nutrient> nutrients;
-    Statement &s = prepared(store.c, "SELECT id, number, code, name, unit FROM nutrients ORDER BY id");
+    Statement &s = prepared(c, "SELECT id, number, code, name, unit FROM nutrients ORDER BY id");
     while (s.step())
         nutrients.push_back({static_cast<int>(s.integer(0)),
                              s.null(1) ? 0 : static_cast<int>(s.integer(1)), s.text(2), s.text(3),
                              s.text(4)});
     return nutrients;
 }
+
+std::vector<Nutrient> store_nutrients(ReferenceStore &store) { return nutrients_in(store.c); }
 
 std::map<int, double> food_amounts(ReferenceStore &store, long record)
 {

@@ -18,6 +18,11 @@ namespace foodstore {
 // give it; a store of any other version is not read.
 constexpr int REFERENCE_SCHEMA_VERSION = 2;
 
+// The codes of the sources an import makes a store from, as Food.source
+// and meta.source give them.
+constexpr char USDA_SR_SOURCE[] = "usda-sr";
+constexpr char IFCT_SOURCE[] = "ifct2017";
+
 struct Food {
     long record;
     std::string name;
@@ -85,6 +90,9 @@ bool food_by_key(ReferenceStore &store, const std::string &source, const std::st
                  Food &food);
 std::vector<Portion> food_portions(ReferenceStore &store, long record);
 std::vector<Nutrient> store_nutrients(ReferenceStore &store);
+// The nutrients of the store open on c, in id order, as store_nutrients
+// reads them: for the store being written too.
+std::vector<Nutrient> nutrients_in(Connection &c);
 // Amounts per 100 g by nutrient id; a missing value has no entry.
 std::map<int, double> food_amounts(ReferenceStore &store, long record);
 std::vector<Profile> store_profiles(ReferenceStore &store);

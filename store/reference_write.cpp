@@ -312,13 +312,9 @@ const std::string &written_source() { return store->source; }
 
 std::vector<Nutrient> written_nutrients()
 {
-    std::vector<Nutrient> nutrients;
-    Statement &s = row("SELECT id, number, code, name, unit FROM nutrients ORDER BY id");
-    while (s.step())
-        nutrients.push_back({static_cast<int>(s.integer(0)),
-                             s.null(1) ? 0 : static_cast<int>(s.integer(1)), s.text(2), s.text(3),
-                             s.text(4)});
-    return nutrients;
+    assert(store);
+    flush_rows();
+    return nutrients_in(store->c);
 }
 
 long add_profile(const std::string &name, const std::string &title, const std::string &population,
