@@ -39,19 +39,6 @@ bool open_reference(ReferenceStore &store, const std::string &dir)
     std::string path = dir + "/" + STORE_FILE_NAME;
     if (!open_connection(store.c, path, OPEN_READ))
         return false;
-    // A write to the store that was cut short (by older versions, which
-    // kept the diary here) leaves a journal that only a writer can take
-    // back: one connection that may write does so, if the file lets it.
-    int rc = sqlite3_exec(store.c.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
-                          nullptr);
-    if (rc == SQLITE_READONLY_ROLLBACK) {
-        Connection writer;
-        open_connection(writer, path, OPEN_WRITE);
-        execute(writer, "SELECT count(*) FROM sqlite_master");
-        close_connection(writer);
-    } else if (rc != SQLITE_OK) {
-        store_failed(store.c);
-    }
     execute(store.c, "BEGIN");
     Statement version(store.c, "SELECT value FROM meta WHERE key = 'schema_version'");
     if (!version.step() || version.integer(0) != REFERENCE_SCHEMA_VERSION)

@@ -36,29 +36,32 @@ void store_failed(const Connection &c)
 
 namespace {
 
-// A store kept with a write-ahead log is read through the index of the
-// log beside it, which its first reader makes.  Where the user may not
-// make it, in a directory they may only read, and there is no log, every
-// change stands in the file itself and no one can be writing it (a
-// writer makes the log first), so the file is read as it is: false then.
-bool readable_in_place(sqlite3 *db, const std::string &path)
+// How a store opened to read can be read.  A write to it that was cut
+// short in rollback mode leaves a journal that only a writer can take
+// back.  A store kept with a write-ahead log is read through the index of
+// the log beside it, which its first reader makes; where the user may not
+// make it, in a directory they may only read, and there is no log or
+// journal, every change stands in the file itself and no one can be
+// writing it (a writer makes the log first), so the file is read as it
+// is, in place.
+enum class Readable { AS_IT_IS, ONCE_ROLLED_BACK, IN_PLACE };
+
+Readable how_readable(sqlite3 *db, const std::string &path)
 {
     int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        return true;
+        return Readable::AS_IT_IS;
     int code = sqlite3_extended_errcode(db);
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return Readable::ONCE_ROLLED_BACK;
     int primary = code & 0xff;
     if (primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN)
-        return true;   // the failure is the store's, and said at its first use
-    // A journal that a cut-short write left must be taken back, not read
-    // past: the reference store's opening does that.
-    if (code == SQLITE_READONLY_ROLLBACK)
-        return true;
+        return Readable::AS_IT_IS;   // the failure is the store's, and said at its first use
     struct stat st;
     for (const char *beside : {"-wal", "-journal"})
         if (!(lstat((path + beside).c_str(), &st) != 0 && errno == ENOENT))
-            return true;
-    return false;
+            return Readable::AS_IT_IS;
+    return Readable::IN_PLACE;
 }
 
 // The file as a URI that SQLite opens without looking for a log or a lock.
@@ -115,7 +118,15 @@ bool open_connection(Connection &c, const std::string &path, OpenMode mode)
     if (sqlite3_open_v2(target.c_str(), &c.db, flags, nullptr) != SQLITE_OK)
         store_failed(c);
     sqlite3_extended_result_codes(c.db, 1);
-    if (mode == OPEN_READ && !readable_in_place(c.db, target)) {
+    Readable how = mode == OPEN_READ ? how_readable(c.db, target) : Readable::AS_IT_IS;
+    if (how == Readable::ONCE_ROLLED_BACK) {
+        // One connection that may write takes the journal back, if the
+        // file lets it.
+        Connection writer;
+        open_connection(writer, path, OPEN_WRITE);
+        execute(writer, "SELECT count(*) FROM sqlite_master");
+        close_connection(writer);
+    } else if (how == Readable::IN_PLACE) {
         sqlite3_close(c.db);
         c.db = nullptr;
         if (sqlite3_open_v2(immutable_uri(target).c_str(), &c.db,
