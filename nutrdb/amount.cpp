@@ -314,6 +314,14 @@ std::string lower_case(const std::string &s)
     return out;
 }
 
+std::string joined(const std::vector<std::string> &words)
+{
+    std::string text;
+    for (const std::string &w : words)
+        text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
 std::string trimmed(const std::string &s)
 {
     size_t b = s.find_first_not_of(" \t");

@@ -41,5 +41,8 @@ AmountChoice choose_amount(const std::vector<std::string> &words,
 // foods and recipes read theirs so too.
 std::string lower_case(const std::string &text);
 std::string trimmed(const std::string &text);
+// The words one blank apart, as an amount or a search typed in several
+// arguments is kept.
+std::string joined(const std::vector<std::string> &words);
 
 #endif

@@ -31,14 +31,6 @@ long screen_rows()
     return std::max(5L, rows - 3);
 }
 
-std::string joined(const std::vector<std::string> &words)
-{
-    std::string text;
-    for (const std::string &w : words)
-        text += (text.empty() ? "" : " ") + w;
-    return text;
-}
-
 // The words once each, in the order given: a word said again narrows
 // nothing.
 std::vector<std::string> distinct(const std::vector<std::string> &words)

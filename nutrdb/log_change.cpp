@@ -55,11 +55,8 @@ void add_entry(const Args &a)
     Food food = resolve_food(store, a.words[1]);
     std::vector<std::string> amount_words(a.words.begin() + 2, a.words.end());
     AmountChoice amount = amount_for(store, food, amount_words);
-    std::string typed;
-    for (const std::string &w : amount_words)
-        typed += (typed.empty() ? "" : " ") + w;
-    DiaryEntry e = {0,          date,        a.meal,         food.source, food.source_key,
-                    food.name,  a.words[1],  typed,          amount.portion, amount.grams};
+    DiaryEntry e = {0,         date,       a.meal,               food.source,    food.source_key,
+                    food.name, a.words[1], joined(amount_words), amount.portion, amount.grams};
     begin_change(store);
     e.id = add_diary_entry(store.personal, e);
     if (a.format == FORMAT_JSON) {
@@ -108,9 +105,7 @@ void edit_entry(const Args &a)
     if (!diary_entry(store.personal, store.reference, id, e))
         fail(EXIT_BAD, "the diary has no entry %ld\n", id);
     if (new_amount) {
-        e.amount_entered.clear();
-        for (const std::string &w : amount_words)
-            e.amount_entered += (e.amount_entered.empty() ? "" : " ") + w;
+        e.amount_entered = joined(amount_words);
         e.portion = amount.portion;
         e.grams = amount.grams;
     }
