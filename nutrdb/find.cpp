@@ -303,10 +303,7 @@ void run_find(const std::vector<std::string> &args)
     } else {
         Table t = food_table(store, first);
         if (a.format == FORMAT_CSV) {
-            // CSV's headings are names for a program, as in the other commands.
-            for (Column &c : t.columns)
-                for (char &ch : c.heading)
-                    ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+            lower_case_headings(t);
             write_csv(t);
         } else {
             if (!first.empty())

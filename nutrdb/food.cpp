@@ -692,8 +692,7 @@ void list_foods(const Args &a)
     if (a.format == FORMAT_JSON) {
         write_json({{"foods", list}});
     } else if (a.format == FORMAT_CSV) {
-        for (Column &c : t.columns)
-            c.heading = lower_case(c.heading);
+        lower_case_headings(t);
         write_csv(t);
     } else if (t.rows.empty()) {
         write_line("No own foods (nutrdb food add makes one)");

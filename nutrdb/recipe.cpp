@@ -545,9 +545,7 @@ void recipe_list(const Args &a)
     if (a.format == FORMAT_JSON) {
         write_json({{"recipes", list}});
     } else if (a.format == FORMAT_CSV) {
-        for (Column &c : t.columns)
-            for (char &ch : c.heading)
-                ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        lower_case_headings(t);
         t.columns[4].heading = "grams";
         write_csv(t);
     } else if (t.rows.empty()) {
@@ -626,9 +624,7 @@ void recipe_show(const Args &a)
                     {"portions", shown_portions},
                     {"retention", retention}});
     } else if (a.format == FORMAT_CSV) {
-        for (Column &c : t.columns)
-            for (char &ch : c.heading)
-                ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        lower_case_headings(t);
         t.columns[0].heading = "food_id";
         write_csv(t);
     } else {
