@@ -34,6 +34,21 @@ std::vector<DiaryEntry> entries_to_copy(Store &store, const std::string &date, c
     return chosen;
 }
 
+[[noreturn]] void no_entry(long id)
+{
+    fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+}
+
+// The entry numbered id, read before the change and again in it; one
+// there is none of is refused.
+DiaryEntry existing_entry(Store &store, long id)
+{
+    DiaryEntry e;
+    if (!diary_entry(store.personal, store.reference, id, e))
+        no_entry(id);
+    return e;
+}
+
 [[noreturn]] void nothing_to_copy(const std::string &date, const Args &a)
 {
     if (!a.meal_given)
@@ -83,9 +98,7 @@ void edit_entry(const Args &a)
     Store store;
     open_store(store, database_dir());
     open_diary(store);
-    DiaryEntry e;
-    if (!diary_entry(store.personal, store.reference, id, e))
-        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+    DiaryEntry e = existing_entry(store, id);
     AmountChoice amount = {};
     if (new_amount) {
         // The entry's food as any id finds it, so that an own food's
@@ -102,8 +115,7 @@ void edit_entry(const Args &a)
     begin_change(store);
     // Read again inside the change, where no other run can remove it
     // before this one is done.
-    if (!diary_entry(store.personal, store.reference, id, e))
-        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+    e = existing_entry(store, id);
     if (new_amount) {
         e.amount_entered = joined(amount_words);
         e.portion = amount.portion;
@@ -171,12 +183,10 @@ void remove_entry(const Args &a)
     // An entry there is none of is refused before the store is written,
     // or made.
     open_diary(store);
-    DiaryEntry e;
-    if (!diary_entry(store.personal, store.reference, id, e))
-        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+    existing_entry(store, id);
     begin_change(store);
     if (!remove_diary_entry(store.personal, id))
-        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+        no_entry(id);
     if (a.format != FORMAT_JSON)
         printf("Entry %ld removed\n", id);
     else
