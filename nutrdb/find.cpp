@@ -140,6 +140,11 @@ std::vector<Portion> food_portions_of(Store &store, const Food &food)
     return portions;
 }
 
+bool same_nutrient(const Nutrient &n, int number, const std::string &code)
+{
+    return number ? n.number == number : n.number == 0 && strcasecmp(n.code.c_str(), code.c_str()) == 0;
+}
+
 std::map<int, double> food_amounts_of(Store &store, const Food &food)
 {
     if (food.source == foodstore::RECIPE_SOURCE)
@@ -154,10 +159,8 @@ std::map<int, double> food_amounts_of(Store &store, const Food &food)
     for (const foodstore::OwnAmount &a :
          own_food_amounts(store.personal, strtol(food.source_key.c_str(), nullptr, 10))) {
         for (const Nutrient &n : nutrients) {
-            bool same = a.number ? n.number == a.number
-                                 : n.number == 0 && strcasecmp(n.code.c_str(), a.code.c_str()) == 0;
             double converted;
-            if (same && convert_amount(a.amount, a.unit, n.unit, converted)) {
+            if (same_nutrient(n, a.number, a.code) && convert_amount(a.amount, a.unit, n.unit, converted)) {
                 amounts[n.id] = converted;
                 break;
             }

@@ -91,8 +91,7 @@ void retain(Store &store, Totals &totals, const std::vector<Retained> &retention
     std::vector<Nutrient> nutrients = store_nutrients(store.reference);
     for (const Retained &r : retention)
         for (const Nutrient &n : nutrients)
-            if (r.number ? n.number == r.number
-                         : n.number == 0 && strcasecmp(n.code.c_str(), r.code.c_str()) == 0) {
+            if (same_nutrient(n, r.number, r.code)) {
                 auto summed = totals.amounts.find(n.id);
                 if (summed != totals.amounts.end())
                     summed->second *= r.fraction;
@@ -599,7 +598,7 @@ void recipe_show(const Args &a)
         std::string name = k.number ? std::to_string(k.number) : k.code;
         bool there = false;
         for (const Nutrient &n : nutrients)
-            if (k.number ? n.number == k.number : n.number == 0 && strcasecmp(n.code.c_str(), k.code.c_str()) == 0) {
+            if (same_nutrient(n, k.number, k.code)) {
                 name = n.name;
                 there = true;
                 break;
