@@ -277,10 +277,7 @@ void add_foods(Store &store, const std::vector<NewFood> &foods, bool from_file, 
     else
         fputs(lines.c_str(), stdout);
     // The foods stand only once the confirmation is out.
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! %s\n",
-             from_file ? "The foods are not added." : "The food is not added.");
-    commit_change(store);
+    commit_change_once_told(store, from_file ? "The foods are not added." : "The food is not added.");
     close_store(store);
 }
 
@@ -661,9 +658,7 @@ void edit_food(const Args &a)
                     {"portions", had.size() + portions.size()}});
     else
         printf("%s\n", food_line(id + " changed", f.name, amounts.size(), had.size() + portions.size()).c_str());
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! The food is not changed.\n");
-    commit_change(store);
+    commit_change_once_told(store, "The food is not changed.");
     close_store(store);
 }
 
@@ -732,9 +727,7 @@ void remove_food(const Args &a)
         write_json({{"removed", id}});
     else
         printf("Own food %s removed: %s\n", id.c_str(), shown(f.name).c_str());
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! The food is not removed.\n");
-    commit_change(store);
+    commit_change_once_told(store, "The food is not removed.");
     close_store(store);
 }
 

@@ -14,15 +14,6 @@ namespace diary {
 
 namespace {
 
-// The change stands once its confirmation is out; what the confirmation
-// says it did is not done otherwise.
-void stand_once_told(Store &store, const char *not_done)
-{
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! %s\n", not_done);
-    commit_change(store);
-}
-
 // The entries of a day, or those of one of its meals, that log copy
 // copies.
 std::vector<DiaryEntry> entries_to_copy(Store &store, const std::string &date, const Args &a)
@@ -81,7 +72,7 @@ void add_entry(const Args &a)
         printf("Entry %ld on %s: %s of %s (%g g)\n", e.id, e.date.c_str(), shown(e.portion).c_str(),
                shown(food.name).c_str(), e.grams);
     }
-    stand_once_told(store, "The entry is not added.");
+    commit_change_once_told(store, "The entry is not added.");
     close_store(store);
 }
 
@@ -133,7 +124,7 @@ void edit_entry(const Args &a)
         write_json(entry_json(foods, e));
     else
         write_line(entry_line(foods, e));
-    stand_once_told(store, "The entry is not changed.");
+    commit_change_once_told(store, "The entry is not changed.");
     close_store(store);
 }
 
@@ -169,7 +160,7 @@ void copy_entries(const Args &a)
         for (const DiaryEntry &e : copies)
             write_line(entry_line(foods, e));
     }
-    stand_once_told(store, "The entries are not copied.");
+    commit_change_once_told(store, "The entries are not copied.");
     close_store(store);
 }
 
@@ -191,7 +182,7 @@ void remove_entry(const Args &a)
         printf("Entry %ld removed\n", id);
     else
         write_json({{"removed", id}});
-    stand_once_told(store, "The entry is not removed.");
+    commit_change_once_told(store, "The entry is not removed.");
     close_store(store);
 }
 

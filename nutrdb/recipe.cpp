@@ -421,14 +421,6 @@ Food food_of(const foodstore::Recipe &r)
     return {0, r.name, RECIPE_SOURCE, std::to_string(r.id), ""};
 }
 
-// The change stands only once its confirmation is out.
-void stand_once_told(Store &store, const char *not_done)
-{
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! %s\n", not_done);
-    commit_change(store);
-}
-
 void recipe_add(const Args &a)
 {
     if (a.words.size() != 2 || a.from.empty())
@@ -464,7 +456,7 @@ void recipe_add(const Args &a)
                (csv_number(file.servings) + plural(file.servings, " serving", " servings")).c_str(),
                grams_text(serving.grams).c_str(), file.made_portions.size(),
                file.made_portions.size() == 1 ? "" : "s");
-    stand_once_told(store, "The recipe is not added.");
+    commit_change_once_told(store, "The recipe is not added.");
     close_store(store);
 }
 
@@ -513,7 +505,7 @@ void recipe_edit(const Args &a)
                shown(r.name).c_str(), file.ingredients.size(), file.ingredients.size() == 1 ? "" : "s",
                (csv_number(file.servings) + plural(file.servings, " serving", " servings")).c_str(),
                grams_text(serving_of(file.dish).grams).c_str(), added, added == 1 ? "" : "s");
-    stand_once_told(store, "The recipe is not changed.");
+    commit_change_once_told(store, "The recipe is not changed.");
     close_store(store);
 }
 
@@ -680,7 +672,7 @@ void recipe_remove(const Args &a)
         write_json({{"removed", id}});
     else
         printf("Recipe %s removed: %s\n", id.c_str(), shown(r.name).c_str());
-    stand_once_told(store, "The recipe is not removed.");
+    commit_change_once_told(store, "The recipe is not removed.");
     close_store(store);
 }
 
