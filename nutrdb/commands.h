@@ -106,6 +106,11 @@ std::string portion_clash(const std::vector<Portion> &portions, const Portion &p
 std::string nutrient_fault(const std::vector<Nutrient> &nutrients, const std::string &word, const Nutrient *&named);
 // "1 bar (40 g)".
 std::string portion_text(const Portion &portion);
+// The next record of a CSV file a command reads (food add --file, a
+// recipe's retention table), false at its end; a file that can't be read
+// ends the run with code 1, one that is no CSV with code 2, at its line.
+struct CsvReader;
+bool next_csv_record(CsvReader &csv, const std::string &path);
 // The table of foods as find prints it.
 Table food_table(Store &store, const std::vector<Candidate> &foods);
 

@@ -324,13 +324,7 @@ std::vector<NewFood> csv_foods(const std::vector<Nutrient> &nutrients, const std
         fail(EXIT_FILE, "can't read %s: %s\n", shown(path).c_str(), error_text(errno));
     csv_attach(*csv, fd, path.c_str());
     csv->lenient = true;
-    auto next = [&]() {
-        int r = csv_next_record(*csv);
-        if (r < 0)
-            fail(csv->read_failed ? EXIT_FILE : EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(),
-                 csv->error_line, csv->error);
-        return r > 0;
-    };
+    auto next = [&]() { return next_csv_record(*csv, path); };
     auto at = [&]() { return path + ":" + std::to_string(csv->record_line); };
     if (!next())
         bad_place(path, "no heading (name, per, portions and the nutrients) and no foods");
@@ -741,6 +735,15 @@ std::string nutrient_fault(const std::vector<Nutrient> &nutrients, const std::st
     } catch (const Refusal &r) {
         return r.why;
     }
+}
+
+bool next_csv_record(CsvReader &csv, const std::string &path)
+{
+    int r = csv_next_record(csv);
+    if (r < 0)
+        fail(csv.read_failed ? EXIT_FILE : EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(), csv.error_line,
+             csv.error);
+    return r > 0;
 }
 
 bool convert_amount(double value, const std::string &from, const std::string &to, double &converted)

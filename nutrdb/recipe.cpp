@@ -258,13 +258,7 @@ std::vector<Retained> read_retention(Store &store, const std::string &path)
     auto csv = std::make_unique<CsvReader>();
     csv_attach(*csv, fd, path.c_str());
     csv->lenient = true;
-    auto next = [&]() {
-        int r = csv_next_record(*csv);
-        if (r < 0)
-            fail(csv->read_failed ? EXIT_FILE : EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(), csv->error_line,
-                 csv->error);
-        return r > 0;
-    };
+    auto next = [&]() { return next_csv_record(*csv, path); };
     auto bad = [&](const std::string &why) {
         fail(EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(), csv->record_line, shown(why).c_str());
     };
