@@ -88,7 +88,7 @@ bool convert_amount(double value, const std::string &from, const std::string &to
 // The store's nutrient n is the one the personal store keeps by number
 // and code (an own food's amount, a recipe's retention): that number's,
 // or for none the nutrient without a number of that code, case aside.
-bool same_nutrient(const Nutrient &n, int number, const std::string &code);
+bool is_kept_nutrient(const Nutrient &n, int number, const std::string &code);
 // A portion of the person's own, as text gives it ("1 bar", "slice"),
 // weighing grams; a bad one is command's usage error.  A description the
 // food's portions have already, case aside, is one too.

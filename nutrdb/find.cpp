@@ -140,7 +140,7 @@ std::vector<Portion> food_portions_of(Store &store, const Food &food)
     return portions;
 }
 
-bool same_nutrient(const Nutrient &n, int number, const std::string &code)
+bool is_kept_nutrient(const Nutrient &n, int number, const std::string &code)
 {
     return number ? n.number == number : n.number == 0 && strcasecmp(n.code.c_str(), code.c_str()) == 0;
 }
@@ -160,7 +160,7 @@ std::map<int, double> food_amounts_of(Store &store, const Food &food)
          own_food_amounts(store.personal, strtol(food.source_key.c_str(), nullptr, 10))) {
         for (const Nutrient &n : nutrients) {
             double converted;
-            if (same_nutrient(n, a.number, a.code) && convert_amount(a.amount, a.unit, n.unit, converted)) {
+            if (is_kept_nutrient(n, a.number, a.code) && convert_amount(a.amount, a.unit, n.unit, converted)) {
                 amounts[n.id] = converted;
                 break;
             }

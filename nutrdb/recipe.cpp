@@ -91,7 +91,7 @@ void retain(Store &store, Totals &totals, const std::vector<Retained> &retention
     std::vector<Nutrient> nutrients = store_nutrients(store.reference);
     for (const Retained &r : retention)
         for (const Nutrient &n : nutrients)
-            if (same_nutrient(n, r.number, r.code)) {
+            if (is_kept_nutrient(n, r.number, r.code)) {
                 auto summed = totals.amounts.find(n.id);
                 if (summed != totals.amounts.end())
                     summed->second *= r.fraction;
@@ -584,7 +584,7 @@ void recipe_show(const Args &a)
         std::string name = k.number ? std::to_string(k.number) : k.code;
         bool there = false;
         for (const Nutrient &n : nutrients)
-            if (same_nutrient(n, k.number, k.code)) {
+            if (is_kept_nutrient(n, k.number, k.code)) {
                 name = n.name;
                 there = true;
                 break;
