@@ -36,6 +36,11 @@ struct AmountChoice {
 AmountChoice choose_amount(const std::vector<std::string> &words,
                            const std::vector<Portion> &portions);
 
+// A plain decimal number (digits with at most one point, no sign, no
+// exponent) at the start of text: its value and length, 0 for none.  The
+// amount grammar's NUMBER is one, and so is a figure of food add.
+size_t read_number(const std::string &text, double *value);
+
 // Text in ASCII lower case, and text without the blanks and tabs around
 // it, as the amount grammar reads its words; the readers of portions,
 // foods and recipes read theirs so too.

@@ -127,20 +127,13 @@ foodstore::OwnAmount figure_of(const std::vector<Nutrient> &nutrients, const std
 {
     std::string text = word + "=" + value_text;
     std::string value = trimmed(value_text);
-    size_t end = 0;
-    if (end < value.size() && value[end] == '-')
-        end++;
-    size_t digits_from = end;
-    bool point = false;
-    while (end < value.size() &&
-           (std::isdigit(static_cast<unsigned char>(value[end])) || (value[end] == '.' && !point))) {
-        point = point || value[end] == '.';
-        end++;
-    }
-    if (trimmed(word).empty() || end == digits_from || (end == digits_from + 1 && point))
+    size_t digits_from = !value.empty() && value[0] == '-' ? 1 : 0;
+    double figure = 0;
+    size_t length = read_number(value.substr(digits_from), &figure);
+    if (trimmed(word).empty() || length == 0)
         refuse("not a figure: \"" + text + "\" (NUTRIENT=VALUE UNIT, such as protein=10g)");
-    double figure = strtod(value.substr(0, end).c_str(), nullptr);
-    if (figure < 0 || value[0] == '-')
+    size_t end = digits_from + length;
+    if (value[0] == '-')
         refuse("a figure is never negative: \"" + text + "\"");
     if (!std::isfinite(figure))
         refuse("not a finite figure: \"" + text + "\"");
