@@ -24,28 +24,6 @@ const Unit units[] = {
     {"pounds", 453.59237},
 };
 
-// A plain decimal number (digits with at most one point, no sign, no
-// exponent) at the start of text: its value and length, 0 for none.
-size_t read_number(const std::string &text, double *value)
-{
-    size_t i = 0, digits = 0;
-    bool point = false;
-    for (; i < text.size(); i++) {
-        char c = text[i];
-        if (c >= '0' && c <= '9') {
-            digits++;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
-        return 0;
-    *value = strtod(text.substr(0, i).c_str(), nullptr);
-    return i;
-}
-
 std::string figure(double v)
 {
     char buf[64];
@@ -306,12 +284,42 @@ AmountChoice choose_amount(const std::vector<std::string> &words,
     return a;
 }
 
+// A plain decimal number (digits with at most one point, no sign, no
+// exponent) at the start of text: its value and length, 0 for none.
+size_t read_number(const std::string &text, double *value)
+{
+    size_t i = 0, digits = 0;
+    bool point = false;
+    for (; i < text.size(); i++) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits++;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    *value = strtod(text.substr(0, i).c_str(), nullptr);
+    return i;
+}
+
 std::string lower_case(const std::string &s)
 {
     std::string out = s;
     for (char &c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+std::string joined(const std::vector<std::string> &words)
+{
+    std::string text;
+    for (const std::string &w : words)
+        text += (text.empty() ? "" : " ") + w;
+    return text;
 }
 
 std::string trimmed(const std::string &s)

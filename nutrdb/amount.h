@@ -36,10 +36,18 @@ struct AmountChoice {
 AmountChoice choose_amount(const std::vector<std::string> &words,
                            const std::vector<Portion> &portions);
 
+// A plain decimal number (digits with at most one point, no sign, no
+// exponent) at the start of text: its value and length, 0 for none.  The
+// amount grammar's NUMBER is one, and so is a figure of food add.
+size_t read_number(const std::string &text, double *value);
+
 // Text in ASCII lower case, and text without the blanks and tabs around
 // it, as the amount grammar reads its words; the readers of portions,
 // foods and recipes read theirs so too.
 std::string lower_case(const std::string &text);
 std::string trimmed(const std::string &text);
+// The words one blank apart, as an amount or a search typed in several
+// arguments is kept.
+std::string joined(const std::vector<std::string> &words);
 
 #endif

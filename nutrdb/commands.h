@@ -85,6 +85,10 @@ std::vector<Portion> food_portions_of(Store &store, const Food &food);
 // An amount in one unit of the store's (g, mg, µg, kcal, kJ, IU) in
 // another of the same kind; false when they are of different kinds.
 bool convert_amount(double value, const std::string &from, const std::string &to, double &converted);
+// The store's nutrient n is the one the personal store keeps by number
+// and code (an own food's amount, a recipe's retention): that number's,
+// or for none the nutrient without a number of that code, case aside.
+bool is_kept_nutrient(const Nutrient &n, int number, const std::string &code);
 // A portion of the person's own, as text gives it ("1 bar", "slice"),
 // weighing grams; a bad one is command's usage error.  A description the
 // food's portions have already, case aside, is one too.
@@ -102,6 +106,11 @@ std::string portion_clash(const std::vector<Portion> &portions, const Portion &p
 std::string nutrient_fault(const std::vector<Nutrient> &nutrients, const std::string &word, const Nutrient *&named);
 // "1 bar (40 g)".
 std::string portion_text(const Portion &portion);
+// The next record of a CSV file a command reads (food add --file, a
+// recipe's retention table), false at its end; a file that can't be read
+// ends the run with code 1, one that is no CSV with code 2, at its line.
+struct CsvReader;
+bool next_csv_record(CsvReader &csv, const std::string &path);
 // The table of foods as find prints it.
 Table food_table(Store &store, const std::vector<Candidate> &foods);
 

@@ -720,9 +720,7 @@ void run_restore_of(const Args &a, const std::string &path)
         printf("Restored %s: %s added; %s there already\n", shown(path).c_str(), counts_text(added).c_str(),
                counts_text(there).c_str());
     // The rows stand only once the confirmation is out.
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! Nothing is restored.\n");
-    commit_change(store);
+    commit_change_once_told(store, "Nothing is restored.");
     close_store(store);
 }
 

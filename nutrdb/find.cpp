@@ -31,14 +31,6 @@ long screen_rows()
     return std::max(5L, rows - 3);
 }
 
-std::string joined(const std::vector<std::string> &words)
-{
-    std::string text;
-    for (const std::string &w : words)
-        text += (text.empty() ? "" : " ") + w;
-    return text;
-}
-
 // The words once each, in the order given: a word said again narrows
 // nothing.
 std::vector<std::string> distinct(const std::vector<std::string> &words)
@@ -148,6 +140,11 @@ std::vector<Portion> food_portions_of(Store &store, const Food &food)
     return portions;
 }
 
+bool is_kept_nutrient(const Nutrient &n, int number, const std::string &code)
+{
+    return number ? n.number == number : n.number == 0 && strcasecmp(n.code.c_str(), code.c_str()) == 0;
+}
+
 std::map<int, double> food_amounts_of(Store &store, const Food &food)
 {
     if (food.source == foodstore::RECIPE_SOURCE)
@@ -162,10 +159,8 @@ std::map<int, double> food_amounts_of(Store &store, const Food &food)
     for (const foodstore::OwnAmount &a :
          own_food_amounts(store.personal, strtol(food.source_key.c_str(), nullptr, 10))) {
         for (const Nutrient &n : nutrients) {
-            bool same = a.number ? n.number == a.number
-                                 : n.number == 0 && strcasecmp(n.code.c_str(), a.code.c_str()) == 0;
             double converted;
-            if (same && convert_amount(a.amount, a.unit, n.unit, converted)) {
+            if (is_kept_nutrient(n, a.number, a.code) && convert_amount(a.amount, a.unit, n.unit, converted)) {
                 amounts[n.id] = converted;
                 break;
             }
@@ -311,10 +306,7 @@ void run_find(const std::vector<std::string> &args)
     } else {
         Table t = food_table(store, first);
         if (a.format == FORMAT_CSV) {
-            // CSV's headings are names for a program, as in the other commands.
-            for (Column &c : t.columns)
-                for (char &ch : c.heading)
-                    ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+            lower_case_headings(t);
             write_csv(t);
         } else {
             if (!first.empty())

@@ -127,20 +127,13 @@ foodstore::OwnAmount figure_of(const std::vector<Nutrient> &nutrients, const std
 {
     std::string text = word + "=" + value_text;
     std::string value = trimmed(value_text);
-    size_t end = 0;
-    if (end < value.size() && value[end] == '-')
-        end++;
-    size_t digits_from = end;
-    bool point = false;
-    while (end < value.size() &&
-           (std::isdigit(static_cast<unsigned char>(value[end])) || (value[end] == '.' && !point))) {
-        point = point || value[end] == '.';
-        end++;
-    }
-    if (trimmed(word).empty() || end == digits_from || (end == digits_from + 1 && point))
+    size_t digits_from = !value.empty() && value[0] == '-' ? 1 : 0;
+    double figure = 0;
+    size_t length = read_number(value.substr(digits_from), &figure);
+    if (trimmed(word).empty() || length == 0)
         refuse("not a figure: \"" + text + "\" (NUTRIENT=VALUE UNIT, such as protein=10g)");
-    double figure = strtod(value.substr(0, end).c_str(), nullptr);
-    if (figure < 0 || value[0] == '-')
+    size_t end = digits_from + length;
+    if (value[0] == '-')
         refuse("a figure is never negative: \"" + text + "\"");
     if (!std::isfinite(figure))
         refuse("not a finite figure: \"" + text + "\"");
@@ -277,10 +270,7 @@ void add_foods(Store &store, const std::vector<NewFood> &foods, bool from_file, 
     else
         fputs(lines.c_str(), stdout);
     // The foods stand only once the confirmation is out.
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! %s\n",
-             from_file ? "The foods are not added." : "The food is not added.");
-    commit_change(store);
+    commit_change_once_told(store, from_file ? "The foods are not added." : "The food is not added.");
     close_store(store);
 }
 
@@ -327,13 +317,7 @@ std::vector<NewFood> csv_foods(const std::vector<Nutrient> &nutrients, const std
         fail(EXIT_FILE, "can't read %s: %s\n", shown(path).c_str(), error_text(errno));
     csv_attach(*csv, fd, path.c_str());
     csv->lenient = true;
-    auto next = [&]() {
-        int r = csv_next_record(*csv);
-        if (r < 0)
-            fail(csv->read_failed ? EXIT_FILE : EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(),
-                 csv->error_line, csv->error);
-        return r > 0;
-    };
+    auto next = [&]() { return next_csv_record(*csv, path); };
     auto at = [&]() { return path + ":" + std::to_string(csv->record_line); };
     if (!next())
         bad_place(path, "no heading (name, per, portions and the nutrients) and no foods");
@@ -661,9 +645,7 @@ void edit_food(const Args &a)
                     {"portions", had.size() + portions.size()}});
     else
         printf("%s\n", food_line(id + " changed", f.name, amounts.size(), had.size() + portions.size()).c_str());
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! The food is not changed.\n");
-    commit_change(store);
+    commit_change_once_told(store, "The food is not changed.");
     close_store(store);
 }
 
@@ -692,8 +674,7 @@ void list_foods(const Args &a)
     if (a.format == FORMAT_JSON) {
         write_json({{"foods", list}});
     } else if (a.format == FORMAT_CSV) {
-        for (Column &c : t.columns)
-            c.heading = lower_case(c.heading);
+        lower_case_headings(t);
         write_csv(t);
     } else if (t.rows.empty()) {
         write_line("No own foods (nutrdb food add makes one)");
@@ -733,9 +714,7 @@ void remove_food(const Args &a)
         write_json({{"removed", id}});
     else
         printf("Own food %s removed: %s\n", id.c_str(), shown(f.name).c_str());
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! The food is not removed.\n");
-    commit_change(store);
+    commit_change_once_told(store, "The food is not removed.");
     close_store(store);
 }
 
@@ -749,6 +728,15 @@ std::string nutrient_fault(const std::vector<Nutrient> &nutrients, const std::st
     } catch (const Refusal &r) {
         return r.why;
     }
+}
+
+bool next_csv_record(CsvReader &csv, const std::string &path)
+{
+    int r = csv_next_record(csv);
+    if (r < 0)
+        fail(csv.read_failed ? EXIT_FILE : EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(), csv.error_line,
+             csv.error);
+    return r > 0;
 }
 
 bool convert_amount(double value, const std::string &from, const std::string &to, double &converted)

@@ -14,15 +14,6 @@ namespace diary {
 
 namespace {
 
-// The change stands once its confirmation is out; what the confirmation
-// says it did is not done otherwise.
-void stand_once_told(Store &store, const char *not_done)
-{
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! %s\n", not_done);
-    commit_change(store);
-}
-
 // The entries of a day, or those of one of its meals, that log copy
 // copies.
 std::vector<DiaryEntry> entries_to_copy(Store &store, const std::string &date, const Args &a)
@@ -32,6 +23,21 @@ std::vector<DiaryEntry> entries_to_copy(Store &store, const std::string &date, c
         if (!a.meal_given || e.meal == a.meal)
             chosen.push_back(std::move(e));
     return chosen;
+}
+
+[[noreturn]] void no_entry(long id)
+{
+    fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+}
+
+// The entry numbered id, read before the change and again in it; one
+// there is none of is refused.
+DiaryEntry existing_entry(Store &store, long id)
+{
+    DiaryEntry e;
+    if (!diary_entry(store.personal, store.reference, id, e))
+        no_entry(id);
+    return e;
 }
 
 [[noreturn]] void nothing_to_copy(const std::string &date, const Args &a)
@@ -55,11 +61,8 @@ void add_entry(const Args &a)
     Food food = resolve_food(store, a.words[1]);
     std::vector<std::string> amount_words(a.words.begin() + 2, a.words.end());
     AmountChoice amount = amount_for(store, food, amount_words);
-    std::string typed;
-    for (const std::string &w : amount_words)
-        typed += (typed.empty() ? "" : " ") + w;
-    DiaryEntry e = {0,          date,        a.meal,         food.source, food.source_key,
-                    food.name,  a.words[1],  typed,          amount.portion, amount.grams};
+    DiaryEntry e = {0,         date,       a.meal,               food.source,    food.source_key,
+                    food.name, a.words[1], joined(amount_words), amount.portion, amount.grams};
     begin_change(store);
     e.id = add_diary_entry(store.personal, e);
     if (a.format == FORMAT_JSON) {
@@ -69,7 +72,7 @@ void add_entry(const Args &a)
         printf("Entry %ld on %s: %s of %s (%g g)\n", e.id, e.date.c_str(), shown(e.portion).c_str(),
                shown(food.name).c_str(), e.grams);
     }
-    stand_once_told(store, "The entry is not added.");
+    commit_change_once_told(store, "The entry is not added.");
     close_store(store);
 }
 
@@ -86,9 +89,7 @@ void edit_entry(const Args &a)
     Store store;
     open_store(store, database_dir());
     open_diary(store);
-    DiaryEntry e;
-    if (!diary_entry(store.personal, store.reference, id, e))
-        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+    DiaryEntry e = existing_entry(store, id);
     AmountChoice amount = {};
     if (new_amount) {
         // The entry's food as any id finds it, so that an own food's
@@ -105,12 +106,9 @@ void edit_entry(const Args &a)
     begin_change(store);
     // Read again inside the change, where no other run can remove it
     // before this one is done.
-    if (!diary_entry(store.personal, store.reference, id, e))
-        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+    e = existing_entry(store, id);
     if (new_amount) {
-        e.amount_entered.clear();
-        for (const std::string &w : amount_words)
-            e.amount_entered += (e.amount_entered.empty() ? "" : " ") + w;
+        e.amount_entered = joined(amount_words);
         e.portion = amount.portion;
         e.grams = amount.grams;
     }
@@ -126,7 +124,7 @@ void edit_entry(const Args &a)
         write_json(entry_json(foods, e));
     else
         write_line(entry_line(foods, e));
-    stand_once_told(store, "The entry is not changed.");
+    commit_change_once_told(store, "The entry is not changed.");
     close_store(store);
 }
 
@@ -162,7 +160,7 @@ void copy_entries(const Args &a)
         for (const DiaryEntry &e : copies)
             write_line(entry_line(foods, e));
     }
-    stand_once_told(store, "The entries are not copied.");
+    commit_change_once_told(store, "The entries are not copied.");
     close_store(store);
 }
 
@@ -176,17 +174,15 @@ void remove_entry(const Args &a)
     // An entry there is none of is refused before the store is written,
     // or made.
     open_diary(store);
-    DiaryEntry e;
-    if (!diary_entry(store.personal, store.reference, id, e))
-        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+    existing_entry(store, id);
     begin_change(store);
     if (!remove_diary_entry(store.personal, id))
-        fail(EXIT_BAD, "the diary has no entry %ld\n", id);
+        no_entry(id);
     if (a.format != FORMAT_JSON)
         printf("Entry %ld removed\n", id);
     else
         write_json({{"removed", id}});
-    stand_once_told(store, "The entry is not removed.");
+    commit_change_once_told(store, "The entry is not removed.");
     close_store(store);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "amount.h"
 #include "errors.h"
 #include "shown.h"
 
@@ -172,6 +173,12 @@ void write_csv(const Table &t)
     line(headings(t));
     for (const auto &row : t.rows)
         line(row);
+}
+
+void lower_case_headings(Table &t)
+{
+    for (Column &c : t.columns)
+        c.heading = lower_case(c.heading);
 }
 
 void write_json(const nlohmann::json &document)

@@ -37,6 +37,9 @@ bool output_is_terminal();
 void write_table(const Table &table, int width, FILE *stream = stdout);
 // The headings and the rows as CSV, CRLF line ends.
 void write_csv(const Table &table);
+// A table's headings in lower case, as CSV gives a program the names of
+// the columns a table shows a person.
+void lower_case_headings(Table &table);
 void write_json(const nlohmann::json &document);
 // A line of text as it stands.
 void write_line(const std::string &line);

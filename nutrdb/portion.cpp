@@ -101,8 +101,6 @@ void run_portion(const std::vector<std::string> &args)
                food_id(food).c_str(), shown(portion_text(p)).c_str());
     }
     // The portion stands only once the confirmation is out.
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! The portion is not added.\n");
-    commit_change(store);
+    commit_change_once_told(store, "The portion is not added.");
     close_store(store);
 }

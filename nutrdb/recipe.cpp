@@ -91,8 +91,7 @@ void retain(Store &store, Totals &totals, const std::vector<Retained> &retention
     std::vector<Nutrient> nutrients = store_nutrients(store.reference);
     for (const Retained &r : retention)
         for (const Nutrient &n : nutrients)
-            if (r.number ? n.number == r.number
-                         : n.number == 0 && strcasecmp(n.code.c_str(), r.code.c_str()) == 0) {
+            if (is_kept_nutrient(n, r.number, r.code)) {
                 auto summed = totals.amounts.find(n.id);
                 if (summed != totals.amounts.end())
                     summed->second *= r.fraction;
@@ -259,13 +258,7 @@ std::vector<Retained> read_retention(Store &store, const std::string &path)
     auto csv = std::make_unique<CsvReader>();
     csv_attach(*csv, fd, path.c_str());
     csv->lenient = true;
-    auto next = [&]() {
-        int r = csv_next_record(*csv);
-        if (r < 0)
-            fail(csv->read_failed ? EXIT_FILE : EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(), csv->error_line,
-                 csv->error);
-        return r > 0;
-    };
+    auto next = [&]() { return next_csv_record(*csv, path); };
     auto bad = [&](const std::string &why) {
         fail(EXIT_BAD, "%s:%ld: %s\n", shown(path).c_str(), csv->record_line, shown(why).c_str());
     };
@@ -422,14 +415,6 @@ Food food_of(const foodstore::Recipe &r)
     return {0, r.name, RECIPE_SOURCE, std::to_string(r.id), ""};
 }
 
-// The change stands only once its confirmation is out.
-void stand_once_told(Store &store, const char *not_done)
-{
-    if (!standard_output_written())
-        fail(EXIT_FILE, "Can't write to standard output! %s\n", not_done);
-    commit_change(store);
-}
-
 void recipe_add(const Args &a)
 {
     if (a.words.size() != 2 || a.from.empty())
@@ -465,7 +450,7 @@ void recipe_add(const Args &a)
                (csv_number(file.servings) + plural(file.servings, " serving", " servings")).c_str(),
                grams_text(serving.grams).c_str(), file.made_portions.size(),
                file.made_portions.size() == 1 ? "" : "s");
-    stand_once_told(store, "The recipe is not added.");
+    commit_change_once_told(store, "The recipe is not added.");
     close_store(store);
 }
 
@@ -514,7 +499,7 @@ void recipe_edit(const Args &a)
                shown(r.name).c_str(), file.ingredients.size(), file.ingredients.size() == 1 ? "" : "s",
                (csv_number(file.servings) + plural(file.servings, " serving", " servings")).c_str(),
                grams_text(serving_of(file.dish).grams).c_str(), added, added == 1 ? "" : "s");
-    stand_once_told(store, "The recipe is not changed.");
+    commit_change_once_told(store, "The recipe is not changed.");
     close_store(store);
 }
 
@@ -545,9 +530,7 @@ void recipe_list(const Args &a)
     if (a.format == FORMAT_JSON) {
         write_json({{"recipes", list}});
     } else if (a.format == FORMAT_CSV) {
-        for (Column &c : t.columns)
-            for (char &ch : c.heading)
-                ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        lower_case_headings(t);
         t.columns[4].heading = "grams";
         write_csv(t);
     } else if (t.rows.empty()) {
@@ -601,7 +584,7 @@ void recipe_show(const Args &a)
         std::string name = k.number ? std::to_string(k.number) : k.code;
         bool there = false;
         for (const Nutrient &n : nutrients)
-            if (k.number ? n.number == k.number : n.number == 0 && strcasecmp(n.code.c_str(), k.code.c_str()) == 0) {
+            if (is_kept_nutrient(n, k.number, k.code)) {
                 name = n.name;
                 there = true;
                 break;
@@ -626,9 +609,7 @@ void recipe_show(const Args &a)
                     {"portions", shown_portions},
                     {"retention", retention}});
     } else if (a.format == FORMAT_CSV) {
-        for (Column &c : t.columns)
-            for (char &ch : c.heading)
-                ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        lower_case_headings(t);
         t.columns[0].heading = "food_id";
         write_csv(t);
     } else {
@@ -685,7 +666,7 @@ void recipe_remove(const Args &a)
         write_json({{"removed", id}});
     else
         printf("Recipe %s removed: %s\n", id.c_str(), shown(r.name).c_str());
-    stand_once_told(store, "The recipe is not removed.");
+    commit_change_once_told(store, "The recipe is not removed.");
     close_store(store);
 }
 

@@ -38,6 +38,13 @@ void commit_change(Store &store)
     commit_personal_change(store.personal);
 }
 
+void commit_change_once_told(Store &store, const char *not_done)
+{
+    if (!standard_output_written())
+        fail(EXIT_FILE, "Can't write to standard output! %s\n", not_done);
+    commit_change(store);
+}
+
 std::vector<Candidate> find_candidates(Store &store, const std::vector<std::string> &words)
 {
     std::string query = search_query(words);

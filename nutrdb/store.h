@@ -38,6 +38,10 @@ void close_store(Store &store);
 // close_store takes it back.
 void begin_change(Store &store);
 void commit_change(Store &store);
+// The change stands once its confirmation is written to standard output;
+// else the run ends, code 1, with "Can't write to standard output!" and
+// not_done, and the change is taken back.
+void commit_change_once_told(Store &store, const char *not_done);
 
 // Every food one of whose names holds every word, unranked.
 std::vector<Candidate> find_candidates(Store &store, const std::vector<std::string> &words);

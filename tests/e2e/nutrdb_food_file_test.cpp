@@ -206,8 +206,8 @@ TEST(NutrdbFoodFile, AllFoodsOfAFileOrNone)
     EXPECT_EQ(r.err, "nutrdb: foods.csv:4: an own food is named \"Tofu\" already\n");
     EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT id, name FROM own_foods"),
               std::vector<std::string>{"1|Tofu"});
-    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM own_amounts"), std::vector<std::string>{"1"});
-    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM own_portions"), std::vector<std::string>{"0"});
+    EXPECT_EQ(e2e::store_value(db.personal(), "SELECT count(*) FROM own_amounts"), "1");
+    EXPECT_EQ(e2e::store_value(db.personal(), "SELECT count(*) FROM own_portions"), "0");
     // Once the name is free, the file's foods follow on from the numbers
     // given.
     ASSERT_EQ(db.nutrdb({"food", "remove", "own:1"}).code, 0);
@@ -328,7 +328,7 @@ TEST(NutrdbFoodFile, ABadEditChangesNothing)
               (std::vector<std::string>{"1|Tofu", "2|Tempeh"}));
     EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT food, code, amount FROM own_amounts ORDER BY rowid"),
               (std::vector<std::string>{"1|ENERC_KCAL|76.0", "1|PROCNT|8.0", "2|PROCNT|19.0"}));
-    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM own_portions"), std::vector<std::string>{"1"});
+    EXPECT_EQ(e2e::store_value(db.personal(), "SELECT count(*) FROM own_portions"), "1");
     // A name of its own, another case of it, is no other food's.
     e2e::Run recased = db.nutrdb({"food", "edit", "own:1", "--name", "TOFU"});
     EXPECT_EQ(recased.code, 0) << recased.err;

@@ -165,8 +165,7 @@ TEST(NutrdbOwnFoods, AnOwnFoodIsFoundLoggedAndKeptThroughAnImport)
     ASSERT_EQ(import.code, 0) << import.err;
     json after = db.ok_json({"show", "own:1", "cookie"});
     EXPECT_NEAR(amount(after, "ENERC_KCAL"), 60.0, 1e-9);
-    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM diary WHERE food_source = 'own'"),
-              std::vector<std::string>{"2"});
+    EXPECT_EQ(e2e::store_value(db.personal(), "SELECT count(*) FROM diary WHERE food_source = 'own'"), "2");
     // The day lists them as the food they are: 36 g and 10 g at 60 kcal a
     // 12 g cookie.
     json listed = db.ok_json({"log", "--date", "2024-05-01"});
@@ -190,8 +189,7 @@ TEST(NutrdbOwnFoods, AnOwnFoodIsFoundLoggedAndKeptThroughAnImport)
     EXPECT_EQ(removed.code, 0) << removed.err;
     EXPECT_EQ(removed.out, "Own food own:1 removed: Grandma's butter cookies\n");
     EXPECT_EQ(db.nutrdb({"show", "own:1"}).code, 2);
-    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM own_portions"),
-              std::vector<std::string>{"0"});
+    EXPECT_EQ(e2e::store_value(db.personal(), "SELECT count(*) FROM own_portions"), "0");
     ASSERT_EQ(db.nutrdb({"food", "add", "Grandma's butter cookies", "energy=500kcal"}).code, 0);
     EXPECT_EQ(db.ok_json({"food", "list"})["foods"][0]["id"], "own:2");
 }

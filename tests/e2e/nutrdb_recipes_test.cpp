@@ -295,9 +295,8 @@ TEST(NutrdbRecipes, ARecipeIsFoundLoggedListedAndKeptWhileUsed)
     EXPECT_EQ(removed.code, 0) << removed.err;
     EXPECT_EQ(removed.out, "Recipe recipe:1 removed: Egg fried rice\n");
     EXPECT_EQ(db.nutrdb({"show", "recipe:1"}).code, 2);
-    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM own_portions"), std::vector<std::string>{"0"});
-    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM recipe_ingredients"),
-              std::vector<std::string>{"0"});
+    EXPECT_EQ(e2e::store_value(db.personal(), "SELECT count(*) FROM own_portions"), "0");
+    EXPECT_EQ(e2e::store_value(db.personal(), "SELECT count(*) FROM recipe_ingredients"), "0");
     // Its number is never given again.
     ASSERT_EQ(db.add("Egg fried rice", "rice.txt", egg_rice).code, 0);
     EXPECT_EQ(db.ok_json({"recipe", "list"})["recipes"][0]["id"], "recipe:3");
@@ -436,8 +435,7 @@ TEST(NutrdbRecipes, CookingKeepsThePartOfANutrientItsRetentionTableGives)
     db.dir.write("pot.txt", plain);
     ASSERT_EQ(db.nutrdb({"recipe", "edit", "recipe:1", "--from", "pot.txt"}).code, 0);
     EXPECT_NEAR(amount(db.ok_json({"show", "recipe:1", "1 serving"}), "VITC"), 89.2, 1e-9);
-    EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT count(*) FROM recipe_retention"),
-              std::vector<std::string>{"0"});
+    EXPECT_EQ(e2e::store_value(db.personal(), "SELECT count(*) FROM recipe_retention"), "0");
     EXPECT_EQ(db.ok_json({"recipe", "show", "recipe:1"})["retention"], json::array());
     EXPECT_EQ(db.nutrdb({"recipe", "show", "recipe:1"}).out.find("Cooking keeps"), std::string::npos);
 
