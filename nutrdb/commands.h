@@ -13,11 +13,12 @@
 #include "amount.h"
 #include "ids.h"
 #include "store.h"
+#include "targets.h"
 
 struct Args {
     std::vector<std::string> words;   // the arguments that are no options
     Format format = FORMAT_TABLE;
-    std::string profile = "fda-dv-2016";
+    std::string profile;              // the profile named; empty for the default
     long limit = -1;                  // -1: as many as fit a screen
     std::string date;
     std::string meal;
@@ -117,14 +118,14 @@ Table food_table(Store &store, const std::vector<Candidate> &foods);
 nlohmann::json food_json(const Food &food);
 
 // What a food's portion, or the entries of a diary, hold of each
-// nutrient, against a profile's daily amounts.
+// nutrient, against a profile's daily amounts or the person's targets.
 struct NutrientLine {
     Nutrient nutrient;
-    bool present;    // some entry has a value
-    double amount;   // the sum of the values there are
-    bool has_daily;
-    double daily;
-    int missing;     // entries without a value
+    bool present;      // some entry has a value
+    double amount;     // the sum of the values there are
+    Goal goal;
+    int missing;       // entries without a value
+    bool over_upper;   // the amount is above an upper limit that marks it
 };
 
 struct Report {
@@ -136,6 +137,12 @@ struct Report {
     double ideal;              // %
     std::string limiting;      // the limiting amino acid's name
     int ingredients = 0;       // a recipe's, which "Missing in" counts among
+    std::string goals;         // the name of what the amounts are measured against
+    bool person = false;       // the person's targets
+    bool has_energy_goal = false;
+    double energy_goal = 0;    // kcal: the person's energy requirement
+    bool has_share_ranges = false;
+    double share_range[SHARE_RANGES][2] = {};
 };
 
 // Sums of amounts by nutrient id, with the number of entries that had
@@ -180,14 +187,18 @@ Portion serving_of(const Dish &dish);
 // that gave each nutrient.
 Totals dish_part(const Dish &dish, double grams);
 
-// Every nutrient that has a value or a daily amount, in the store's order.
+// Every nutrient that has a value, a target or an upper limit, in the
+// store's order.
 Report make_report(const std::vector<Nutrient> &nutrients, const Totals &totals,
-                   const std::map<int, double> &daily);
+                   const Goals &goals);
 // The report's nutrients as a table (with % bars when bars is set) and as CSV rows.
-Table report_table(const Report &report, const std::string &profile, bool bars);
+Table report_table(const Report &report, const std::string &goals, bool bars);
 Table report_csv(const Report &report);
 nlohmann::json report_json(const Report &report);
-// "Energy: ..." and "Protein score: ..." lines, empty when there is nothing to say.
+// "Energy: ..." and "Protein score: ..." lines, empty when there is nothing to say:
+// the energy against the person's requirement, its shares (with their
+// acceptable ranges), the protein score.
+std::string energy_line(const Report &report);
 std::string shares_line(const Report &report);
 std::string score_line(const Report &report);
 

@@ -259,11 +259,11 @@ void list(const Args &a)
     Store store;
     open_store(store, database_dir());
     open_diary(store);
-    Profile profile = find_profile(store, a.profile);
+    Goals goals = report_goals(store, a.profile);
     if (range || a.week)
-        list_days(store, a, profile, from, to);
+        list_days(store, a, goals, from, to);
     else
-        list_day(store, a, profile, from);
+        list_day(store, a, goals, from);
     close_store(store);
 }
 

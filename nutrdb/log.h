@@ -81,8 +81,8 @@ void remove_entry(const Args &a);
 void edit_entry(const Args &a);
 void copy_entries(const Args &a);
 void find_entries(const Args &a);
-void list_day(Store &store, const Args &a, const Profile &profile, const struct tm &date);
-void list_days(Store &store, const Args &a, const Profile &profile, const struct tm &from,
+void list_day(Store &store, const Args &a, const Goals &goals, const struct tm &date);
+void list_days(Store &store, const Args &a, const Goals &goals, const struct tm &from,
                const struct tm &to);
 
 }  // namespace diary

@@ -133,13 +133,12 @@ void day_csv(Store &store, EntryFoods &foods, const std::vector<Nutrient> &nutri
 
 }  // namespace
 
-void list_day(Store &store, const Args &a, const Profile &profile, const struct tm &date)
+void list_day(Store &store, const Args &a, const Goals &goals, const struct tm &date)
 {
     std::vector<Nutrient> nutrients = store_nutrients(store.reference);
-    std::map<int, double> daily = profile_amounts(store.reference, profile.id);
     EntryFoods foods(store, nutrients);
     Day day = days_from(store, foods, date, date)[0];
-    Report report = make_report(nutrients, day.totals, daily);
+    Report report = make_report(nutrients, day.totals, goals);
     std::vector<Meal> meals = meals_of(foods, day);
     if (a.format == FORMAT_JSON) {
         nlohmann::json list = nlohmann::json::array();
@@ -150,17 +149,22 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
             nlohmann::json entries = nlohmann::json::array();
             for (const DiaryEntry *e : m.entries)
                 entries.push_back(entry_json(foods, *e));
-            Report totals = make_report(foods.columns, m.totals, daily);
+            Report totals = make_report(foods.columns, m.totals, goals);
             by_meal.push_back({{"meal", m.name},
                                {"entries", entries},
                                {"totals", report_json(totals)["nutrients"]}});
         }
-        nlohmann::json doc = {{"date", day.date}, {"profile", profile.name}, {"entries", list},
+        nlohmann::json doc = {{"date", day.date}, {"profile", goals_profile(goals)}, {"entries", list},
                               {"meals", by_meal}};
+        if (goals.person)
+            doc["targets"] = goals.name;
         nlohmann::json totals = report_json(report);
         doc["totals"] = totals["nutrients"];
         doc["energy_shares"] = totals["energy_shares"];
         doc["protein_score"] = totals["protein_score"];
+        for (const char *key : {"energy", "energy_share_ranges"})
+            if (totals.contains(key))
+                doc[key] = totals[key];
         write_json(doc);
         return;
     }
@@ -201,18 +205,17 @@ void list_day(Store &store, const Args &a, const Profile &profile, const struct 
     write_line("By meal:");
     write_table(subtotals, width);
     write_line("");
-    write_line("Totals against " + profile.name + ":");
-    for (const std::string &line : {shares_line(report), score_line(report)})
+    write_line("Totals against " + goals_title(goals) + ":");
+    for (const std::string &line : {energy_line(report), shares_line(report), score_line(report)})
         if (!line.empty())
             write_line(line);
-    write_table(report_table(report, profile.name, output_is_terminal()), width);
+    write_table(report_table(report, goals.person ? "target" : goals.name, output_is_terminal()), width);
 }
 
-void list_days(Store &store, const Args &a, const Profile &profile, const struct tm &from,
+void list_days(Store &store, const Args &a, const Goals &goals, const struct tm &from,
                const struct tm &to)
 {
     std::vector<Nutrient> nutrients = store_nutrients(store.reference);
-    std::map<int, double> daily = profile_amounts(store.reference, profile.id);
     EntryFoods foods(store, nutrients);
     std::vector<Day> days = days_from(store, foods, from, to);
     Totals sum;
@@ -224,7 +227,7 @@ void list_days(Store &store, const Args &a, const Profile &profile, const struct
         table.columns.push_back(column_heading(n));
     for (const Day &day : days) {
         if (a.format == FORMAT_JSON) {
-            Report r = make_report(nutrients, day.totals, daily);
+            Report r = make_report(nutrients, day.totals, goals);
             list.push_back({{"date", day.date}, {"entries", day.entries.size()},
                             {"totals", report_json(r)["nutrients"]}});
         }
@@ -245,11 +248,11 @@ void list_days(Store &store, const Args &a, const Profile &profile, const struct
     Totals average = sum;
     for (auto &x : average.amounts)
         x.second /= counted > 0 ? counted : 1;
-    Report avg = make_report(nutrients, average, daily);
+    Report avg = make_report(nutrients, average, goals);
     if (a.format == FORMAT_JSON) {
         write_json({{"from", date_text(from)},
                     {"to", date_text(to)},
-                    {"profile", profile.name},
+                    {"profile", goals_profile(goals)},
                     {"days", list},
                     {"average", {{"days", counted}, {"totals", report_json(avg)["nutrients"]}}}});
         return;
@@ -260,7 +263,7 @@ void list_days(Store &store, const Args &a, const Profile &profile, const struct
                      {"code", false, false},   {"nutrient", false, false}, {"unit", false, false},
                      {"amount", false, false}, {"missing_entries", false, false}};
         for (const Day &day : days) {
-            Report r = make_report(nutrients, day.totals, daily);
+            Report r = make_report(nutrients, day.totals, goals);
             for (const NutrientLine &l : r.lines)
                 if (!day.entries.empty())
                     t.rows.push_back({day.date, std::to_string(day.entries.size()),
@@ -284,8 +287,11 @@ void list_days(Store &store, const Args &a, const Profile &profile, const struct
         return;
     write_line("");
     write_line("Average of the " + std::to_string(counted) + " days with entries against " +
-               profile.name + ":");
-    write_table(report_table(avg, profile.name, output_is_terminal()), width);
+               goals_title(goals) + ":");
+    for (const std::string &line : {energy_line(avg), shares_line(avg)})
+        if (!line.empty())
+            write_line(line);
+    write_table(report_table(avg, goals.person ? "target" : goals.name, output_is_terminal()), width);
 }
 
 

@@ -95,41 +95,58 @@ void add_to_totals(Totals &t, const std::map<int, double> &per_100g, double gram
     }
 }
 
-Report make_report(const std::vector<Nutrient> &nutrients, const Totals &t,
-                   const std::map<int, double> &daily)
+Report make_report(const std::vector<Nutrient> &nutrients, const Totals &t, const Goals &goals)
 {
     Report r = {};
     for (const Nutrient &n : nutrients) {
         auto count = t.counts.find(n.id);
-        auto d = daily.find(n.id);
+        auto g = goals.goals.find(n.id);
         bool present = count != t.counts.end();
-        if (!present && d == daily.end())
+        if (!present && g == goals.goals.end())
             continue;
-        NutrientLine l = {n, present, present ? t.amounts.at(n.id) : 0.0, d != daily.end(),
-                          d != daily.end() ? d->second : 0.0,
-                          t.entries - (present ? count->second : 0)};
+        NutrientLine l = {n, present, present ? t.amounts.at(n.id) : 0.0,
+                          g != goals.goals.end() ? g->second : Goal(),
+                          t.entries - (present ? count->second : 0), false};
+        l.over_upper = present && l.goal.has_upper && l.goal.upper_flags && l.amount > l.goal.upper;
         r.lines.push_back(l);
     }
     work_out_energy_and_protein(r);
+    r.goals = goals.name;
+    r.person = goals.person;
+    r.has_energy_goal = goals.has_energy;
+    r.energy_goal = goals.energy_kcal;
+    r.has_share_ranges = goals.has_share_ranges;
+    for (int i = 0; i < SHARE_RANGES; i++)
+        for (int j = 0; j < 2; j++)
+            r.share_range[i][j] = goals.share_range[i][j];
     return r;
 }
 
-Table report_table(const Report &r, const std::string &profile, bool bars)
+Table report_table(const Report &r, const std::string &goals, bool bars)
 {
     Table t;
-    bool any_missing = false;
-    for (const NutrientLine &l : r.lines)
+    bool any_missing = false, any_upper = false;
+    for (const NutrientLine &l : r.lines) {
         any_missing = any_missing || (l.present && l.missing > 0);
+        any_upper = any_upper || l.goal.has_upper;
+    }
     t.columns = {{"Nutrient", false, true}, {"Unit", false, false}, {"Amount", true, false},
-                 {"% " + profile, !bars, false}};
+                 {"% " + goals, !bars, false}};
+    if (any_upper)
+        t.columns.push_back({"Upper limit", true, false});
     if (any_missing)
         t.columns.push_back({"Missing in", true, false});
     for (const NutrientLine &l : r.lines) {
         std::vector<std::string> row = {l.nutrient.name, l.nutrient.unit,
                                         l.present ? show_amount(l.amount) : "missing",
-                                        l.present && l.has_daily && l.daily > 0
-                                            ? show_percent(100 * l.amount / l.daily, bars)
+                                        l.present && l.goal.has_target && l.goal.target > 0
+                                            ? show_percent(100 * l.amount / l.goal.target, bars)
                                             : ""};
+        if (any_upper)
+            row.push_back(!l.goal.has_upper ? ""
+                          : l.over_upper    ? "over " + show_amount(l.goal.upper)
+                          : l.goal.upper_flags ? show_amount(l.goal.upper)
+                                               : show_amount(l.goal.upper) + " *");
         if (any_missing)
             row.push_back(!l.present || l.missing == 0 ? ""
                           : r.ingredients ? std::to_string(l.missing) + " of " + std::to_string(r.ingredients)
@@ -142,17 +159,25 @@ Table report_table(const Report &r, const std::string &profile, bool bars)
 Table report_csv(const Report &r)
 {
     Table t;
-    t.columns = {{"number", false, false}, {"code", false, false},   {"nutrient", false, false},
-                 {"unit", false, false},   {"amount", false, false}, {"daily_amount", false, false},
-                 {"percent_daily", false, false}, {"missing_entries", false, false}};
-    for (const NutrientLine &l : r.lines)
+    t.columns = {{"number", false, false},          {"code", false, false},
+                 {"nutrient", false, false},        {"unit", false, false},
+                 {"amount", false, false},          {"daily_amount", false, false},
+                 {"percent_daily", false, false},   {"missing_entries", false, false},
+                 {"target_kind", false, false},     {"upper_limit", false, false},
+                 {"upper_limit_kind", false, false}, {"upper_limit_note", false, false},
+                 {"over_upper_limit", false, false}};
+    for (const NutrientLine &l : r.lines) {
+        const Goal &g = l.goal;
         t.rows.push_back({l.nutrient.number ? std::to_string(l.nutrient.number) : "", l.nutrient.code,
                           l.nutrient.name, l.nutrient.unit, l.present ? csv_number(l.amount) : "",
-                          l.has_daily ? csv_number(l.daily) : "",
-                          l.present && l.has_daily && l.daily > 0
-                              ? csv_number(100 * l.amount / l.daily)
+                          g.has_target ? csv_number(g.target) : "",
+                          l.present && g.has_target && g.target > 0
+                              ? csv_number(100 * l.amount / g.target)
                               : "",
-                          std::to_string(l.missing)});
+                          std::to_string(l.missing), g.has_target ? g.kind : "",
+                          g.has_upper ? csv_number(g.upper) : "", g.has_upper ? g.upper_kind : "",
+                          g.has_upper ? g.upper_note : "", l.over_upper ? "1" : "0"});
+    }
     return t;
 }
 
@@ -160,6 +185,7 @@ nlohmann::json report_json(const Report &r)
 {
     nlohmann::json lines = nlohmann::json::array();
     for (const NutrientLine &l : r.lines) {
+        const Goal &g = l.goal;
         nlohmann::json j = {{"number", nullptr},
                             {"code", l.nutrient.code},
                             {"name", l.nutrient.name},
@@ -167,15 +193,28 @@ nlohmann::json report_json(const Report &r)
                             {"amount", nullptr},
                             {"daily_amount", nullptr},
                             {"percent_daily", nullptr},
-                            {"missing_entries", l.missing}};
+                            {"missing_entries", l.missing},
+                            {"target_kind", nullptr},
+                            {"upper_limit", nullptr},
+                            {"upper_limit_kind", nullptr},
+                            {"upper_limit_note", nullptr},
+                            {"over_upper_limit", l.over_upper}};
         if (l.nutrient.number)
             j["number"] = l.nutrient.number;
         if (l.present)
             j["amount"] = l.amount;
-        if (l.has_daily)
-            j["daily_amount"] = l.daily;
-        if (l.present && l.has_daily && l.daily > 0)
-            j["percent_daily"] = 100 * l.amount / l.daily;
+        if (g.has_target) {
+            j["daily_amount"] = g.target;
+            j["target_kind"] = g.kind;
+        }
+        if (l.present && g.has_target && g.target > 0)
+            j["percent_daily"] = 100 * l.amount / g.target;
+        if (g.has_upper) {
+            j["upper_limit"] = g.upper;
+            j["upper_limit_kind"] = g.upper_kind;
+            if (!g.upper_note.empty())
+                j["upper_limit_note"] = g.upper_note;
+        }
         lines.push_back(j);
     }
     nlohmann::json shares = nullptr;
@@ -186,19 +225,58 @@ nlohmann::json report_json(const Report &r)
     if (r.has_score)
         score = {{"score", r.score}, {"ideal_percent", r.ideal},
                  {"limiting_amino_acid", r.limiting}, {"pattern", "WHO/FAO/UNU 2007, adults"}};
-    return {{"nutrients", lines}, {"energy_shares", shares}, {"protein_score", score}};
+    nlohmann::json doc = {{"nutrients", lines}, {"energy_shares", shares}, {"protein_score", score}};
+    if (r.has_energy_goal) {
+        const NutrientLine *e = line_of(r, NUTRIENT_ENERGY_KCAL);
+        nlohmann::json energy = {{"kcal", nullptr}, {"requirement_kcal", r.energy_goal},
+                                 {"percent", nullptr}};
+        if (e && e->present) {
+            energy["kcal"] = e->amount;
+            if (r.energy_goal > 0)
+                energy["percent"] = 100 * e->amount / r.energy_goal;
+        }
+        doc["energy"] = energy;
+    }
+    if (r.has_share_ranges) {
+        const char *names[SHARE_RANGES] = {"fat", "protein", "carbohydrate"};
+        nlohmann::json ranges = nlohmann::json::object();
+        for (int i = 0; i < SHARE_RANGES; i++)
+            ranges[names[i]] = {r.share_range[i][0], r.share_range[i][1]};
+        doc["energy_share_ranges"] = ranges;
+    }
+    return doc;
 }
 
 std::string shares_line(const Report &r)
 {
     if (!r.has_shares)
         return "";
-    std::string line = "Energy: " + percent_text(r.shares[0]) + " from fat, " +
-                       percent_text(r.shares[1]) + " from protein, " + percent_text(r.shares[2]) +
-                       " from carbohydrate";
+    // Each share with its acceptable range where the person's targets give one.
+    auto share = [&](int i, const char *name) {
+        std::string text = percent_text(r.shares[i]) + " from " + name;
+        if (r.has_share_ranges) {
+            char range[64];
+            snprintf(range, sizeof range, " (%g-%g%%)", r.share_range[i][0], r.share_range[i][1]);
+            text += range;
+        }
+        return text;
+    };
+    std::string line = "Energy: " + share(SHARE_FAT, "fat") + ", " + share(SHARE_PROTEIN, "protein") +
+                       ", " + share(SHARE_CARBOHYDRATE, "carbohydrate");
     if (r.shares[3] > 0)
         line += ", " + percent_text(r.shares[3]) + " from alcohol";
     return line;
+}
+
+std::string energy_line(const Report &r)
+{
+    if (!r.has_energy_goal || r.energy_goal <= 0)
+        return "";
+    double kcal = amount_of(r, NUTRIENT_ENERGY_KCAL);
+    if (kcal < 0)
+        return "";
+    return "Energy: " + show_amount(kcal) + " kcal, " + percent_text(100 * kcal / r.energy_goal) +
+           " of the " + show_amount(r.energy_goal) + " kcal a day of " + r.goals;
 }
 
 std::string score_line(const Report &r)
@@ -253,7 +331,7 @@ void run_show(const std::vector<std::string> &args)
         usage_error("show", "show needs a food");
     Store store;
     open_store(store, database_dir());
-    Profile profile = find_profile(store, a.profile);
+    Goals goals = report_goals(store, a.profile);
     Food food = resolve_food(store, a.words[0]);
     std::vector<std::string> amount_words(a.words.begin() + 1, a.words.end());
     AmountChoice amount = amount_for(store, food, amount_words);
@@ -268,12 +346,14 @@ void run_show(const std::vector<std::string> &args)
     } else {
         add_to_totals(totals, food_amounts_of(store, food), amount.grams);
     }
-    Report report = make_report(store_nutrients(store.reference), totals, profile_amounts(store.reference, profile.id));
+    Report report = make_report(store_nutrients(store.reference), totals, goals);
     report.ingredients = recipe ? dish.totals.entries : 0;
     if (a.format == FORMAT_JSON) {
         nlohmann::json doc = {{"food", food_json(food)},
                               {"portion", {{"description", amount.portion}, {"grams", amount.grams}}},
-                              {"profile", profile.name}};
+                              {"profile", goals.person ? nullptr : nlohmann::json(goals.name)}};
+        if (goals.person)
+            doc["targets"] = goals.name;
         if (recipe)
             doc["recipe"] = {{"ingredients", dish.totals.entries}, {"servings", dish.servings},
                              {"grams", dish.grams}};
@@ -287,11 +367,12 @@ void run_show(const std::vector<std::string> &args)
         write_line(shown(food.name + " (" + food_id(food) + ")"));
         write_line("Portion: " + shown(amount.portion) +
                    (amount.portion == grams ? "" : " = " + std::string(grams)));
-        for (const std::string &line : {shares_line(report), score_line(report)})
+        for (const std::string &line : {energy_line(report), shares_line(report), score_line(report)})
             if (!line.empty())
                 write_line(line);
         write_line("");
-        write_table(report_table(report, profile.name, output_is_terminal()), output_width());
+        write_table(report_table(report, goals.person ? "target" : goals.name, output_is_terminal()),
+                    output_width());
     }
     close_store(store);
 }

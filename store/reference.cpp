@@ -176,4 +176,15 @@ std::map<int, double> profile_amounts(ReferenceStore &store, int profile)
     return amounts;
 }
 
+std::vector<ProfileFigure> profile_figures(ReferenceStore &store, int profile)
+{
+    std::vector<ProfileFigure> figures;
+    Statement &s = prepared(store.c, "SELECT nutrient, amount, kind, note FROM profile_amounts"
+                                     " WHERE profile = ?1 ORDER BY nutrient");
+    s.bind(1, profile);
+    while (s.step())
+        figures.push_back({static_cast<int>(s.integer(0)), s.real(1), s.text(2), s.text(3)});
+    return figures;
+}
+
 }  // namespace foodstore

@@ -98,6 +98,15 @@ std::map<int, double> food_amounts(ReferenceStore &store, long record);
 std::vector<Profile> store_profiles(ReferenceStore &store);
 // The daily amounts of a profile by nutrient id.
 std::map<int, double> profile_amounts(ReferenceStore &store, int profile);
+// A profile's figure with what it is ("DV", "RDA", "UL", "CDRR", ...) and
+// the note of its source.
+struct ProfileFigure {
+    int nutrient;
+    double amount;
+    std::string kind;
+    std::string note;
+};
+std::vector<ProfileFigure> profile_figures(ReferenceStore &store, int profile);
 
 }  // namespace foodstore
 

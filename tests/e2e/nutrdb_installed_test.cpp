@@ -161,7 +161,9 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     EXPECT_EQ(egg["protein_score"]["limiting_amino_acid"], "Leucine");
     rows = e2e::read_csv(user.ok({"show", "--format", "csv", "1123", "2", "large"}));
     ASSERT_EQ(rows[0], (std::vector<std::string>{"number", "code", "nutrient", "unit", "amount",
-                                                 "daily_amount", "percent_daily", "missing_entries"}));
+                                                 "daily_amount", "percent_daily", "missing_entries",
+                                                 "target_kind", "upper_limit", "upper_limit_kind",
+                                                 "upper_limit_note", "over_upper_limit"}));
     EXPECT_EQ(rows.size(), egg["nutrients"].size() + 1);
     EXPECT_EQ(rows[1][0], "203");
     EXPECT_EQ(rows[1][4], "12.56");

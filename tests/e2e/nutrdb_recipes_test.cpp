@@ -118,7 +118,7 @@ TEST(NutrdbRecipes, ServingsAndWeightsOfADishThatLostWater)
     int rows = 0;
     for (const std::vector<std::string> &row : e2e::read_csv(csv.out))
         if (row[1] == "CHOCAL" || row[1] == "PROCNT") {
-            EXPECT_EQ(row.back(), row[1] == "CHOCAL" ? "1" : "0");
+            EXPECT_EQ(row[7], row[1] == "CHOCAL" ? "1" : "0");
             rows++;
         }
     EXPECT_EQ(rows, 2);
