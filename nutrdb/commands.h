@@ -32,6 +32,7 @@ struct Args {
     std::vector<std::string> portions; // food add: "DESCRIPTION=AMOUNT", each --portion
     std::string name;                  // food edit: the food's new name
     bool name_given = false;
+    std::map<std::string, std::string> values;   // every option's value by name, as given
 };
 
 // Takes the options listed in allowed out of args; --help prints the
@@ -57,6 +58,7 @@ void run_portion(const std::vector<std::string> &args);
 void run_recipe(const std::vector<std::string> &args);
 void run_export(const std::vector<std::string> &args);
 void run_restore(const std::vector<std::string> &args);
+void run_me(const std::vector<std::string> &args);
 
 // The most words, each counted once, that name a food (find, show, log
 // add): more narrow a search no further and only make it slower.

@@ -22,6 +22,7 @@
 #include <strings.h>
 
 #include "commands.h"
+#include "log.h"
 #include "errors.h"
 #include "places.h"
 #include "replace.h"
@@ -33,6 +34,7 @@ using foodstore::NumbersGiven;
 using foodstore::OwnAmount;
 using foodstore::OwnFood;
 using foodstore::OwnPortion;
+using foodstore::Person;
 using foodstore::PersonalRows;
 using foodstore::Recipe;
 using foodstore::Retained;
@@ -126,6 +128,19 @@ Json document_of(const PersonalRows &rows)
                             {"description", p.portion.description},
                             {"grams", real(p.portion.grams, "portion", n)}});
     }
+    Json person = nullptr;
+    if (rows.has_person) {
+        const Person &p = rows.person;
+        person = {{"sex", p.sex},
+                  {"born", p.born},
+                  {"age_years", p.age_years >= 0 ? Json(p.age_years) : Json(nullptr)},
+                  {"age_on", p.age_on},
+                  {"weight_kg", p.weight_kg > 0 ? Json(p.weight_kg) : Json(nullptr)},
+                  {"height_cm", p.height_cm > 0 ? Json(p.height_cm) : Json(nullptr)},
+                  {"activity", p.activity},
+                  {"pregnant", p.pregnant},
+                  {"lactating", p.lactating}};
+    }
     return {{"format", EXPORT_FORMAT},
             {"version", EXPORT_VERSION},
             {"numbers_given",
@@ -133,7 +148,8 @@ Json document_of(const PersonalRows &rows)
             {"diary", diary},
             {"own_foods", own_foods},
             {"recipes", recipes},
-            {"portions", portions}};
+            {"portions", portions},
+            {"person", person}};
 }
 
 void run_export_to(const std::string &text, const std::string &path)
@@ -562,6 +578,25 @@ Restored read_export(const std::string &path)
             reader.bad(given.at(k.name), "less than " + std::to_string(k.highest) + ", a number the file holds");
     }
     given.done();
+    // An export made before the person was kept has no member for it.
+    if (top.has("person") && !top.member("person").is_null()) {
+        Object o(reader, top.member("person"), top.at("person"));
+        Person &p = rows.person;
+        p.sex = o.text("sex");
+        p.born = o.text("born");
+        p.age_years = o.member("age_years").is_null() ? -1 : o.number("age_years", false);
+        p.age_on = o.text("age_on");
+        p.weight_kg = o.number_or_null("weight_kg");
+        p.height_cm = o.number_or_null("height_cm");
+        p.activity = o.text("activity");
+        p.pregnant = static_cast<int>(o.integer("pregnant", 0, 3));
+        p.lactating = static_cast<int>(o.integer("lactating", 0, 2));
+        o.done();
+        std::string why = person_fault(p, date_text(today()));
+        if (!why.empty())
+            reader.bad(top.at("person"), why);
+        rows.has_person = true;
+    }
     top.done();
     return got;
 }
@@ -614,9 +649,16 @@ bool same_entry(const DiaryEntry &a, const DiaryEntry &b)
 }
 
 struct Counts {
-    long diary = 0, own_foods = 0, recipes = 0, portions = 0;
-    long total() const { return diary + own_foods + recipes + portions; }
+    long diary = 0, own_foods = 0, recipes = 0, portions = 0, person = 0;
+    long total() const { return diary + own_foods + recipes + portions + person; }
 };
+
+bool same_person(const Person &a, const Person &b)
+{
+    return a.sex == b.sex && a.born == b.born && a.age_years == b.age_years && a.age_on == b.age_on &&
+           a.weight_kg == b.weight_kg && a.height_cm == b.height_cm && a.activity == b.activity &&
+           a.pregnant == b.pregnant && a.lactating == b.lactating;
+}
 
 std::string counted(long n, const char *one, const char *more)
 {
@@ -626,12 +668,14 @@ std::string counted(long n, const char *one, const char *more)
 std::string counts_text(const Counts &c)
 {
     return counted(c.diary, "diary entry", "diary entries") + ", " + counted(c.own_foods, "own food", "own foods") +
-           ", " + counted(c.recipes, "recipe", "recipes") + ", " + counted(c.portions, "portion", "portions");
+           ", " + counted(c.recipes, "recipe", "recipes") + ", " + counted(c.portions, "portion", "portions") +
+           (c.person ? ", the person" : "");
 }
 
 nlohmann::json counts_json(const Counts &c)
 {
-    return {{"diary", c.diary}, {"own_foods", c.own_foods}, {"recipes", c.recipes}, {"portions", c.portions}};
+    return {{"diary", c.diary}, {"own_foods", c.own_foods}, {"recipes", c.recipes}, {"portions", c.portions},
+            {"person", c.person}};
 }
 
 void run_restore_of(const Args &a, const std::string &path)
@@ -711,6 +755,17 @@ void run_restore_of(const Args &a, const std::string &path)
         added.diary++;
     }
     keep_numbers_given(personal, rows.given);
+    if (rows.has_person) {
+        Person had;
+        if (!read_person(personal, had)) {
+            write_person(personal, rows.person);
+            added.person++;
+        } else if (same_person(had, rows.person)) {
+            there.person++;
+        } else {
+            taken(reader, "/person", "this database has another person");
+        }
+    }
 
     if (a.format == FORMAT_JSON)
         write_json({{"added", counts_json(added)}, {"already_there", counts_json(there)}});

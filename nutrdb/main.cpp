@@ -111,6 +111,19 @@ const Command commands[] = {
      "Reads an export into the database: all of it into one without rows of\n"
      "yours, as it was; into one with rows, those it lacks, keeping their\n"
      "numbers.  A row whose number names another here refuses the whole file.\n"},
+    {"me", run_me,
+     "me [--sex female|male] [--age YEARS | --born DATE] [--weight KG] [--height CM]\n"
+     "          [--activity sedentary|low|active|very] [--pregnant 1|2|3] [--lactating 1|2]",
+     "Keeps who you are in the personal store, for the targets the reports use:\n"
+     "the Dietary Reference Intakes of your life stage (RDA, else AI) with\n"
+     "their upper limits, your energy from the estimated energy requirement\n"
+     "(it needs sex, age, weight, height and activity) and the acceptable\n"
+     "shares of energy.  What you do not give stays as it was; --pregnant\n"
+     "takes the trimester, --lactating 1 or 2 the first or second six months\n"
+     "(0 ends either).  --age may be a fraction (0.5 for six months); an age\n"
+     "grows from the day it is given.  Without options, shows the person and\n"
+     "every target with its source.  Reports use these targets unless\n"
+     "--profile names a profile.  --format table|csv|json.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
@@ -213,6 +226,7 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                 }
             } else if (option_value(command, args, i, name, value)) {
                 known = true;
+                parsed.values[name] = value;
                 if (name == "format") {
                     if (!parse_format(value, parsed.format))
                         usage_error(command, "unknown format \"" + value + "\"; use table, csv or json");
@@ -285,6 +299,16 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
     if (name == "log" || name == "food" || name == "recipe") {
         std::string action = first_word(args);
         return action != "add" && action != "remove" && action != "edit" && action != "copy";
+    }
+    // me changes the person when an option other than --format is given.
+    if (name == "me") {
+        for (size_t i = 0; i < args.size(); i++) {
+            if (args[i] == "--format")
+                i++;
+            else if (args[i].compare(0, 9, "--format=") != 0)
+                return false;
+        }
+        return true;
     }
     return name == "find" || name == "show" || name == "profiles";
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "personal.h"
 #include "store.h"
 
 struct Goal {
@@ -43,12 +44,29 @@ extern const char DEFAULT_PROFILE[];
 // beside a profile's daily amounts.
 extern const char UPPER_LIMITS_PROFILE[];
 
-// The goals of a report: the profile named (profile not empty), else the
-// person's targets where a person is set, else the default profile.  A
-// profile's goals have the upper limits of adults 19-50 beside them.
-Goals report_goals(Store &store, const std::string &profile);
+// The goals of a report on a date (YYYY-MM-DD): the profile named
+// (profile not empty), else the person's targets where a person is set
+// whose life stage is known, else the default profile.  A profile's goals
+// have the upper limits of adults 19-50 beside them.
+Goals report_goals(Store &store, const std::string &profile, const std::string &date);
 // A profile's daily amounts, with those upper limits.
 Goals profile_goals(Store &store, const foodstore::Profile &profile);
+
+// The person: why what they said of themselves is outside the tables
+// ("" when it is not), as nutrdb me and restore check it.
+std::string person_fault(const foodstore::Person &person, const std::string &today);
+// Their age in completed months on a date, -1 when not given.
+int person_age_months(const foodstore::Person &person, const std::string &date);
+
+// The person's targets on a date: their life stage's, with the energy
+// where weight, height and activity are known (the equations that need
+// them), and the acceptable shares of energy.  False, with what is
+// missing in why, when the life stage cannot be told (no sex or age), or
+// the store has no life-stage targets (one made by an older import).
+bool person_goals(Store &store, const foodstore::Person &person, const std::string &date, Goals &goals,
+                  std::string &why);
+// The energy requirement alone; false with why where a figure is missing.
+bool person_energy(const foodstore::Person &person, const std::string &date, double &kcal, std::string &why);
 
 // The profile's name for a document's "profile" (null for the person's
 // targets), and the words a report's heading names the goals with.

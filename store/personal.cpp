@@ -56,6 +56,13 @@ const char retention_schema[] =
     " number INTEGER, code TEXT NOT NULL, fraction REAL NOT NULL);"
     "CREATE INDEX IF NOT EXISTS recipe_retention_by_recipe ON recipe_retention(recipe);";
 
+// Version 5 adds the person, one row.
+const char person_schema[] =
+    "CREATE TABLE IF NOT EXISTS person(id INTEGER PRIMARY KEY CHECK (id = 1),"
+    " sex TEXT NOT NULL, born TEXT NOT NULL, age_years REAL, age_on TEXT NOT NULL,"
+    " weight_kg REAL, height_cm REAL, activity TEXT NOT NULL, pregnant INTEGER NOT NULL,"
+    " lactating INTEGER NOT NULL);";
+
 // Whether the statement, its values bound, gives a row; it is left reset.
 bool gives_row(Statement &s)
 {
@@ -191,6 +198,8 @@ void begin_personal_change(PersonalStore &store, const std::string &dir, Referen
             execute(store.c, recipes_schema);
         if (version < 4)
             execute(store.c, retention_schema);
+        if (version < 5)
+            execute(store.c, person_schema);
         char sql[64];
         snprintf(sql, sizeof sql, "PRAGMA user_version = %d", PERSONAL_SCHEMA_VERSION);
         execute(store.c, sql);
@@ -774,6 +783,7 @@ PersonalRows every_personal_row(PersonalStore &store, ReferenceStore &reference)
         while (s.step())
             rows.portions.push_back({s.text(0), s.text(1), {s.null(2) ? 0.0 : s.real(2), s.text(3), s.real(4)}});
     }
+    rows.has_person = read_person(store, rows.person);
     return rows;
 }
 
@@ -808,6 +818,55 @@ void keep_numbers_given(PersonalStore &store, const NumbersGiven &given)
             insert.run();
         }
     }
+}
+
+bool read_person(PersonalStore &store, Person &person)
+{
+    if (!made_at(store, 5))
+        return false;
+    Statement &s = prepared(store.c,
+        "SELECT sex, born, age_years, age_on, weight_kg, height_cm, activity, pregnant,"
+        " lactating FROM person WHERE id = 1");
+    if (!s.step())
+        return false;
+    person.sex = s.text(0);
+    person.born = s.text(1);
+    person.age_years = s.null(2) ? -1 : s.real(2);
+    person.age_on = s.text(3);
+    person.weight_kg = s.null(4) ? 0 : s.real(4);
+    person.height_cm = s.null(5) ? 0 : s.real(5);
+    person.activity = s.text(6);
+    person.pregnant = static_cast<int>(s.integer(7));
+    person.lactating = static_cast<int>(s.integer(8));
+    s.reset();
+    return true;
+}
+
+void write_person(PersonalStore &store, const Person &p)
+{
+    assert(store.writing);
+    Statement &s = prepared(store.c,
+        "INSERT OR REPLACE INTO person(id, sex, born, age_years, age_on, weight_kg, height_cm,"
+        " activity, pregnant, lactating) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    s.bind(1, p.sex);
+    s.bind(2, p.born);
+    if (p.age_years >= 0)
+        s.bind(3, p.age_years);
+    else
+        s.bind_null(3);
+    s.bind(4, p.age_on);
+    if (p.weight_kg > 0)
+        s.bind(5, p.weight_kg);
+    else
+        s.bind_null(5);
+    if (p.height_cm > 0)
+        s.bind(6, p.height_cm);
+    else
+        s.bind_null(6);
+    s.bind(7, p.activity);
+    s.bind(8, static_cast<long>(p.pregnant));
+    s.bind(9, static_cast<long>(p.lactating));
+    s.run();
 }
 
 }  // namespace foodstore

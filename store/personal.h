@@ -16,7 +16,7 @@
 
 namespace foodstore {
 
-constexpr int PERSONAL_SCHEMA_VERSION = 4;
+constexpr int PERSONAL_SCHEMA_VERSION = 5;
 
 // The source of the person's own foods, as diary rows name it beside the
 // reference store's sources ("usda-sr", "ifct2017").
@@ -180,6 +180,24 @@ void remove_recipe(PersonalStore &store, long id);
 // The recipes that have a food among their ingredients.
 long recipes_using(PersonalStore &store, const std::string &source, const std::string &key);
 
+// The person whose targets reports use (version 5): what they said of
+// themselves, each part unknown until said.  An age is kept with the
+// date it was given, so that it grows with the diary's dates.
+struct Person {
+    std::string sex;            // "female", "male", "" unknown
+    std::string born;           // YYYY-MM-DD, "" when not given
+    double age_years = -1;      // the age given, -1 when not
+    std::string age_on;         // the date it was given on
+    double weight_kg = 0;       // 0 unknown
+    double height_cm = 0;
+    std::string activity;       // "sedentary", "low", "active", "very", "" unknown
+    int pregnant = 0;           // trimester, 0 for none
+    int lactating = 0;          // 1 first six months, 2 second, 0 for none
+};
+// False when no person has been set (or the store is older).
+bool read_person(PersonalStore &store, Person &person);
+void write_person(PersonalStore &store, const Person &person);
+
 // Export and restore: every row of the person's as the store keeps it,
 // and the rows written back with the numbers they had.
 
@@ -204,6 +222,8 @@ struct PersonalRows {
     std::vector<std::pair<OwnFood, std::vector<OwnAmount>>> own_foods;
     std::vector<OwnPortion> portions;                    // in the order they were added
     std::vector<std::pair<Recipe, std::vector<Ingredient>>> recipes;
+    bool has_person = false;
+    Person person;
 };
 
 // Every row: the personal store's, or where it has not been made yet the

@@ -234,7 +234,7 @@ TEST(NutrdbOwnFoods, AStoreOfVersionOneIsMadeVersionTwo)
     sqlite3_close(c);
     EXPECT_EQ(db.ok_json({"find", "egg", "whole", "raw", "fresh"})["count"], 5);
     ASSERT_EQ(db.nutrdb({"food", "add", "Egg, whole, raw, fresh, mine", "protein=13g"}).code, 0);
-    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "4");
+    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "5");
     EXPECT_EQ(e2e::store_rows(db.personal(), "SELECT food_key, grams FROM diary"),
               std::vector<std::string>{"01123|50.0"});
 }

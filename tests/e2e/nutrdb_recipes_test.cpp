@@ -521,7 +521,7 @@ TEST(NutrdbRecipes, AStoreOfVersionThreeTakesRetentionIn)
     EXPECT_NEAR(amount(db.ok_json({"show", "raw broccoli"}), "VITC"), 89.2, 1e-9);
     db.dir.write("keep.csv", kept_table);
     ASSERT_EQ(db.add("Broccoli and egg", "pot.txt", broccoli_egg).code, 0);
-    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "4");
+    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "5");
     EXPECT_NEAR(amount(db.ok_json({"show", "recipe:2", "1 serving"}), "VITC"), 44.6, 1e-9);
     EXPECT_NEAR(amount(db.ok_json({"show", "raw broccoli"}), "VITC"), 89.2, 1e-9);
 }
@@ -543,7 +543,7 @@ TEST(NutrdbRecipes, AStoreOfVersionTwoIsMadeCurrent)
     // Read as it is: no recipes yet.
     EXPECT_EQ(db.ok_json({"recipe", "list"})["recipes"].size(), 0u);
     ASSERT_EQ(db.add("Bar pudding", "p.txt", "own:1 | 50 g\nservings: 1\n").code, 0);
-    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "4");
+    EXPECT_EQ(e2e::store_value(db.personal(), "PRAGMA user_version"), "5");
     EXPECT_NEAR(amount(db.ok_json({"show", "bar pudding"}), "PROCNT"), 4.0, 1e-9);
     // The own food stays while the recipe uses it.
     e2e::Run kept = db.nutrdb({"food", "remove", "own:1"});
