@@ -261,7 +261,9 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
         Table t;
         t.columns = {{"date", false, false},   {"entries", false, false}, {"number", false, false},
                      {"code", false, false},   {"nutrient", false, false}, {"unit", false, false},
-                     {"amount", false, false}, {"missing_entries", false, false}};
+                     {"amount", false, false}, {"missing_entries", false, false},
+                     {"daily_amount", false, false}, {"upper_limit", false, false},
+                     {"over_upper_limit", false, false}};
         for (const Day &day : days) {
             Report r = make_report(nutrients, day.totals, goals);
             for (const NutrientLine &l : r.lines)
@@ -270,7 +272,10 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
                                       l.nutrient.number ? std::to_string(l.nutrient.number) : "",
                                       l.nutrient.code, l.nutrient.name, l.nutrient.unit,
                                       l.present ? csv_number(l.amount) : "",
-                                      std::to_string(l.missing)});
+                                      std::to_string(l.missing),
+                                      l.goal.has_target ? csv_number(l.goal.target) : "",
+                                      l.goal.has_upper ? csv_number(l.goal.upper) : "",
+                                      l.over_upper ? "1" : "0"});
         }
         write_csv(t);
         return;

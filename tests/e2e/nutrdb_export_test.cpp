@@ -41,9 +41,12 @@ struct Database {
 
 // A diary with a removed entry and meals, own foods with portions, a
 // portion of a reference food, a recipe of an own food with a cooked
-// weight and a retention table and one of that recipe without.
+// weight and a retention table and one of that recipe without, and the
+// person.
 void fill(const Database &db)
 {
+    db.ok({"me", "--sex", "female", "--born", "1990-04-02", "--weight", "62.5", "--height", "168",
+           "--activity", "active"});
     db.ok({"food", "add", "Granola bar", "--per", "1 bar=40g", "protein=4g", "energy=180kcal"});
     db.ok({"food", "add", "Oat drink", "fat=1.5g", "--portion", "glass=250g"});
     db.ok({"log", "add", "--date", "2024-03-01", "--meal", "breakfast", "usda:01123", "2", "large"});
