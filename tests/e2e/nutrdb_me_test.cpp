@@ -83,8 +83,8 @@ const Person people[] = {
       {"ZN", 5, "RDA", 12, false},
       {"NA", 1000, "AI", 1500, false},
       {"PROCNT", 19, "RDA", NAN, false}}},
-    // Infants 4-6 months: 89 x 7.5 - 100 + 56
-    {{"--age", "0.5", "--weight", "7.5", "--height", "66", "--activity", "sedentary", "--sex", "female"},
+    // Infants 4-6 months (0.4 years is 4 completed months): 89 x 7.5 - 100 + 56
+    {{"--age", "0.4", "--weight", "7.5", "--height", "66", "--activity", "sedentary", "--sex", "female"},
      "infants 0-6 months",
      89 * 7.5 - 100 + 56,
      {{"CA", 200, "AI", 1000, false}, {"FE", 0.27, "AI", 40, false}, {"VITC", 40, "AI", NAN, false},
