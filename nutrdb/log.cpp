@@ -224,6 +224,26 @@ std::string entry_line(EntryFoods &foods, const DiaryEntry &e)
            shown(foods.name(e)) + grams;
 }
 
+void period_of(const Args &a, const std::string &command, struct tm &from, struct tm &to)
+{
+    bool range = !a.from.empty() || !a.to.empty();
+    if (range && (a.from.empty() || a.to.empty()))
+        usage_error(command, "--from and --to go together");
+    if (range && (a.week || !a.date.empty()))
+        usage_error(command, "--from and --to take the place of --date and --week");
+    if (range) {
+        from = parse_date(a.from, command);
+        to = parse_date(a.to, command);
+    } else {
+        to = parse_date(a.date, command);
+        from = a.week ? plus_days(to, -6) : to;
+    }
+    if (date_text(from) > date_text(to))
+        usage_error(command, "--from " + date_text(from) + " comes after --to " + date_text(to));
+    if (date_text(plus_days(from, MAX_DAYS)) <= date_text(to))
+        usage_error(command, "a listing covers at most " + std::to_string(MAX_DAYS) + " days");
+}
+
 }  // namespace diary
 
 using namespace diary;
@@ -238,24 +258,10 @@ void list(const Args &a)
     if (a.meal_given)
         usage_error("log", "--meal goes with log add, edit and copy");
     bool range = !a.from.empty() || !a.to.empty();
-    if (range && (a.from.empty() || a.to.empty()))
-        usage_error("log", "--from and --to go together");
-    if (range && (a.week || !a.date.empty()))
-        usage_error("log", "--from and --to take the place of --date and --week");
     if (!a.nutrients.empty() && (range || a.week || a.format != FORMAT_CSV))
         usage_error("log", "--nutrients goes with the CSV of one day");
     struct tm from, to;
-    if (range) {
-        from = parse_date(a.from);
-        to = parse_date(a.to);
-    } else {
-        to = parse_date(a.date);
-        from = a.week ? plus_days(to, -6) : to;
-    }
-    if (date_text(from) > date_text(to))
-        usage_error("log", "--from " + date_text(from) + " comes after --to " + date_text(to));
-    if (date_text(plus_days(from, MAX_DAYS)) <= date_text(to))
-        usage_error("log", "a listing covers at most " + std::to_string(MAX_DAYS) + " days");
+    period_of(a, "log", from, to);
     Store store;
     open_store(store, database_dir());
     open_diary(store);

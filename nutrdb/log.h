@@ -23,6 +23,10 @@ struct tm plus_days(struct tm t, int days);
 // YYYY-MM-DD of a real day, today or yesterday; anything else is a usage
 // error.  Empty stands for an option left out: today.
 struct tm parse_date(const std::string &text, const std::string &command = "log");
+// The days --date, --week or --from and --to give (one day, today, when
+// none is given); a bad one is command's usage error.
+void period_of(const Args &a, const std::string &command, struct tm &from, struct tm &to);
+
 // An entry's number as the listings give it; anything else is a usage
 // error.
 long entry_number(const std::string &text);
