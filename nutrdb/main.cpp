@@ -123,8 +123,8 @@ const Command commands[] = {
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
      "Makes the database again from a source directory (USDA SR tables or IFCT\n"
-     "2017's compositions.csv) and indexes it.  The diary and the other files of\n"
-     "yours in the database directory are kept as they are.\n"},
+     "2017's compositions.csv and columns.csv) and indexes it.  The diary and the\n"
+     "other files of yours in the database directory are kept as they are.\n"},
 };
 
 const Command *find_command(const std::string &name)
