@@ -367,7 +367,6 @@ static void read_header(CsvReader &csv, Columns &cols)
 // double nearest 2.01 mg, where 0.00201 * 1000 in binary is not.
 bool read_decimal(const char *text, Decimal *figure)
 {
-    constexpr long long MOST = LLONG_MAX / 10;
     const char *p = text;
     long long digits = 0;
     int exponent = 0;
@@ -380,9 +379,10 @@ bool read_decimal(const char *text, Decimal *figure)
         if (*p < '0' || *p > '9')
             break;
         any = true;
-        if (digits > MOST)
+        int digit = *p - '0';
+        if (digits > (LLONG_MAX - digit) / 10)
             return false;
-        digits = digits * 10 + (*p - '0');
+        digits = digits * 10 + digit;
         if (point)
             exponent--;
     }
@@ -402,7 +402,8 @@ bool read_decimal(const char *text, Decimal *figure)
                 return false;
         exponent += negative ? -power : power;
     }
-    if (*p != '\0')
+    // Nor is a figure the nearest double of which is 0 or infinite.
+    if (*p != '\0' || (digits != 0 && (exponent < -120 || exponent > 120)))
         return false;
     *figure = {digits, exponent};
     return true;

@@ -202,6 +202,8 @@ TEST(NutrimportIfct, FiguresScaledExactly)
         {"5.", 3, "5000"},
         {"000.0001230", 3, "0.123"},
         {"123456789012345678", 0, "123456789012345678"},
+        {"9223372036854775807", 0, "9223372036854775807"},  // the most digits a long long holds
+        {"0.0", 3, "0"},
     };
     for (const Case &c : cases) {
         Decimal d;
@@ -210,10 +212,12 @@ TEST(NutrimportIfct, FiguresScaledExactly)
     }
     EXPECT_NE(strtod("0.00201", nullptr) * 1e3, strtod("2.01", nullptr));
 
-    for (const char *bad : {"", "-1", "+1", " 1", "1 ", "1,5", ".", "1.2.3", "1e", "1e+", "e5",
-                            "1e100", "inf", "nan", "0x1p3", "1234567890123456789012"}) {
+    const std::string bad[] = {"", "-1", "+1", " 1", "1 ", "1,5", ".", "1.2.3", "1e", "1e+", "e5",
+                               "1e100", "inf", "nan", "0x1p3", "1234567890123456789012",
+                               "9223372036854775808", "0." + std::string(130, '0') + "1"};
+    for (const std::string &text : bad) {
         Decimal d;
-        EXPECT_FALSE(read_decimal(bad, &d)) << bad;
+        EXPECT_FALSE(read_decimal(text.c_str(), &d)) << text;
     }
 }
 
