@@ -201,7 +201,8 @@ TEST(DietaryReferenceStore, FiguresOfThePublishedTables)
     OpenStore s(USDA_DB);
     std::set<std::string> groups;
     for (const Figure &f : FIGURES) {
-        const Intake *i = find_intake(s.intakes(f.group), f.code, f.kind);
+        std::vector<Intake> list = s.intakes(f.group);
+        const Intake *i = find_intake(list, f.code, f.kind);
         ASSERT_NE(i, nullptr) << f.group << " " << f.code << " " << f.kind;
         EXPECT_NEAR(in_grams(i->amount, i->unit), in_grams(f.amount, f.unit),
                     in_grams(f.amount, f.unit) * 1e-12)
