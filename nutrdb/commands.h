@@ -47,6 +47,8 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
 [[noreturn]] void usage_error(const std::string &command, const std::string &message);
 
 void run_init(const std::vector<std::string> &args);
+void run_use(const std::vector<std::string> &args);
+void run_where(const std::vector<std::string> &args);
 void run_program(const std::vector<std::string> &args);
 void run_import(const std::vector<std::string> &args);
 void run_find(const std::vector<std::string> &args);

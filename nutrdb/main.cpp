@@ -30,6 +30,14 @@ const Command commands[] = {
      "Copies a bundled database (USDA SR, the default, or IFCT 2017) to DIR\n"
      "(default: $NUTRDB, else ~/.nutrscan), indexes it and remembers it for the\n"
      "later commands.  Refused when DIR holds any file of a database.\n"},
+    {"use", run_use, "use DIR",
+     "Remembers DIR, which must hold a database, as the one the later commands\n"
+     "work in, in place of the one init or use remembered before.  NUTRDB, when\n"
+     "set, still comes first.\n"},
+    {"where", run_where, "where [--format table|csv|json]",
+     "Tells the database directory the commands work in and why: NUTRDB names\n"
+     "it, it is remembered (by init or use, in the file named), or it is the\n"
+     "default ~/.nutrscan; and the source its store was made from.\n"},
     {"run", run_program, "run PROGRAM [ARGUMENT ...]",
      "Runs PROGRAM (nutrscan, tabulix, nutrimport or any command on PATH) in the\n"
      "database directory with the arguments as they are.\n"},
@@ -135,8 +143,8 @@ const Command commands[] = {
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
      "Makes the database again from a source directory (USDA SR tables or IFCT\n"
-     "2017's compositions.csv) and indexes it.  The diary and the other files of\n"
-     "yours in the database directory are kept as they are.\n"},
+     "2017's compositions.csv and columns.csv) and indexes it.  The diary and the\n"
+     "other files of yours in the database directory are kept as they are.\n"},
 };
 
 const Command *find_command(const std::string &name)
@@ -163,8 +171,9 @@ void command_help(const std::string &name)
     const Command *c = find_command(name);
     if (!c) {
         print_overview(stdout);
-        fputs("\nThe database is $NUTRDB, else the one nutrdb init remembered, else\n"
-              "~/.nutrscan.  nutrdb COMMAND --help tells more of a command.\n",
+        fputs("\nThe database is $NUTRDB, else the one nutrdb init or use remembered,\n"
+              "else ~/.nutrscan: nutrdb where tells which.  nutrdb COMMAND --help tells\n"
+              "more of a command.\n",
               stdout);
     } else {
         printf("usage: nutrdb %s\n\n%s", c->synopsis, c->help.c_str());
@@ -307,9 +316,9 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
         std::string action = first_word(args);
         return action != "add" && action != "remove" && action != "edit" && action != "copy";
     }
-    // me changes the person when an option other than --format is given.
     if (name == "gaps")
         return true;
+    // me changes the person when an option other than --format is given.
     if (name == "me") {
         for (size_t i = 0; i < args.size(); i++) {
             if (args[i] == "--format")
@@ -319,7 +328,7 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
         }
         return true;
     }
-    return name == "find" || name == "show" || name == "profiles";
+    return name == "find" || name == "show" || name == "profiles" || name == "where";
 }
 
 int main(int argc, char **argv)

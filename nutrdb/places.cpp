@@ -105,12 +105,20 @@ std::string default_database_dir()
     return home_dir() + "/.nutrscan";
 }
 
-std::string database_dir()
+DatabasePlace database_place()
 {
     const char *db = getenv("NUTRDB");
-    std::string dir = db && *db ? std::string(db) : remembered_database();
-    if (dir.empty())
-        dir = home_dir() + "/.nutrscan";
+    if (db && *db)
+        return {db, FROM_NUTRDB};
+    std::string dir = remembered_database();
+    if (!dir.empty())
+        return {dir, REMEMBERED};
+    return {home_dir() + "/.nutrscan", DEFAULT_DIR};
+}
+
+std::string database_dir()
+{
+    std::string dir = database_place().dir;
     if (!is_dir(dir))
         fail(EXIT_FILE, "no database in %s; make one with: nutrdb init\n", dir.c_str());
     return dir;
@@ -123,7 +131,7 @@ std::string config_file()
     return base + "/nutrdb/database";
 }
 
-void remember_database(const std::string &dir)
+void remember_database(const std::string &dir, const std::function<void()> &confirm)
 {
     std::string name = config_file();
     make_dirs(name.substr(0, name.rfind('/')));
@@ -135,6 +143,8 @@ void remember_database(const std::string &dir)
         abandon_replacement(r);
         fail(EXIT_FILE, "can't write %s: %s\n", name.c_str(), error_text(err));
     }
+    if (confirm)
+        confirm();
     if (!commit_replacement(r))
         fail(EXIT_FILE, "can't write %s: %s\n", name.c_str(), error_text(errno));
 }

@@ -4,9 +4,20 @@
 #ifndef NUTRDB_PLACES_H
 #define NUTRDB_PLACES_H
 
+#include <functional>
 #include <string>
 
-// The database directory; where it came from is for messages.
+// Why the database directory is the one it is: NUTRDB names it, the
+// config file remembers it (init or use wrote it there), or nothing does
+// and it is ~/.nutrscan.
+enum DatabaseReason { FROM_NUTRDB, REMEMBERED, DEFAULT_DIR };
+struct DatabasePlace {
+    std::string dir;
+    DatabaseReason reason;
+};
+// The database directory and why, whether it is there or not.
+DatabasePlace database_place();
+// The database directory; none there ends the run.
 std::string database_dir();
 // The directory init makes a database in when none is named: NUTRDB, else
 // ~/.nutrscan.
@@ -15,8 +26,10 @@ std::string default_database_dir();
 // or ~/.config/nutrdb/database.
 std::string config_file();
 // Writes dir into the config file, replacing it whole; ends the run on
-// failure.
-void remember_database(const std::string &dir);
+// failure.  confirm, where given, is called once the new file is written
+// and before it takes the old one's place, so that the change stands only
+// once it is told: a confirm that ends the run leaves the old file.
+void remember_database(const std::string &dir, const std::function<void()> &confirm = nullptr);
 
 // The shared data (db/, db-ifct/, rda/): NUTRDB_DATA, else the first
 // place of fooddb's shared_data_dir (the sources' data/ for a program run

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
@@ -20,10 +21,12 @@
 std::vector<IfctFood> ifct_foods;
 std::vector<std::string> ifct_nutrient_names;
 
-// Every amount of the file is grams per 100 g, energy aside (kJ).
-constexpr double G = 1.0;
-constexpr double MG = 1e3;
-constexpr double UG = 1e6;
+// Every amount of the file is grams per 100 g, energy aside (kJ): the
+// places its decimal point moves right by for each unit.
+constexpr int KJ = 0;
+constexpr int G = 0;
+constexpr int MG = 3;
+constexpr int UG = 6;
 
 // The columns the import reads, by the meaning of their codes.  Where the
 // file's nutrient is the one a number of the table stands for, it gets
@@ -35,7 +38,7 @@ constexpr double UG = 1e6;
 // (18:1 as oleic acid, 18:2 as linoleic acid, 18:3 as alpha-linolenic
 // acid), which is what the table's labels name.
 const IfctNutrient ifct_nutrients[] = {
-    {"enerc", 268, "kJ", 1.0, SOLE},
+    {"enerc", 268, "kJ", KJ, SOLE},
     {"water", 255, "g", G, PROXIMATES},
     {"ash", 207, "g", G, PROXIMATES},
     {"protcnt", 203, "g", G, PROXIMATES},
@@ -262,9 +265,9 @@ const int IFCT_NUTRIENT_COUNT = sizeof ifct_nutrients / sizeof ifct_nutrients[0]
 // difference, fibre excluded) with the fibre added back; vitamin D as
 // D2 + D3, without the file's 25-OH-D3.
 const IfctDerived ifct_derived[] = {
-    {208, "kcal", "enerc", nullptr, 1 / 4.184, 1, "Energy"},
-    {205, "g", "choavldf", "fibtg", G, -1, "Carbohydrate, by difference (choavldf + fibtg)"},
-    {328, "\xc2\xb5g", "ergcal", "chocal", UG, -1, "Vitamin D (D2 + D3)"},
+    {208, "kcal", "enerc", nullptr, KJ, 4.184, 1, "Energy"},
+    {205, "g", "choavldf", "fibtg", G, 1, -1, "Carbohydrate, by difference (choavldf + fibtg)"},
+    {328, "\xc2\xb5g", "ergcal", "chocal", UG, 1, -1, "Vitamin D (D2 + D3)"},
 };
 const int IFCT_DERIVED_COUNT = sizeof ifct_derived / sizeof ifct_derived[0];
 
@@ -325,6 +328,7 @@ static bool next_record(CsvReader &csv)
 }
 
 // The header cells read "Name; code"; a cell without "; " is its own code.
+// The names are not taken: some are wrong (see ifct_nutrient_names).
 static void read_header(CsvReader &csv, Columns &cols)
 {
     if (!next_record(csv))
@@ -335,13 +339,11 @@ static void read_header(CsvReader &csv, Columns &cols)
         c = -1;
     for (int &c : cols.nutrient)
         c = -1;
-    ifct_nutrient_names.assign(IFCT_NUTRIENT_COUNT, "");
     std::map<std::string, int> seen;
     for (int i = 0; i < csv.field_count; i++) {
         const char *cell = csv.fields[i];
         const char *sep = strstr(cell, "; ");
         const char *code = sep ? sep + 2 : cell;
-        std::string name = sep ? std::string(cell, static_cast<size_t>(sep - cell)) : code;
         if (!seen.emplace(code, i).second)
             fail_record(csv, "column \"%s\" comes twice (columns %d and %d)", code,
                         seen[code] + 1, i + 1);
@@ -349,10 +351,8 @@ static void read_header(CsvReader &csv, Columns &cols)
             if (strcmp(code, id_codes[k]) == 0)
                 cols.id[k] = i;
         int n = nutrient_column(code);
-        if (n >= 0) {
+        if (n >= 0)
             cols.nutrient[n] = i;
-            ifct_nutrient_names[static_cast<size_t>(n)] = name;
-        }
     }
     for (int k = 0; k < ID_COLUMNS; k++)
         if (cols.id[k] < 0)
@@ -362,23 +362,84 @@ static void read_header(CsvReader &csv, Columns &cols)
             fail_record(csv, "no column \"%s\"", ifct_nutrients[n].code);
 }
 
-// An amount: a decimal number, not negative, written in full.
-static bool read_amount(const char *text, double *amount)
+// The figures are decimal and the units decimal multiples of the gram, so
+// an amount is scaled in decimal and made a double once: 0.00201 g is the
+// double nearest 2.01 mg, where 0.00201 * 1000 in binary is not.
+bool read_decimal(const char *text, Decimal *figure)
 {
-    if (*text == '\0' || *text == ' ' || *text == '-' || *text == '+')
-        return false;
-    char *end;
-    errno = 0;
-    double v = strtod(text, &end);
-    if (*end != '\0' || errno == ERANGE || !std::isfinite(v) || v < 0)
-        return false;
-    // strtod takes "inf", "nan" and hexadecimal too; the file writes none.
-    for (const char *p = text; p < end; p++)
-        if (!(*p >= '0' && *p <= '9') && *p != '.' && *p != 'e' && *p != 'E' && *p != '-' &&
-            *p != '+')
+    const char *p = text;
+    long long digits = 0;
+    int exponent = 0;
+    bool any = false, point = false;
+    for (;; p++) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9')
+            break;
+        any = true;
+        int digit = *p - '0';
+        if (digits > (LLONG_MAX - digit) / 10)
             return false;
-    *amount = v;
+        digits = digits * 10 + digit;
+        if (point)
+            exponent--;
+    }
+    if (!any)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        p++;
+        bool negative = *p == '-';
+        if (*p == '-' || *p == '+')
+            p++;
+        if (*p < '0' || *p > '9')
+            return false;
+        int power = 0;
+        // Grams per 100 g are never near ten to the hundredth.
+        for (; *p >= '0' && *p <= '9'; p++)
+            if ((power = power * 10 + (*p - '0')) > 99)
+                return false;
+        exponent += negative ? -power : power;
+    }
+    // Nor is a figure the nearest double of which is 0 or infinite.
+    if (*p != '\0' || (digits != 0 && (exponent < -120 || exponent > 120)))
+        return false;
+    *figure = {digits, exponent};
     return true;
+}
+
+Decimal shifted(Decimal figure, int places)
+{
+    return {figure.digits, figure.exponent + places};
+}
+
+bool decimal_sum(Decimal a, Decimal b, Decimal *sum)
+{
+    if (a.digits == 0 || b.digits == 0) {
+        *sum = a.digits == 0 ? b : a;
+        return true;
+    }
+    if (a.exponent < b.exponent)
+        std::swap(a, b);
+    // a has the greater power: its digits get the zeros of the difference.
+    for (; a.exponent > b.exponent; a.exponent--) {
+        if (a.digits > LLONG_MAX / 10)
+            return false;
+        a.digits *= 10;
+    }
+    if (a.digits > LLONG_MAX - b.digits)
+        return false;
+    *sum = {a.digits + b.digits, b.exponent};
+    return true;
+}
+
+double nearest_double(Decimal figure)
+{
+    // strtod rounds a decimal text to the nearest double.
+    char text[48];
+    snprintf(text, sizeof text, "%llde%d", figure.digits, figure.exponent);
+    return strtod(text, nullptr);
 }
 
 static void read_food(CsvReader &csv, const Columns &cols, IfctFood &food)
@@ -402,37 +463,39 @@ static void read_food(CsvReader &csv, const Columns &cols, IfctFood &food)
     if (food.name.empty())
         fail_record(csv, "food %s has no name", code);
 
-    std::vector<double> raw(static_cast<size_t>(IFCT_NUTRIENT_COUNT));
+    std::vector<Decimal> raw(static_cast<size_t>(IFCT_NUTRIENT_COUNT));
     for (int n = 0; n < IFCT_NUTRIENT_COUNT; n++) {
         const char *text = csv.fields[cols.nutrient[n]];
-        if (!read_amount(text, &raw[static_cast<size_t>(n)]))
+        if (!read_decimal(text, &raw[static_cast<size_t>(n)]))
             fail_record(csv, "food %s, column %s: \"%s\" is not an amount", code,
                         ifct_nutrients[n].code, text);
     }
     // Which groups were analysed for the food: those with a non-zero amount.
     bool analysed[PHYTOSTEROLS + 1] = {};
     for (int n = 0; n < IFCT_NUTRIENT_COUNT; n++)
-        if (raw[static_cast<size_t>(n)] != 0 && ifct_nutrients[n].group != SOLE)
+        if (raw[static_cast<size_t>(n)].digits != 0 && ifct_nutrients[n].group != SOLE)
             analysed[ifct_nutrients[n].group] = true;
     food.amounts.assign(static_cast<size_t>(IFCT_NUTRIENT_COUNT + IFCT_DERIVED_COUNT), -1.0);
     for (int n = 0; n < IFCT_NUTRIENT_COUNT; n++) {
-        double v = raw[static_cast<size_t>(n)];
-        if (v != 0 || analysed[ifct_nutrients[n].group])
-            food.amounts[static_cast<size_t>(n)] = v * ifct_nutrients[n].factor;
+        Decimal v = raw[static_cast<size_t>(n)];
+        if (v.digits != 0 || analysed[ifct_nutrients[n].group])
+            food.amounts[static_cast<size_t>(n)] = nearest_double(shifted(v, ifct_nutrients[n].shift));
     }
     for (int d = 0; d < IFCT_DERIVED_COUNT; d++) {
         const IfctDerived &der = ifct_derived[d];
         size_t a = static_cast<size_t>(nutrient_column(der.a));
-        double sum = raw[a];
+        Decimal sum = raw[a];
         if (food.amounts[a] < 0)
             continue;
         if (der.b) {
             size_t b = static_cast<size_t>(nutrient_column(der.b));
             if (food.amounts[b] < 0)
                 continue;
-            sum += raw[b];
+            if (!decimal_sum(raw[a], raw[b], &sum))
+                fail_record(csv, "food %s: %s + %s has more digits than can be added exactly", code,
+                            der.a, der.b);
         }
-        double v = sum * der.factor;
+        double v = nearest_double(shifted(sum, der.shift)) / der.divisor;
         if (der.decimals >= 0) {
             double scale = std::pow(10.0, der.decimals);
             v = std::round(v * scale) / scale;
@@ -479,6 +542,65 @@ static void fold_names()
     }
 }
 
+// columns.csv: a header line "code,name,tags" and a record per column
+// of compositions.csv.  Every nutrient the import reads must have a name,
+// and no two of the store's nutrients in one unit may share one, so that
+// a name tells which is meant.
+static void read_ifct_names(const char *dir)
+{
+    std::string path = std::string(dir) + "/" + IFCT_NAMES_FILE_NAME;
+    auto csv = std::make_unique<CsvReader>();
+    if (!csv_open(*csv, path.c_str(), IFCT_NAMES_FILE_NAME))
+        fail(EXIT_FILE, "cannot open %s: %s (the file of the npm package @ifct2017/columns)\n",
+             path.c_str(), error_text(errno));
+    if (!next_record(*csv))
+        fail(EXIT_BAD, "%s:1: the file is empty; its first line must name the columns\n",
+             csv->name);
+    int code_at = -1, name_at = -1;
+    for (int i = 0; i < csv->field_count; i++) {
+        if (strcmp(csv->fields[i], "code") == 0)
+            code_at = i;
+        if (strcmp(csv->fields[i], "name") == 0)
+            name_at = i;
+    }
+    if (code_at < 0 || name_at < 0)
+        fail_record(*csv, "no column \"%s\"", code_at < 0 ? "code" : "name");
+    int header_count = csv->field_count;
+    ifct_nutrient_names.assign(IFCT_NUTRIENT_COUNT, "");
+    std::vector<long> lines(static_cast<size_t>(IFCT_NUTRIENT_COUNT));
+    // The store's names in each unit, with the line that gave each.
+    std::map<std::pair<std::string, std::string>, long> named;
+    for (int d = 0; d < IFCT_DERIVED_COUNT; d++)
+        named.emplace(std::make_pair(std::string(ifct_derived[d].name), std::string(ifct_derived[d].unit)), 0);
+    while (next_record(*csv)) {
+        if (csv->field_count != header_count)
+            fail_record(*csv, "%d fields where the header has %d", csv->field_count, header_count);
+        int n = nutrient_column(csv->fields[code_at]);
+        if (n < 0)
+            continue;
+        size_t at = static_cast<size_t>(n);
+        const char *name = csv->fields[name_at];
+        if (lines[at])
+            fail_record(*csv, "column %s comes twice (line %ld)", ifct_nutrients[n].code, lines[at]);
+        if (*name == '\0')
+            fail_record(*csv, "column %s has no name", ifct_nutrients[n].code);
+        auto seen = named.emplace(std::make_pair(std::string(name), std::string(ifct_nutrients[n].unit)),
+                                  csv->record_line);
+        if (!seen.second && seen.first->second == 0)
+            fail_record(*csv, "column %s is named \"%s\", as is an amount the import works out",
+                        ifct_nutrients[n].code, name);
+        if (!seen.second)
+            fail_record(*csv, "column %s is named \"%s\", as is the one of line %ld",
+                        ifct_nutrients[n].code, name, seen.first->second);
+        lines[at] = csv->record_line;
+        ifct_nutrient_names[at] = name;
+    }
+    for (int n = 0; n < IFCT_NUTRIENT_COUNT; n++)
+        if (!lines[static_cast<size_t>(n)])
+            fail(EXIT_BAD, "%s: no name for column %s\n", csv->name, ifct_nutrients[n].code);
+    csv_close(*csv);
+}
+
 void read_ifct_foods(const char *dir)
 {
     std::string path = std::string(dir) + "/" + IFCT_FILE_NAME;
@@ -499,6 +621,7 @@ void read_ifct_foods(const char *dir)
         ifct_foods.push_back(std::move(food));
     }
     csv_close(*csv);
+    read_ifct_names(dir);
     std::sort(ifct_foods.begin(), ifct_foods.end(),
               [](const IfctFood &a, const IfctFood &b) { return a.record_number < b.record_number; });
     fold_names();

@@ -29,44 +29,42 @@ std::string profiles_dir()
     return data + "/profiles";
 }
 
-namespace
-{
-
-// A record of a CSV file and the line it begins on.
-struct Record {
-    std::vector<std::string> fields;
-    long line;
-};
-
-// Every record of path after its header, which must be header.
-std::vector<Record> read_csv_file(const std::string &path, const std::vector<std::string> &header)
+std::vector<CsvRecord> read_csv_records(const std::string &path)
 {
     std::unique_ptr<CsvReader> csv(new CsvReader);
     if (!csv_open(*csv, path.c_str(), path.c_str()))
         fail(EXIT_FILE, "cannot open %s: %s\n", path.c_str(), error_text(errno));
-    std::vector<Record> records;
-    bool first = true;
+    std::vector<CsvRecord> records;
     int r;
-    while ((r = csv_next_record(*csv)) > 0) {
-        std::vector<std::string> fields(csv->fields, csv->fields + csv->field_count);
-        if (first) {
-            first = false;
-            if (fields != header)
-                fail(EXIT_BAD, "%s:%ld: the header is not the one expected\n", path.c_str(),
-                     csv->record_line);
-            continue;
-        }
-        if (fields.size() != header.size())
-            fail(EXIT_BAD, "%s:%ld: %d fields, not %zu\n", path.c_str(), csv->record_line,
-                 csv->field_count, header.size());
-        records.push_back({fields, csv->record_line});
-    }
+    while ((r = csv_next_record(*csv)) > 0)
+        records.push_back({std::vector<std::string>(csv->fields, csv->fields + csv->field_count),
+                           csv->record_line});
     if (r < 0)
         fail(csv->read_failed ? EXIT_FILE : EXIT_BAD, "%s:%ld: %s\n", path.c_str(),
              csv->error_line, csv->error);
     csv_close(*csv);
-    if (first)
+    if (records.empty())
         fail(EXIT_BAD, "%s: empty\n", path.c_str());
+    return records;
+}
+
+namespace
+{
+
+using Record = CsvRecord;
+
+// Every record of path after its header, which must be header.
+std::vector<Record> read_csv_file(const std::string &path, const std::vector<std::string> &header)
+{
+    std::vector<Record> records = read_csv_records(path);
+    if (records[0].fields != header)
+        fail(EXIT_BAD, "%s:%ld: the header is not the one expected\n", path.c_str(),
+             records[0].line);
+    records.erase(records.begin());
+    for (const Record &r : records)
+        if (r.fields.size() != header.size())
+            fail(EXIT_BAD, "%s:%ld: %zu fields, not %zu\n", path.c_str(), r.line,
+                 r.fields.size(), header.size());
     return records;
 }
 
@@ -83,8 +81,9 @@ bool all_of(const std::string &s, const char *chars)
     return !s.empty() && s.find_first_not_of(chars) == std::string::npos;
 }
 
-// A positive decimal number: digits with at most one point between them.
-bool is_amount(const std::string &s)
+}  // namespace
+
+bool is_profile_amount(const std::string &s)
 {
     size_t point = s.find('.');
     if (!all_of(s.substr(0, point), "0123456789"))
@@ -93,6 +92,9 @@ bool is_amount(const std::string &s)
         return false;
     return s.find_first_of("123456789") != std::string::npos;
 }
+
+namespace
+{
 
 // The figure of a record of file, every field checked, so that a slip in
 // the files stops the import at its line instead of reaching the store.
@@ -114,7 +116,7 @@ ProfileAmount read_figure(const std::string &file, const Record &record,
         bad("neither a number nor a code for", row.nutrient);
     if (row.nutrient.empty())
         bad("no nutrient name", row.nutrient);
-    if (!is_amount(row.amount))
+    if (!is_profile_amount(row.amount))
         bad("bad amount", row.amount);
     if (!is_one_of(row.unit, {"g", "mg", "\xc2\xb5g", "kcal", "kJ"}))
         bad("unknown unit", row.unit);

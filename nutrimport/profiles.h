@@ -34,6 +34,21 @@ struct Profile {
     std::vector<ProfileAmount> amounts;
 };
 
+// A record of a CSV file and the line it begins on.
+struct CsvRecord {
+    std::vector<std::string> fields;
+    long line;
+};
+
+// Every record of the CSV file path, its header first.  A file that
+// cannot be read ends the run with EXIT_FILE; a fault in it, or an empty
+// one, with EXIT_BAD and the file and line.
+std::vector<CsvRecord> read_csv_records(const std::string &path);
+
+// A positive decimal number: digits with at most one point between them,
+// as the figures of the shipped tables are written.
+bool is_profile_amount(const std::string &s);
+
 // The directory the profiles are read from: NUTR_PROFILES_DIR when it is
 // set, else profiles/ of the shipped data.  Ends the run when there is
 // none.

@@ -2,6 +2,7 @@
 
 #include "dbdir.h"
 #include "fooddb/format.h"
+#include "intakes.h"
 #include "profiles.h"
 #include "reference_write.h"
 
@@ -15,5 +16,6 @@ void store_begin(const char *source, const char *source_name)
 void store_finish()
 {
     write_profiles();
+    write_intakes();
     foodstore::finish_reference_store();
 }

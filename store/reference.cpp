@@ -41,7 +41,9 @@ bool open_reference(ReferenceStore &store, const std::string &dir)
         return false;
     execute(store.c, "BEGIN");
     Statement version(store.c, "SELECT value FROM meta WHERE key = 'schema_version'");
-    if (!version.step() || version.integer(0) != REFERENCE_SCHEMA_VERSION)
+    store.version = version.step() ? static_cast<int>(version.integer(0)) : 0;
+    if (store.version < OLDEST_READ_REFERENCE_SCHEMA_VERSION ||
+        store.version > REFERENCE_SCHEMA_VERSION)
         fail(EXIT_FILE, "%s: not a food store of version %d\n", path.c_str(),
              REFERENCE_SCHEMA_VERSION);
     return true;
@@ -185,6 +187,63 @@ std::vector<ProfileFigure> profile_figures(ReferenceStore &store, int profile)
     while (s.step())
         figures.push_back({static_cast<int>(s.integer(0)), s.real(1), s.text(2), s.text(3)});
     return figures;
+}
+
+bool store_has_intakes(ReferenceStore &store) { return store.version >= 3; }
+
+std::vector<LifeStage> store_life_stages(ReferenceStore &store)
+{
+    std::vector<LifeStage> stages;
+    if (!store_has_intakes(store))
+        return stages;
+    Statement &s = prepared(store.c,
+        "SELECT id, name, sex, condition, from_months, to_months FROM life_stages ORDER BY id");
+    while (s.step())
+        stages.push_back({static_cast<int>(s.integer(0)), s.text(1), s.text(2), s.text(3),
+                          static_cast<int>(s.integer(4)), static_cast<int>(s.integer(5))});
+    return stages;
+}
+
+std::vector<Intake> store_intakes(ReferenceStore &store, int stage)
+{
+    std::vector<Intake> intakes;
+    if (!store_has_intakes(store))
+        return intakes;
+    Statement &s = prepared(store.c,
+        "SELECT nutrient, number, code, name, unit, kind, amount, scope, note, source"
+        " FROM intakes WHERE stage = ?1 ORDER BY kind IN ('UL', 'CDRR'), seq");
+    s.bind(1, stage);
+    while (s.step())
+        intakes.push_back({s.null(0) ? 0 : static_cast<int>(s.integer(0)),
+                           s.null(1) ? 0 : static_cast<int>(s.integer(1)), s.text(2), s.text(3),
+                           s.text(4), s.text(5), s.real(6), s.text(7), s.text(8), s.text(9)});
+    return intakes;
+}
+
+std::vector<EnergyShareRange> store_energy_shares(ReferenceStore &store, int stage)
+{
+    std::vector<EnergyShareRange> shares;
+    if (!store_has_intakes(store))
+        return shares;
+    Statement &s = prepared(store.c,
+        "SELECT nutrient, low, high, source FROM energy_shares WHERE stage = ?1 ORDER BY seq");
+    s.bind(1, stage);
+    while (s.step())
+        shares.push_back({s.text(0), s.real(1), s.real(2), s.text(3)});
+    return shares;
+}
+
+int life_stage_of(const std::vector<LifeStage> &stages, bool female, int age_months,
+                  const std::string &condition)
+{
+    const char *sex = female ? "female" : "male";
+    for (size_t i = 0; i < stages.size(); i++) {
+        const LifeStage &g = stages[i];
+        if ((g.sex.empty() || g.sex == sex) && g.condition == condition &&
+            age_months >= g.from_months && (g.to_months == 0 || age_months < g.to_months))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 }  // namespace foodstore

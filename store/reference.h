@@ -15,8 +15,10 @@
 namespace foodstore {
 
 // The version of the schema, as PRAGMA user_version and meta.schema_version
-// give it; a store of any other version is not read.
-constexpr int REFERENCE_SCHEMA_VERSION = 2;
+// give it.  A store of version 2 is read too (it has no intakes, which
+// came with version 3); a store of any other version is not read.
+constexpr int REFERENCE_SCHEMA_VERSION = 3;
+constexpr int OLDEST_READ_REFERENCE_SCHEMA_VERSION = 2;
 
 // The codes of the sources an import makes a store from, as Food.source
 // and meta.source give them.
@@ -66,9 +68,48 @@ struct FoundFood {
     std::string key = "";
 };
 
+// A group of the Dietary Reference Intakes: an age range of one sex, or
+// of both, with pregnancy or lactation or neither.
+struct LifeStage {
+    int id;
+    std::string name;        // "females 31-50"
+    std::string sex;         // "female", "male", or "" (infants, children 1-8)
+    std::string condition;   // "", "pregnancy" or "lactation"
+    int from_months;         // the age it begins at, in months
+    int to_months;           // the age it ends before, in months; 0 for none (over 70)
+};
+
+// A figure of the Dietary Reference Intakes for a group: a target (RDA,
+// else AI) or an upper limit (UL, or sodium's CDRR).
+struct Intake {
+    int nutrient;            // the store's nutrient id, 0 where the store has none
+    int number;              // USDA number, 0 for none
+    std::string code;        // INFOODS tagname
+    std::string name;        // as the tables name it ("Vitamin C")
+    std::string unit;        // the store nutrient's unit, else the source's
+    std::string kind;        // "RDA", "AI", "UL" or "CDRR"
+    double amount;
+    // For an upper limit that applies to supplements or synthetic forms
+    // only: what it applies to ("supplements", "synthetic folic acid",
+    // ...); "" when it applies to all intake.
+    std::string scope;
+    // What the figure measures where the data measure otherwise ("µg DFE",
+    // "mg NE; the data give preformed niacin").
+    std::string note;
+    std::string source;      // the document and table
+};
+
+// An acceptable range of a macronutrient's share of energy (AMDR).
+struct EnergyShareRange {
+    std::string nutrient;    // "fat", "carbohydrate", "protein"
+    double low, high;        // % of energy
+    std::string source;
+};
+
 struct ReferenceStore {
     Connection c;
     std::string dir;
+    int version = 0;   // of its schema
 };
 
 // Opens DIR/foods.sqlite to read, inside one read transaction that lasts
@@ -107,6 +148,25 @@ struct ProfileFigure {
     std::string note;
 };
 std::vector<ProfileFigure> profile_figures(ReferenceStore &store, int profile);
+
+// The Dietary Reference Intakes of every life stage (nutrimport-store(5)).
+// False for a store of version 2, which has none; the lists are then empty.
+bool store_has_intakes(ReferenceStore &store);
+// In the order of the tables.
+std::vector<LifeStage> store_life_stages(ReferenceStore &store);
+// The figures of a group: its targets first, in the tables' order, then
+// its upper limits.
+std::vector<Intake> store_intakes(ReferenceStore &store, int stage);
+std::vector<EnergyShareRange> store_energy_shares(ReferenceStore &store, int stage);
+
+// The index in stages of the group a person belongs to by sex, age in
+// completed months and condition ("", "pregnancy" or "lactation"); -1
+// when there is none (a pregnant 60-year-old, a pregnant male: the caller
+// refuses those).  It is here beside the type rather than with the
+// equations of fooddb/dietary_reference.h, since fooddb does not know the
+// store's types.
+int life_stage_of(const std::vector<LifeStage> &stages, bool female, int age_months,
+                  const std::string &condition);
 
 }  // namespace foodstore
 

@@ -42,6 +42,17 @@ const char schema[] =
     "CREATE TABLE profile_amounts(profile INTEGER NOT NULL REFERENCES profiles(id),\n"
     "  nutrient INTEGER NOT NULL REFERENCES nutrients(id), amount REAL NOT NULL,\n"
     "  kind TEXT NOT NULL, note TEXT NOT NULL, PRIMARY KEY(profile, nutrient)) WITHOUT ROWID;\n"
+    "CREATE TABLE life_stages(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,\n"
+    "  sex TEXT NOT NULL, condition TEXT NOT NULL, from_months INTEGER NOT NULL,\n"
+    "  to_months INTEGER NOT NULL);\n"
+    "CREATE TABLE intakes(stage INTEGER NOT NULL REFERENCES life_stages(id),\n"
+    "  seq INTEGER NOT NULL, nutrient INTEGER REFERENCES nutrients(id), number INTEGER,\n"
+    "  code TEXT NOT NULL, name TEXT NOT NULL, unit TEXT NOT NULL, kind TEXT NOT NULL,\n"
+    "  amount REAL NOT NULL, scope TEXT NOT NULL, note TEXT NOT NULL, source TEXT NOT NULL,\n"
+    "  PRIMARY KEY(stage, seq)) WITHOUT ROWID;\n"
+    "CREATE TABLE energy_shares(stage INTEGER NOT NULL REFERENCES life_stages(id),\n"
+    "  seq INTEGER NOT NULL, nutrient TEXT NOT NULL, low REAL NOT NULL, high REAL NOT NULL,\n"
+    "  source TEXT NOT NULL, PRIMARY KEY(stage, seq)) WITHOUT ROWID;\n"
     "CREATE VIRTUAL TABLE name_search USING fts5(name, content='names', content_rowid='id',\n"
     "  tokenize='unicode61 remove_diacritics 2');\n";
 
@@ -52,6 +63,14 @@ const char profile_sql[] =
     "INSERT INTO profiles(id, name, title, population, source) VALUES (?, ?, ?, ?, ?)";
 const char profile_amount_sql[] =
     "INSERT INTO profile_amounts(profile, nutrient, amount, kind, note) VALUES (?, ?, ?, ?, ?)";
+const char life_stage_sql[] =
+    "INSERT INTO life_stages(id, name, sex, condition, from_months, to_months)"
+    " VALUES (?, ?, ?, ?, ?, ?)";
+const char intake_sql[] =
+    "INSERT INTO intakes(stage, seq, nutrient, number, code, name, unit, kind, amount, scope,"
+    " note, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char energy_share_sql[] =
+    "INSERT INTO energy_shares(stage, seq, nutrient, low, high, source) VALUES (?, ?, ?, ?, ?, ?)";
 
 // A value of a row that waits to go in; a text is kept in its batch's
 // texts, from at, length bytes.
@@ -93,6 +112,9 @@ struct Written {
     std::string source;
     long nutrient_count = 0;
     long profile_count = 0;
+    long life_stage_count = 0;
+    long intake_count = 0;        // the seq of the last figure of a group
+    long energy_share_count = 0;
     Batch batches[BATCH_COUNT] = {
         {"amounts(food, nutrient, amount)", 3, {}, {}, {}},
         {"foods(record, source, source_key, name, folded_name, group_code)", 6, {}, {}, {}},
@@ -340,6 +362,52 @@ void add_profile_amount(long profile, long nutrient, double amount, const std::s
     s.bind(3, amount);
     s.bind(4, kind);
     s.bind(5, note);
+    s.run();
+}
+
+long add_life_stage(const LifeStage &stage)
+{
+    Statement &s = row(life_stage_sql);
+    long id = ++store->life_stage_count;
+    s.bind(1, id);
+    s.bind(2, stage.name);
+    s.bind(3, stage.sex);
+    s.bind(4, stage.condition);
+    s.bind(5, stage.from_months);
+    s.bind(6, stage.to_months);
+    s.run();
+    return id;
+}
+
+void add_intake(long stage, const Intake &intake)
+{
+    Statement &s = row(intake_sql);
+    s.bind(1, stage);
+    s.bind(2, ++store->intake_count);
+    if (intake.nutrient > 0)
+        s.bind(3, intake.nutrient);
+    if (intake.number > 0)
+        s.bind(4, intake.number);
+    s.bind(5, intake.code);
+    s.bind(6, intake.name);
+    s.bind(7, intake.unit);
+    s.bind(8, intake.kind);
+    s.bind(9, intake.amount);
+    s.bind(10, intake.scope);
+    s.bind(11, intake.note);
+    s.bind(12, intake.source);
+    s.run();
+}
+
+void add_energy_share(long stage, const EnergyShareRange &range)
+{
+    Statement &s = row(energy_share_sql);
+    s.bind(1, stage);
+    s.bind(2, ++store->energy_share_count);
+    s.bind(3, range.nutrient);
+    s.bind(4, range.low);
+    s.bind(5, range.high);
+    s.bind(6, range.source);
     s.run();
 }
 

@@ -41,6 +41,13 @@ long add_profile(const std::string &name, const std::string &title,
 void add_profile_amount(long profile, long nutrient, double amount, const std::string &kind,
                         const std::string &note);
 
+// The Dietary Reference Intakes: the groups in the tables' order, each
+// returning its id, then the figures of each group, its targets before
+// its upper limits.  Intake.nutrient 0 is a nutrient the store lacks.
+long add_life_stage(const LifeStage &stage);
+void add_intake(long stage, const Intake &intake);
+void add_energy_share(long stage, const EnergyShareRange &range);
+
 // Commits, builds the search index, closes the store and writes it out
 // to the disk.
 void finish_reference_store();

@@ -7,7 +7,7 @@ _nutrdb()
     prev=${COMP_WORDS[COMP_CWORD-1]}
     cmd=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "init run find show log food recipe portion export restore profiles import help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "init use where run find show log food recipe portion export restore profiles import help --help --version" -- "$cur"))
         return
     fi
     case $prev in
@@ -23,6 +23,8 @@ _nutrdb()
     esac
     case $cmd in
     init) COMPREPLY=($(compgen -W "--from" -- "$cur") $(compgen -d -- "$cur")) ;;
+    use) COMPREPLY=($(compgen -d -- "$cur")) ;;
+    where) COMPREPLY=($(compgen -W "--format --help" -- "$cur")) ;;
     run) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "nutrscan tabulix nutrimport" -- "$cur")) ;;
     find) COMPREPLY=($(compgen -W "--limit --format --help" -- "$cur")) ;;
     show) COMPREPLY=($(compgen -W "--profile --format --help" -- "$cur")) ;;
@@ -53,7 +55,7 @@ _nutrdb()
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;
     export) COMPREPLY=($(compgen -f -- "$cur")) ;;
     restore) COMPREPLY=($(compgen -W "--format" -- "$cur") $(compgen -f -- "$cur")) ;;
-    help) COMPREPLY=($(compgen -W "init run find show log food recipe portion export restore profiles import" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "init use where run find show log food recipe portion export restore profiles import" -- "$cur")) ;;
     esac
 }
 complete -F _nutrdb nutrdb

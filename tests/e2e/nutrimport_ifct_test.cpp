@@ -63,6 +63,9 @@ std::string dump(const std::string &path)
         "SELECT * FROM names ORDER BY id",
         "SELECT * FROM profiles ORDER BY id",
         "SELECT * FROM profile_amounts ORDER BY profile, nutrient",
+        "SELECT * FROM life_stages ORDER BY id",
+        "SELECT * FROM intakes ORDER BY stage, seq",
+        "SELECT * FROM energy_shares ORDER BY stage, seq",
         "SELECT * FROM temp.terms ORDER BY term, doc, col, offset",
     };
     std::string out;
@@ -151,8 +154,8 @@ TEST_F(IfctMiniTest, ImportReadByTabulixAndNutrscan)
     }
 
     std::string store = db + "/" + STORE;
-    EXPECT_EQ(e2e::store_value(store, "PRAGMA user_version"), "2");
-    EXPECT_EQ(e2e::store_value(store, "SELECT value FROM meta WHERE key = 'schema_version'"), "2");
+    EXPECT_EQ(e2e::store_value(store, "PRAGMA user_version"), "3");
+    EXPECT_EQ(e2e::store_value(store, "SELECT value FROM meta WHERE key = 'schema_version'"), "3");
     EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM foods"), "5");
     EXPECT_EQ(e2e::store_value(store, "SELECT a.amount FROM amounts a JOIN nutrients n ON n.id = a.nutrient "
                            "WHERE a.food = 12002 AND n.number = 401"),

@@ -214,7 +214,7 @@ TEST(ProfilesStoreTest, FreshImportOfEachFixture)
                        "SELECT count(*) FROM profiles WHERE title = '' OR "
                        "population = '' OR source = ''"),
                   std::vector<std::string>{"0"});
-        EXPECT_EQ(e2e::store_rows(stores[fixture], "PRAGMA user_version"), std::vector<std::string>{"2"});
+        EXPECT_EQ(e2e::store_rows(stores[fixture], "PRAGMA user_version"), std::vector<std::string>{"3"});
     }
     for (const Figure &f : figures)
         EXPECT_EQ(figure(stores[f.fixture], f.profile, f.nutrient), f.want)
