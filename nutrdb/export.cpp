@@ -592,7 +592,7 @@ Restored read_export(const std::string &path)
         p.pregnant = static_cast<int>(o.integer("pregnant", 0, 3));
         p.lactating = static_cast<int>(o.integer("lactating", 0, 2));
         o.done();
-        std::string why = person_fault(p, date_text(today()));
+        std::string why = person_fault(p, diary::date_text(diary::today()));
         if (!why.empty())
             reader.bad(top.at("person"), why);
         rows.has_person = true;

@@ -132,13 +132,6 @@ const Command commands[] = {
      "grows from the day it is given.  Without options, shows the person and\n"
      "every target with its source.  Reports use these targets unless\n"
      "--profile names a profile.  --format table|csv|json.\n"},
-    {"gaps", run_gaps, "gaps [--date D | --week | --from D --to D] [--profile NAME] [--format table|csv|json]",
-     "The nutrients whose daily average over the days (one day, today, by\n"
-     "default; the days with entries count) is below its target or above its\n"
-     "upper limit, each with how far, and for each shortfall the five foods\n"
-     "with most of it per 100 kcal: among the foods of the diary's last 30\n"
-     "days, and among all.  The targets are the person's (nutrdb me), else\n"
-     "the profile's.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",

@@ -44,7 +44,7 @@ Person changed_person(const Args &a, Person p, const std::string &today)
         p.born = "";
     }
     if (given("born")) {
-        p.born = date_text(parse_date(a.values.at("born"), "me"));
+        p.born = diary::date_text(diary::parse_date(a.values.at("born"), "me"));
         p.age_years = -1;
         p.age_on = "";
     }
@@ -170,8 +170,18 @@ std::vector<TargetRow> target_rows(Store &store, int stage)
             row->upper_kind = i.kind;
             row->upper_scope = i.scope;
         }
-        if (row->source.find(i.source) == std::string::npos)
-            row->source += (row->source.empty() ? "" : "; ") + i.source;
+        // Each document once, though the target's and the limit's rows
+        // may both name it.
+        size_t at = 0;
+        while (at <= i.source.size()) {
+            size_t end = i.source.find("; ", at);
+            std::string document = i.source.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (!document.empty() && ("; " + row->source + "; ").find("; " + document + "; ") == std::string::npos)
+                row->source += (row->source.empty() ? "" : "; ") + document;
+            if (end == std::string::npos)
+                break;
+            at = end + 2;
+        }
     }
     return rows;
 }
@@ -308,7 +318,7 @@ void run_me(const std::vector<std::string> &args)
     Args a = parse_args("me", args, allowed);
     if (!a.words.empty())
         usage_error("me", "me takes options only, not \"" + a.words[0] + "\"");
-    std::string today = date_text(::today());
+    std::string today = diary::date_text(diary::today());
     Store store;
     open_store(store, database_dir());
     open_diary(store);

@@ -332,7 +332,7 @@ void run_show(const std::vector<std::string> &args)
         usage_error("show", "show needs a food");
     Store store;
     open_store(store, database_dir());
-    Goals goals = report_goals(store, a.profile, date_text(today()));
+    Goals goals = report_goals(store, a.profile, diary::date_text(diary::today()));
     Food food = resolve_food(store, a.words[0]);
     std::vector<std::string> amount_words(a.words.begin() + 1, a.words.end());
     AmountChoice amount = amount_for(store, food, amount_words);

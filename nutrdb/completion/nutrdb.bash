@@ -7,7 +7,7 @@ _nutrdb()
     prev=${COMP_WORDS[COMP_CWORD-1]}
     cmd=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "init use where run find show log food recipe portion export restore profiles import help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "init use where run find show log food recipe portion export restore me profiles import help --help --version" -- "$cur"))
         return
     fi
     case $prev in
@@ -51,11 +51,17 @@ _nutrdb()
             COMPREPLY=($(compgen -W "--from --format" -- "$cur"))
         fi ;;
     portion) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "add" -- "$cur")) ;;
+    me)
+        case $prev in
+        --sex) COMPREPLY=($(compgen -W "female male" -- "$cur")) ;;
+        --activity) COMPREPLY=($(compgen -W "sedentary low active very" -- "$cur")) ;;
+        *) COMPREPLY=($(compgen -W "--sex --age --born --weight --height --activity --pregnant --lactating --format --help" -- "$cur")) ;;
+        esac ;;
     profiles) COMPREPLY=($(compgen -W "--format" -- "$cur")) ;;
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;
     export) COMPREPLY=($(compgen -f -- "$cur")) ;;
     restore) COMPREPLY=($(compgen -W "--format" -- "$cur") $(compgen -f -- "$cur")) ;;
-    help) COMPREPLY=($(compgen -W "init use where run find show log food recipe portion export restore profiles import" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "init use where run find show log food recipe portion export restore me profiles import" -- "$cur")) ;;
     esac
 }
 complete -F _nutrdb nutrdb

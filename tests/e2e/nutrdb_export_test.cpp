@@ -88,7 +88,7 @@ TEST(NutrdbExport, ARestoredStoreExportsTheSameBytes)
     e2e::Run restore = to.nutrdb({"restore", from.dir.file("backup.json")});
     ASSERT_EQ(restore.code, 0) << restore.err;
     EXPECT_EQ(restore.out, "Restored " + from.dir.file("backup.json") +
-                               ": 2 diary entries, 2 own foods, 2 recipes, 4 portions\n");
+                               ": 2 diary entries, 2 own foods, 2 recipes, 4 portions, the person\n");
     EXPECT_EQ(to.exported(), first);
 
     // What the listings make of the rows is the same too.
@@ -136,9 +136,10 @@ TEST(NutrdbExport, RestoreMergesWhatItCanExactly)
     e2e::Run again = to.nutrdb({"restore", "--format", "json", backup});
     ASSERT_EQ(again.code, 0) << again.err;
     nlohmann::json counts = nlohmann::json::parse(again.out);
-    EXPECT_EQ(counts["added"], nlohmann::json({{"diary", 0}, {"own_foods", 0}, {"recipes", 0}, {"portions", 0}}));
+    EXPECT_EQ(counts["added"],
+              nlohmann::json({{"diary", 0}, {"own_foods", 0}, {"recipes", 0}, {"portions", 0}, {"person", 0}}));
     EXPECT_EQ(counts["already_there"],
-              nlohmann::json({{"diary", 2}, {"own_foods", 2}, {"recipes", 2}, {"portions", 4}}));
+              nlohmann::json({{"diary", 2}, {"own_foods", 2}, {"recipes", 2}, {"portions", 4}, {"person", 1}}));
     EXPECT_EQ(to.exported(), from.exported());
 
     // Rows removed since come back with their numbers; those added since stay.
@@ -291,6 +292,47 @@ TEST(NutrdbExport, TheRestoreStandsOnlyOnceItIsTold)
     EXPECT_NE(r.err.find("Nothing is restored"), std::string::npos) << r.err;
     EXPECT_EQ(e2e::store_value(to.personal(), "SELECT count(*) FROM diary"), "0");
     EXPECT_EQ(e2e::store_value(to.personal(), "SELECT count(*) FROM own_foods"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// The person merges as any row does: into a store without one it is
+// added, the same one is there already, and another refuses the file.
+TEST(NutrdbExport, ThePersonIsRestoredOnceAndNeverReplaced)
+{
+    Database from;
+    from.ok({"me", "--sex", "male", "--age", "44", "--weight", "81.5"});
+    from.dir.write("backup.json", from.exported());
+    std::string backup = from.dir.file("backup.json");
+    Json exported = Json::parse(from.dir.read("backup.json"));
+    EXPECT_EQ(exported["person"]["sex"], "male");
+    EXPECT_EQ(exported["person"]["age_years"], 44);
+    EXPECT_EQ(exported["person"]["weight_kg"], 81.5);
+
+    Database to;
+    e2e::Run first = to.nutrdb({"restore", "--format", "json", backup});
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(nlohmann::json::parse(first.out)["added"]["person"], 1);
+    EXPECT_EQ(to.exported(), from.exported());
+    to.ok({"me", "--weight", "80"});
+    std::string before = to.exported();
+    e2e::Run other = to.nutrdb({"restore", backup});
+    EXPECT_EQ(other.code, 2);
+    EXPECT_NE(other.err.find("/person"), std::string::npos) << other.err;
+    EXPECT_EQ(to.exported(), before);
+
+    // A person outside the tables is no person to restore.
+    Json bad = exported;
+    bad["person"]["sex"] = "";
+    bad["person"]["pregnant"] = 2;
+    to.dir.write("bad.json", bad.dump());
+    Database fresh;
+    e2e::Run refused = fresh.nutrdb({"restore", to.dir.file("bad.json")});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("/person"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fresh.dir.exists("personal.sqlite"));
 }
 
 }  // namespace

@@ -855,8 +855,9 @@ TEST(InstalledPersonal, AnExportRestoredIntoAFreshDatabaseExportsTheSameBytes)
     EXPECT_EQ(to.ok({"export"}), first);
     // Again: everything there already, nothing changed.
     json again = to.ok_json({"restore", file});
-    EXPECT_EQ(again["added"], json({{"diary", 0}, {"own_foods", 0}, {"portions", 0}, {"recipes", 0}}));
-    EXPECT_EQ(again["already_there"], json({{"diary", 3}, {"own_foods", 2}, {"portions", 4}, {"recipes", 2}}));
+    EXPECT_EQ(again["added"], json({{"diary", 0}, {"own_foods", 0}, {"portions", 0}, {"recipes", 0}, {"person", 0}}));
+    EXPECT_EQ(again["already_there"],
+              json({{"diary", 3}, {"own_foods", 2}, {"portions", 4}, {"recipes", 2}, {"person", 0}}));
     EXPECT_EQ(to.ok({"export"}), first);
     // What the listings make of the rows is the same in both.
     for (const std::vector<std::string> &listing : std::vector<std::vector<std::string>>{
