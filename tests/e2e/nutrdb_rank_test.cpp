@@ -363,4 +363,34 @@ TEST(NutrdbRank, TableAndCsv)
     EXPECT_EQ(db.rank({"protein", "--limit", "2"})["foods"].size(), 2u);
 }
 
+// The IFCT store: its foods by its groups, with show's figures, and no
+// household portions at all, which leaves every food out per portion.
+TEST(NutrdbRank, TheIfctStore)
+{
+    Database db;
+    db.dir.write("foods.sqlite", e2e::slurp(e2e::source_dir() + "/data/db-ifct/foods.sqlite"));
+    long foods = db.count("SELECT count(*) FROM foods");
+    long with_value = db.count("SELECT count(*) FROM amounts WHERE nutrient = (SELECT id FROM nutrients WHERE number = 203)");
+    json r = db.rank({"protein", "--limit", "3"});
+    EXPECT_EQ(r["count"], with_value);
+    EXPECT_EQ(r["without_value"], foods - with_value);
+    for (const json &f : r["foods"]) {
+        SCOPED_TRACE(f.dump());
+        EXPECT_EQ(f["source"], "ifct2017");
+        EXPECT_EQ(f["amount"].get<double>(), e2e::shown_amount(db.ok_json({"show", f["id"]}), r["nutrient"]["code"]));
+    }
+    EXPECT_EQ(db.rank({"protein", "--source", "ifct"})["count"], with_value);
+    json portion = db.rank({"protein", "--per", "portion"});
+    EXPECT_EQ(portion["count"], 0);
+    EXPECT_EQ(portion["without_portion"], with_value);
+    json leafy = db.rank({"iron", "--group", "leafy", "--limit", "0"});
+    ASSERT_FALSE(leafy["foods"].empty());
+    for (const json &f : leafy["foods"])
+        EXPECT_NE(f["group"].get<std::string>().find("Leafy"), std::string::npos) << f.dump();
+    e2e::Run usda = db.nutrdb({"rank", "protein", "--source", "usda"});
+    EXPECT_EQ(usda.code, 0);
+    EXPECT_NE(usda.err.find("made from Indian Food Composition Tables"), std::string::npos) << usda.err;
+    EXPECT_EQ(e2e::lines_of(usda.out).back(), "0 foods ranked");
+}
+
 }  // namespace
