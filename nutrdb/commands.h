@@ -24,7 +24,7 @@ struct Args {
     bool meal_given = false;          // --meal "" stands for no meal
     std::string from;
     std::string to;
-    std::string source;                // rank: usda, ifct or own; every food when empty
+    std::string source = "usda";
     std::string nutrients;            // "all" or empty
     bool week = false;
     std::string per;                   // food add: what the figures are given for

@@ -95,11 +95,13 @@ void add_reference_foods(Store &store, const RankQuery &q, int energy, std::vect
         read_personal(store);
         own_first = first_own_portions(store.personal);
     }
-    for (const foodstore::RankRow &r : rank_rows(store.reference, q.nutrient.id, energy)) {
+    std::vector<foodstore::RankRow> rows = rank_rows(store.reference, q.nutrient.id, energy, q.per == PER_PORTION);
+    found.reserve(found.size() + rows.size());
+    for (foodstore::RankRow &r : rows) {
         if (!wanted(q, r.food, false))
             continue;
         Contender c;
-        c.food = r.food;
+        c.food = std::move(r.food);
         c.has_amount = r.has_amount;
         c.amount = r.amount;
         c.has_energy = r.has_energy;
@@ -107,7 +109,7 @@ void add_reference_foods(Store &store, const RankQuery &q, int energy, std::vect
         c.has_portion = r.has_portion;
         c.portion = r.portion;
         if (!c.has_portion) {
-            auto own = own_first.find({r.food.source, r.food.source_key});
+            auto own = own_first.find({c.food.source, c.food.source_key});
             if (own != own_first.end()) {
                 c.has_portion = true;
                 c.portion = own->second;
@@ -139,12 +141,13 @@ std::vector<RankedFood> rank_foods(Store &store, const RankQuery &q, RankCounts 
         add_own_foods(store, q, energy, found);
 
     std::vector<RankedFood> ranked;
-    for (const Contender &c : found) {
+    ranked.reserve(found.size());
+    for (Contender &c : found) {
         if (!c.has_amount) {
             counts.without_value++;
             continue;
         }
-        RankedFood r = {c.food, 0.0, 100.0, false, {0.0, "", 0.0}, c.in_part};
+        RankedFood r = {std::move(c.food), 0.0, 100.0, false, {0.0, "", 0.0}, c.in_part};
         if (q.per == PER_100KCAL) {
             double kcal = c.has_energy ? in_grams(c, c.energy, 100.0) : 0.0;
             if (!(kcal > 0)) {
@@ -162,7 +165,7 @@ std::vector<RankedFood> rank_foods(Store &store, const RankQuery &q, RankCounts 
             r.portion = c.portion;
         }
         r.amount = in_grams(c, c.amount, r.grams);
-        ranked.push_back(r);
+        ranked.push_back(std::move(r));
     }
     // The order is total, so that a run gives the same list every time.
     std::sort(ranked.begin(), ranked.end(), [&](const RankedFood &a, const RankedFood &b) {
@@ -182,13 +185,21 @@ const char *basis_name(RankBasis per)
     return per == PER_100KCAL ? "100kcal" : per == PER_PORTION ? "portion" : "100g";
 }
 
-// --lowest and --group, which only rank has, are taken out before the
-// options every command shares are read; the values of those are passed
-// over, so that "--source --lowest" stays an option's value.
-std::vector<std::string> take_rank_options(const std::vector<std::string> &args, bool &lowest,
-                                           std::optional<std::string> &group)
+// The options only rank has, taken out before those every command shares
+// are read: --lowest, and --group, --per and --source with a value each
+// (parse_args reads --per as food add's weight and --source without
+// telling one left out from one given empty).  The values of the shared
+// options are passed over, so that "--limit --lowest" stays a value.
+struct RankOptions {
+    bool lowest = false;
+    std::optional<std::string> group;
+    std::string per;
+    std::optional<std::string> source;
+};
+
+std::vector<std::string> take_rank_options(const std::vector<std::string> &args, RankOptions &o)
 {
-    static const std::vector<std::string> with_values = {"--per", "--source", "--limit", "--format"};
+    static const std::vector<std::string> with_values = {"--limit", "--format"};
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string &a = args[i];
@@ -197,19 +208,35 @@ std::vector<std::string> take_rank_options(const std::vector<std::string> &args,
             break;
         }
         if (a == "--lowest") {
-            lowest = true;
-        } else if (a == "--group") {
-            if (i + 1 >= args.size())
-                usage_error("rank", "--group needs a value");
-            group = args[++i];
-        } else if (a.compare(0, 8, "--group=") == 0) {
-            group = a.substr(8);
-        } else {
-            rest.push_back(a);
-            if (std::find(with_values.begin(), with_values.end(), a) != with_values.end() &&
-                i + 1 < args.size())
-                rest.push_back(args[++i]);
+            o.lowest = true;
+            continue;
         }
+        bool taken = false;
+        for (const char *name : {"group", "per", "source"}) {
+            std::string flag = std::string("--") + name, value;
+            if (a == flag) {
+                if (i + 1 >= args.size())
+                    usage_error("rank", flag + " needs a value");
+                value = args[++i];
+            } else if (a.compare(0, flag.size() + 1, flag + "=") == 0) {
+                value = a.substr(flag.size() + 1);
+            } else {
+                continue;
+            }
+            if (flag == "--group")
+                o.group = value;
+            else if (flag == "--per")
+                o.per = value;
+            else
+                o.source = value;
+            taken = true;
+            break;
+        }
+        if (taken)
+            continue;
+        rest.push_back(a);
+        if (std::find(with_values.begin(), with_values.end(), a) != with_values.end() && i + 1 < args.size())
+            rest.push_back(args[++i]);
     }
     return rest;
 }
@@ -249,10 +276,11 @@ std::set<std::string> groups_named(Store &store, const std::string &text)
 }
 
 // The code of the source --source names, "" for every food.
-std::string source_code(const std::string &name)
+std::string source_code(const std::optional<std::string> &given)
 {
-    if (name.empty())
+    if (!given)
         return "";
+    const std::string &name = *given;
     if (name == "usda")
         return foodstore::USDA_SR_SOURCE;
     if (name == "ifct")
@@ -264,7 +292,7 @@ std::string source_code(const std::string &name)
 
 RankBasis basis_of(const std::string &per)
 {
-    if (per.empty() || per == "100g")
+    if (per == "100g")
         return PER_100G;
     if (per == "100kcal")
         return PER_100KCAL;
@@ -290,16 +318,16 @@ std::string left_out_text(const RankCounts &counts)
 
 void run_rank(const std::vector<std::string> &args)
 {
-    bool lowest = false;
-    std::optional<std::string> group;
-    std::vector<std::string> rest = take_rank_options(args, lowest, group);
-    Args a = parse_args("rank", rest, {"per", "source", "limit", "format"});
+    RankOptions o;
+    o.per = "100g";
+    std::vector<std::string> rest = take_rank_options(args, o);
+    Args a = parse_args("rank", rest, {"limit", "format"});
     if (a.words.empty())
         usage_error("rank", "rank needs a nutrient");
     RankQuery q;
-    q.per = basis_of(a.per);
-    q.lowest = lowest;
-    q.source = source_code(a.source);
+    q.per = basis_of(o.per);
+    q.lowest = o.lowest;
+    q.source = source_code(o.source);
 
     Store store;
     open_store(store, database_dir());
@@ -309,12 +337,12 @@ void run_rank(const std::vector<std::string> &args)
     if (!fault.empty())
         fail(EXIT_BAD, "%s\n", shown(fault).c_str());
     q.nutrient = *named;
-    if (group)
-        q.groups = groups_named(store, *group);
+    if (o.group)
+        q.groups = groups_named(store, *o.group);
     std::string held = reference_source(store.reference);
     if (!q.source.empty() && q.source != foodstore::OWN_FOOD_SOURCE && q.source != held)
         warn("this database is made from %s and holds no foods of %s\n",
-             shown(reference_source_name(store.reference)).c_str(), shown(a.source).c_str());
+             shown(reference_source_name(store.reference)).c_str(), shown(*o.source).c_str());
 
     RankCounts counts;
     std::vector<RankedFood> ranked = rank_foods(store, q, counts);

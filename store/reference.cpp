@@ -176,18 +176,30 @@ std::map<int, double> profile_amounts(ReferenceStore &store, int profile)
     return amounts;
 }
 
-std::vector<RankRow> rank_rows(ReferenceStore &store, int nutrient, int energy)
+namespace {
+
+// The food's columns come first, in the order food_of_row reads them,
+// then the amounts and the first portion.
+#define RANK_COLUMNS \
+    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code, a.amount, e.amount, "
+#define RANK_FROM                                                                                   \
+    " FROM foods f LEFT JOIN groups g ON g.code = f.group_code"                                    \
+    " LEFT JOIN amounts a ON a.food = f.record AND a.nutrient = ?1"                                \
+    " LEFT JOIN amounts e ON e.food = f.record AND e.nutrient = ?2"
+
+const char rank_sql[] = RANK_COLUMNS "p.amount, p.description, p.grams" RANK_FROM
+    " LEFT JOIN portions p ON p.food = f.record"
+    "  AND p.seq = (SELECT min(q.seq) FROM portions q WHERE q.food = f.record)"
+    " ORDER BY f.record";
+// Without the first portions, which take a third of the time, for the
+// rankings that need none.
+const char rank_without_portions_sql[] = RANK_COLUMNS "NULL, NULL, NULL" RANK_FROM " ORDER BY f.record";
+
+}  // namespace
+
+std::vector<RankRow> rank_rows(ReferenceStore &store, int nutrient, int energy, bool portions)
 {
-    // The food's columns come first, in the order food_of_row reads them.
-    Statement &s = prepared(store.c,
-        "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code,"
-        " a.amount, e.amount, p.amount, p.description, p.grams FROM foods f"
-        " LEFT JOIN groups g ON g.code = f.group_code"
-        " LEFT JOIN amounts a ON a.food = f.record AND a.nutrient = ?1"
-        " LEFT JOIN amounts e ON e.food = f.record AND e.nutrient = ?2"
-        " LEFT JOIN portions p ON p.food = f.record"
-        "  AND p.seq = (SELECT min(q.seq) FROM portions q WHERE q.food = f.record)"
-        " ORDER BY f.record");
+    Statement &s = prepared(store.c, portions ? rank_sql : rank_without_portions_sql);
     s.bind(1, nutrient);
     s.bind(2, energy);
     std::vector<RankRow> rows;
@@ -196,7 +208,7 @@ std::vector<RankRow> rank_rows(ReferenceStore &store, int nutrient, int energy)
                      s.null(7) ? 0.0 : s.real(7), !s.null(10), {0.0, "", 0.0}};
         if (r.has_portion)
             r.portion = {s.null(8) ? 0.0 : s.real(8), s.text(9), s.real(10)};
-        rows.push_back(r);
+        rows.push_back(std::move(r));
     }
     return rows;
 }

@@ -112,8 +112,9 @@ struct RankRow {
     Portion portion;
 };
 // Every food, in record order; nutrient and energy are ids of the store's
-// nutrients (one the store lacks finds no amounts).
-std::vector<RankRow> rank_rows(ReferenceStore &store, int nutrient, int energy);
+// nutrients (one the store lacks finds no amounts); without portions,
+// none has its portion.
+std::vector<RankRow> rank_rows(ReferenceStore &store, int nutrient, int energy, bool portions);
 struct FoodGroup {
     std::string code;
     std::string name;
