@@ -134,10 +134,9 @@ std::vector<RankedFood> rank_foods(Store &store, const RankQuery &q, RankCounts 
     counts = RankCounts();
     int energy = energy_id(store);
     std::vector<Contender> found;
-    bool own = q.source.empty() || q.source == foodstore::OWN_FOOD_SOURCE;
     if (q.source.empty() || q.source == reference_source(store.reference))
         add_reference_foods(store, q, energy, found);
-    if (own)
+    if (q.source.empty() || q.source == foodstore::OWN_FOOD_SOURCE)
         add_own_foods(store, q, energy, found);
 
     std::vector<RankedFood> ranked;
@@ -314,6 +313,75 @@ std::string left_out_text(const RankCounts &counts)
     return text;
 }
 
+nlohmann::json rank_json(const RankQuery &q, const std::vector<RankedFood> &ranked, size_t count_shown,
+                         const RankCounts &counts)
+{
+    const Nutrient &n = q.nutrient;
+    nlohmann::json foods = nlohmann::json::array();
+    for (size_t i = 0; i < count_shown; i++) {
+        const RankedFood &r = ranked[i];
+        foods.push_back({{"rank", i + 1}, {"id", food_id(r.food)}, {"name", r.food.name},
+                         {"source", r.food.source},
+                         {"group", r.food.group.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.food.group)},
+                         {"amount", r.amount}, {"unit", n.unit}, {"grams", r.grams},
+                         {"portion", r.has_portion ? nlohmann::json(portion_text(r.portion)) : nullptr},
+                         {"in_part", r.in_part}});
+    }
+    nlohmann::json nutrient = {{"number", nullptr}, {"code", n.code}, {"name", n.name}, {"unit", n.unit}};
+    if (n.number)
+        nutrient["number"] = n.number;
+    return {{"nutrient", nutrient}, {"per", basis_name(q.per)}, {"lowest", q.lowest},
+            {"count", ranked.size()}, {"foods", foods}, {"without_value", counts.without_value},
+            {"without_energy", counts.without_energy}, {"without_portion", counts.without_portion}};
+}
+
+Table rank_csv(const RankQuery &q, const std::vector<RankedFood> &ranked, size_t count_shown)
+{
+    Table t;
+    t.columns = {{"rank", false, false},   {"id", false, false},   {"name", false, false},
+                 {"amount", false, false}, {"unit", false, false}, {"portion", false, false},
+                 {"grams", false, false},  {"in_part", false, false}};
+    for (size_t i = 0; i < count_shown; i++) {
+        const RankedFood &r = ranked[i];
+        t.rows.push_back({std::to_string(i + 1), food_id(r.food), r.food.name, csv_number(r.amount),
+                          q.nutrient.unit, r.has_portion ? portion_text(r.portion) : "", csv_number(r.grams),
+                          r.in_part ? "1" : "0"});
+    }
+    return t;
+}
+
+// The nutrient and the basis above the table, the foods ranked and those
+// left out below it.
+void write_rank_table(const RankQuery &q, const std::vector<RankedFood> &ranked, size_t count_shown,
+                      const RankCounts &counts)
+{
+    const Nutrient &n = q.nutrient;
+    const char *per = q.per == PER_100KCAL ? "per 100 kcal" : q.per == PER_PORTION ? "per portion" : "per 100 g";
+    write_line(shown(n.name + " (" + n.unit + ") " + per + ", " + (q.lowest ? "lowest" : "highest") + " first"));
+    Table t;
+    t.columns = {{"Rank", true, false}, {"Id", false, false}, {"Name", false, true}, {"Amount", true, false}};
+    if (q.per == PER_PORTION)
+        t.columns.push_back({"Portion", false, false});
+    bool in_part = false;
+    for (size_t i = 0; i < count_shown; i++) {
+        const RankedFood &r = ranked[i];
+        t.rows.push_back({std::to_string(i + 1), food_id(r.food), r.food.name,
+                          show_amount(r.amount) + " " + n.unit + (r.in_part ? " *" : "")});
+        if (q.per == PER_PORTION)
+            t.rows.back().push_back(portion_text(r.portion));
+        in_part = in_part || r.in_part;
+    }
+    if (count_shown > 0)
+        write_table(t, output_width());
+    std::string line = count_shown < ranked.size()
+                           ? std::to_string(count_shown) + " of " + std::to_string(ranked.size()) +
+                                 " foods ranked (--limit 0 shows all)"
+                           : std::to_string(ranked.size()) + (ranked.size() == 1 ? " food" : " foods") + " ranked";
+    write_line(line + left_out_text(counts));
+    if (in_part)
+        write_line("* some of the recipe's ingredients lack it");
+}
+
 }  // namespace
 
 void run_rank(const std::vector<std::string> &args)
@@ -351,67 +419,11 @@ void run_rank(const std::vector<std::string> &args)
         // The line that names the nutrient stands above the table.
         limit = a.format == FORMAT_TABLE ? screen_rows() - 1 : 0;
     size_t count_shown = limit == 0 ? ranked.size() : std::min(ranked.size(), static_cast<size_t>(limit));
-    const Nutrient &n = q.nutrient;
-
-    if (a.format == FORMAT_JSON) {
-        nlohmann::json foods = nlohmann::json::array();
-        for (size_t i = 0; i < count_shown; i++) {
-            const RankedFood &r = ranked[i];
-            foods.push_back({{"rank", i + 1}, {"id", food_id(r.food)}, {"name", r.food.name},
-                             {"source", r.food.source},
-                             {"group", r.food.group.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.food.group)},
-                             {"amount", r.amount}, {"unit", n.unit},
-                             {"grams", r.grams},
-                             {"portion", r.has_portion ? nlohmann::json(portion_text(r.portion)) : nullptr},
-                             {"in_part", r.in_part}});
-        }
-        nlohmann::json nutrient = {{"number", nullptr}, {"code", n.code}, {"name", n.name}, {"unit", n.unit}};
-        if (n.number)
-            nutrient["number"] = n.number;
-        write_json({{"nutrient", nutrient}, {"per", basis_name(q.per)}, {"lowest", q.lowest},
-                    {"count", ranked.size()}, {"foods", foods}, {"without_value", counts.without_value},
-                    {"without_energy", counts.without_energy}, {"without_portion", counts.without_portion}});
-        close_store(store);
-        return;
-    }
-    Table t;
-    t.columns = {{"Rank", true, false}, {"Id", false, false}, {"Name", false, true}, {"Amount", true, false}};
-    if (q.per == PER_PORTION)
-        t.columns.push_back({"Portion", false, false});
-    if (a.format == FORMAT_CSV)
-        t.columns = {{"rank", false, false},  {"id", false, false},      {"name", false, false},
-                     {"amount", false, false}, {"unit", false, false},    {"portion", false, false},
-                     {"grams", false, false},  {"in_part", false, false}};
-    for (size_t i = 0; i < count_shown; i++) {
-        const RankedFood &r = ranked[i];
-        std::string portion = r.has_portion ? portion_text(r.portion) : "";
-        if (a.format == FORMAT_CSV)
-            t.rows.push_back({std::to_string(i + 1), food_id(r.food), r.food.name, csv_number(r.amount), n.unit,
-                              portion, csv_number(r.grams), r.in_part ? "1" : "0"});
-        else
-            t.rows.push_back({std::to_string(i + 1), food_id(r.food), r.food.name,
-                              show_amount(r.amount) + " " + n.unit + (r.in_part ? " *" : "")});
-        if (a.format == FORMAT_TABLE && q.per == PER_PORTION)
-            t.rows.back().push_back(portion);
-    }
-    if (a.format == FORMAT_CSV) {
-        write_csv(t);
-        close_store(store);
-        return;
-    }
-    const char *per = q.per == PER_100KCAL ? "per 100 kcal" : q.per == PER_PORTION ? "per portion" : "per 100 g";
-    write_line(shown(n.name + " (" + n.unit + ") " + per + ", " + (q.lowest ? "lowest" : "highest") + " first"));
-    if (count_shown > 0)
-        write_table(t, output_width());
-    std::string line = count_shown < ranked.size()
-                           ? std::to_string(count_shown) + " of " + std::to_string(ranked.size()) +
-                                 " foods ranked (--limit 0 shows all)"
-                           : std::to_string(ranked.size()) + (ranked.size() == 1 ? " food" : " foods") + " ranked";
-    write_line(line + left_out_text(counts));
-    bool in_part = false;
-    for (size_t i = 0; i < count_shown; i++)
-        in_part = in_part || ranked[i].in_part;
-    if (in_part)
-        write_line("* some of the recipe's ingredients lack it");
+    if (a.format == FORMAT_JSON)
+        write_json(rank_json(q, ranked, count_shown, counts));
+    else if (a.format == FORMAT_CSV)
+        write_csv(rank_csv(q, ranked, count_shown));
+    else
+        write_rank_table(q, ranked, count_shown, counts);
     close_store(store);
 }
