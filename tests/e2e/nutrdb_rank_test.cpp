@@ -340,6 +340,20 @@ TEST(NutrdbRank, TableAndCsv)
     EXPECT_EQ(t[8], "6 of " + std::to_string(all) + " foods ranked (--limit 0 shows all); left out: " +
                         std::to_string(db.rank({"protein"})["without_value"].get<long>()) + " without a value");
 
+    // Names are cut to fit the width, the other columns kept whole.
+    e2e::Options narrow;
+    narrow.env.push_back("COLUMNS=40");
+    e2e::Run cut = db.nutrdb({"rank", "protein", "--limit", "5"}, narrow);
+    std::vector<std::string> c40 = e2e::lines_of(cut.out);
+    ASSERT_EQ(c40.size(), 8u) << cut.out;
+    for (size_t i = 1; i < 7; i++) {
+        EXPECT_LE(c40[i].size(), 40u) << c40[i];
+        if (i > 1) {
+            EXPECT_NE(c40[i].find("...  "), std::string::npos) << c40[i];
+            EXPECT_EQ(c40[i].substr(c40[i].size() - 2), " g") << c40[i];
+        }
+    }
+
     e2e::Run own = db.nutrdb({"rank", "protein", "--source", "own", "--per", "portion"});
     char serving[32];
     snprintf(serving, sizeof serving, "%.1f g", db.dish(203) / 2);
