@@ -210,6 +210,11 @@ TEST(NutrdbRank, WholeStoreOrderAndCounts)
             EXPECT_GT(ties, 0);
         }
     }
+    // A nutrient by its number, its tagname, or its name's beginning in
+    // one argument or several.
+    for (const std::vector<std::string> &named :
+         std::vector<std::vector<std::string>>{{"401"}, {"vitc"}, {"vitamin c"}, {"Vitamin", "C,"}})
+        EXPECT_EQ(db.rank({named.begin(), named.end()})["nutrient"]["number"], 401) << named[0];
     json top = db.rank({"protein", "--limit", "1"});
     EXPECT_EQ(top["nutrient"], json({{"number", 203}, {"code", "PROCNT"}, {"name", "Protein"}, {"unit", "g"}}));
     EXPECT_EQ(top["foods"][0]["amount"].get<double>(),
