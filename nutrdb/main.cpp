@@ -47,6 +47,15 @@ const Command commands[] = {
      "--limit N shows N (0: all; default: what fits the screen for a table,\n"
      "all for CSV and JSON).  A word given twice counts once; at most " +
          std::to_string(MAX_FOOD_WORDS) + " words.\n"},
+    {"rank", run_rank,
+     "rank [--per 100g|100kcal|portion] [--lowest] [--group WORDS] [--source usda|ifct|own] [--limit N] [--format table|csv|json] NUTRIENT",
+     "Lists the foods richest in a nutrient (--lowest: poorest), by the amount in\n"
+     "100 g, in the grams of 100 kcal, or in each food's first household portion\n"
+     "(show's -1).  NUTRIENT as for food add: 208, PROCNT, protein, \"vitamin c\".\n"
+     "Foods without a value, or without the energy or portion the basis needs,\n"
+     "are left out and counted.  --group WORDS: the foods of the groups whose\n"
+     "names hold every word; --source: the database's foods of that source, or\n"
+     "own (your foods and recipes); default every food.  --limit as for find.\n"},
     {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
      "Shows every nutrient of a food in a portion, with the % of the profile's\n"
      "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
@@ -295,7 +304,7 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
         std::string action = first_word(args);
         return action != "add" && action != "remove" && action != "edit" && action != "copy";
     }
-    return name == "find" || name == "show" || name == "profiles" || name == "where";
+    return name == "find" || name == "rank" || name == "show" || name == "profiles" || name == "where";
 }
 
 int main(int argc, char **argv)
