@@ -62,6 +62,7 @@ void run_export(const std::vector<std::string> &args);
 void run_restore(const std::vector<std::string> &args);
 void run_me(const std::vector<std::string> &args);
 void run_gaps(const std::vector<std::string> &args);
+void run_rank(const std::vector<std::string> &args);
 
 // The most words, each counted once, that name a food (find, show, log
 // add): more narrow a search no further and only make it slower.
@@ -117,6 +118,8 @@ std::string portion_text(const Portion &portion);
 // ends the run with code 1, one that is no CSV with code 2, at its line.
 struct CsvReader;
 bool next_csv_record(CsvReader &csv, const std::string &path);
+// How many foods find lists on a screen when not told.
+long screen_rows();
 // The table of foods as find prints it.
 Table food_table(Store &store, const std::vector<Candidate> &foods);
 

@@ -14,8 +14,6 @@
 #include "places.h"
 #include "shown.h"
 
-namespace {
-
 // How many foods fit the screen below the heading and the count: the
 // terminal's rows, else LINES, else 20.
 long screen_rows()
@@ -30,6 +28,8 @@ long screen_rows()
         rows = 22;
     return std::max(5L, rows - 3);
 }
+
+namespace {
 
 // The words once each, in the order given: a word said again narrows
 // nothing.

@@ -47,6 +47,15 @@ const Command commands[] = {
      "--limit N shows N (0: all; default: what fits the screen for a table,\n"
      "all for CSV and JSON).  A word given twice counts once; at most " +
          std::to_string(MAX_FOOD_WORDS) + " words.\n"},
+    {"rank", run_rank,
+     "rank [--per 100g|100kcal|portion] [--lowest] [--group WORDS] [--source usda|ifct|own] [--limit N] [--format table|csv|json] NUTRIENT",
+     "Lists the foods richest in a nutrient (--lowest: poorest), by the amount in\n"
+     "100 g, in the grams of 100 kcal, or in each food's first household portion\n"
+     "(show's -1).  NUTRIENT as for food add: 208, PROCNT, protein, \"vitamin c\".\n"
+     "Foods without a value, or without the energy or portion the basis needs,\n"
+     "are left out and counted.  --group WORDS: the foods of the groups whose\n"
+     "names hold every word; --source: the database's foods of that source, or\n"
+     "own (your foods and recipes); default every food.  --limit as for find.\n"},
     {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
      "Shows every nutrient of a food in a portion, with the % of the profile's\n"
      "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
@@ -132,6 +141,13 @@ const Command commands[] = {
      "grows from the day it is given.  Without options, shows the person and\n"
      "every target with its source.  Reports use these targets unless\n"
      "--profile names a profile.  --format table|csv|json.\n"},
+    {"gaps", run_gaps, "gaps [--date D | --week | --from D --to D] [--profile NAME] [--format table|csv|json]",
+     "The nutrients whose daily average over the days (one day, today, by\n"
+     "default; the days with entries count) is below its target or above its\n"
+     "upper limit, each with how far, and for each shortfall the five foods\n"
+     "with most of it per 100 kcal: among the foods of the diary's last 30\n"
+     "days, and among all.  The targets are the person's (nutrdb me), else\n"
+     "the profile's.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
@@ -321,7 +337,7 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
         }
         return true;
     }
-    return name == "find" || name == "show" || name == "profiles" || name == "where";
+    return name == "find" || name == "rank" || name == "show" || name == "profiles" || name == "where";
 }
 
 int main(int argc, char **argv)

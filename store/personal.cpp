@@ -867,6 +867,16 @@ void write_person(PersonalStore &store, const Person &p)
     s.bind(8, static_cast<long>(p.pregnant));
     s.bind(9, static_cast<long>(p.lactating));
     s.run();
+std::map<std::pair<std::string, std::string>, Portion> first_own_portions(PersonalStore &store)
+{
+    std::map<std::pair<std::string, std::string>, Portion> first;
+    if (!has_own_foods(store))
+        return first;
+    Statement &s = prepared(store.c,
+        "SELECT food_source, food_key, amount, description, grams FROM own_portions ORDER BY id");
+    while (s.step())
+        first.insert({{s.text(0), s.text(1)}, {s.null(2) ? 0.0 : s.real(2), s.text(3), s.real(4)}});
+    return first;
 }
 
 }  // namespace foodstore

@@ -7,6 +7,7 @@
 #ifndef STORE_PERSONAL_H
 #define STORE_PERSONAL_H
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -234,6 +235,10 @@ void restore_own_food(PersonalStore &store, const OwnFood &food, const std::vect
 void restore_recipe(PersonalStore &store, const Recipe &recipe, const std::vector<Ingredient> &ingredients);
 // The numbers given rise to given's where they are lower.
 void keep_numbers_given(PersonalStore &store, const NumbersGiven &given);
+
+// The first own portion of each food that has one, by the food's source
+// and key, as own_portions orders them.
+std::map<std::pair<std::string, std::string>, Portion> first_own_portions(PersonalStore &store);
 
 }  // namespace foodstore
 

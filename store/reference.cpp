@@ -246,4 +246,50 @@ int life_stage_of(const std::vector<LifeStage> &stages, bool female, int age_mon
     return -1;
 }
 
+namespace {
+
+// The food's columns come first, in the order food_of_row reads them,
+// then the amounts and the first portion.
+#define RANK_COLUMNS \
+    "SELECT f.record, f.name, f.source, f.source_key, g.name, f.group_code, a.amount, e.amount, "
+#define RANK_FROM                                                                                   \
+    " FROM foods f LEFT JOIN groups g ON g.code = f.group_code"                                    \
+    " LEFT JOIN amounts a ON a.food = f.record AND a.nutrient = ?1"                                \
+    " LEFT JOIN amounts e ON e.food = f.record AND e.nutrient = ?2"
+
+const char rank_sql[] = RANK_COLUMNS "p.amount, p.description, p.grams" RANK_FROM
+    " LEFT JOIN portions p ON p.food = f.record"
+    "  AND p.seq = (SELECT min(q.seq) FROM portions q WHERE q.food = f.record)"
+    " ORDER BY f.record";
+// Without the first portions, which take a third of the time, for the
+// rankings that need none.
+const char rank_without_portions_sql[] = RANK_COLUMNS "NULL, NULL, NULL" RANK_FROM " ORDER BY f.record";
+
+}  // namespace
+
+std::vector<RankRow> rank_rows(ReferenceStore &store, int nutrient, int energy, bool portions)
+{
+    Statement &s = prepared(store.c, portions ? rank_sql : rank_without_portions_sql);
+    s.bind(1, nutrient);
+    s.bind(2, energy);
+    std::vector<RankRow> rows;
+    while (s.step()) {
+        RankRow r = {food_of_row(store, s), !s.null(6), s.null(6) ? 0.0 : s.real(6), !s.null(7),
+                     s.null(7) ? 0.0 : s.real(7), !s.null(10), {0.0, "", 0.0}};
+        if (r.has_portion)
+            r.portion = {s.null(8) ? 0.0 : s.real(8), s.text(9), s.real(10)};
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<FoodGroup> food_groups(ReferenceStore &store)
+{
+    std::vector<FoodGroup> groups;
+    Statement &s = prepared(store.c, "SELECT code, name FROM groups ORDER BY code");
+    while (s.step())
+        groups.push_back({s.text(0), s.text(1)});
+    return groups;
+}
+
 }  // namespace foodstore

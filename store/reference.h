@@ -168,6 +168,29 @@ std::vector<EnergyShareRange> store_energy_shares(ReferenceStore &store, int sta
 int life_stage_of(const std::vector<LifeStage> &stages, bool female, int age_months,
                   const std::string &condition);
 
+// The foods of the store as a ranking by one nutrient reads them: each
+// with its amount of the nutrient and of energy per 100 g, where it has
+// them, and its first household portion in the source's order.
+struct RankRow {
+    Food food;
+    bool has_amount;
+    double amount;
+    bool has_energy;
+    double energy;
+    bool has_portion;
+    Portion portion;
+};
+// Every food, in record order; nutrient and energy are ids of the store's
+// nutrients (one the store lacks finds no amounts); without portions,
+// none has its portion.
+std::vector<RankRow> rank_rows(ReferenceStore &store, int nutrient, int energy, bool portions);
+struct FoodGroup {
+    std::string code;
+    std::string name;
+};
+// The source's food groups, in code order.
+std::vector<FoodGroup> food_groups(ReferenceStore &store);
+
 }  // namespace foodstore
 
 #endif

@@ -6,8 +6,9 @@ _nutrdb()
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
     cmd=${COMP_WORDS[1]}
+    local commands="init use where run find rank show log food recipe portion export restore me gaps profiles import"
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "init use where run find show log food recipe portion export restore me profiles import help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "$commands help --help --version" -- "$cur"))
         return
     fi
     case $prev in
@@ -27,6 +28,13 @@ _nutrdb()
     where) COMPREPLY=($(compgen -W "--format --help" -- "$cur")) ;;
     run) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "nutrscan tabulix nutrimport" -- "$cur")) ;;
     find) COMPREPLY=($(compgen -W "--limit --format --help" -- "$cur")) ;;
+    rank)
+        case $prev in
+        --per) COMPREPLY=($(compgen -W "100g 100kcal portion" -- "$cur")) ;;
+        --source) COMPREPLY=($(compgen -W "usda ifct own" -- "$cur")) ;;
+        --group | --limit) ;;
+        *) COMPREPLY=($(compgen -W "--per --lowest --group --source --limit --format --help" -- "$cur")) ;;
+        esac ;;
     show) COMPREPLY=($(compgen -W "--profile --format --help" -- "$cur")) ;;
     log)
         if [ "$COMP_CWORD" -eq 2 ]; then
@@ -61,7 +69,7 @@ _nutrdb()
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;
     export) COMPREPLY=($(compgen -f -- "$cur")) ;;
     restore) COMPREPLY=($(compgen -W "--format" -- "$cur") $(compgen -f -- "$cur")) ;;
-    help) COMPREPLY=($(compgen -W "init use where run find show log food recipe portion export restore me profiles import" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
     esac
 }
 complete -F _nutrdb nutrdb

@@ -245,8 +245,12 @@ TEST(NutrdbUse, TheCompletionOffersEveryCommand)
                 words.insert(list.substr(w, end - w));
         return words;
     };
-    std::set<std::string> first = words_after("COMPREPLY=($(compgen -W \""),
-                          after_help = words_after("help) COMPREPLY=($(compgen -W \"");
+    // The commands are listed once, and offered as the first word and
+    // after help.
+    std::set<std::string> first = words_after("local commands=\""),
+                          after_help = first;
+    EXPECT_NE(script.find("COMPREPLY=($(compgen -W \"$commands help --help --version\""), std::string::npos);
+    EXPECT_NE(script.find("help) COMPREPLY=($(compgen -W \"$commands\""), std::string::npos);
     int commands = 0;
     for (const std::string &line : e2e::lines_of(help.out)) {
         // "       nutrdb COMMAND ...", one line for each but help.
