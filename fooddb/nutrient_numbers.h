@@ -9,6 +9,7 @@ constexpr int NUTRIENT_PROTEIN = 203;
 constexpr int NUTRIENT_FAT = 204;           // total lipid
 constexpr int NUTRIENT_CARBOHYDRATE = 205;  // by difference
 constexpr int NUTRIENT_ENERGY_KCAL = 208;
+constexpr int NUTRIENT_ENERGY_KJ = 268;
 constexpr int NUTRIENT_ALCOHOL = 221;
 constexpr int NUTRIENT_WATER = 255;
 constexpr int NUTRIENT_FIBRE = 291;  // total dietary fibre

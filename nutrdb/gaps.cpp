@@ -21,6 +21,11 @@ namespace {
 // end whose foods count as the person's own choices.
 const size_t SUGGESTIONS = 5;
 const int RECENT_DAYS = 30;
+// Among all foods, those of less energy than this in 100 g are not
+// suggested: with next to no energy a food gives nearly any amount per
+// 100 kcal (sugar-free drinks, seasonings), and no one eats 100 kcal of
+// them.  Brand-name products are left to the person's own choices.
+const double LEAST_KCAL_PER_100G = 20;
 
 struct Gap {
     NutrientLine line;
@@ -50,7 +55,10 @@ std::vector<RankedFood> best_for(Store &store, const Nutrient &n, const std::set
     for (const RankedFood &f : foods) {
         if (best.size() == SUGGESTIONS || !(f.amount > 0))
             break;
-        best.push_back(f);
+        bool everyday = f.grams * LEAST_KCAL_PER_100G <= 100 * 100 &&
+                        !is_brand_name(f.food.name, "");
+        if (among || everyday)
+            best.push_back(f);
     }
     return best;
 }
@@ -250,7 +258,10 @@ void run_gaps(const std::vector<std::string> &args)
             snprintf(gap, sizeof gap, "%s over the limit", show_amount(g.by).c_str());
         t.rows.push_back({g.line.nutrient.name, g.line.nutrient.unit, show_amount(g.line.amount),
                           g.line.goal.has_target ? show_amount(g.line.goal.target) : "",
-                          g.line.goal.has_upper ? show_amount(g.line.goal.upper) : "", gap});
+                          !g.line.goal.has_upper    ? ""
+                          : g.line.goal.upper_flags ? show_amount(g.line.goal.upper)
+                                                    : show_amount(g.line.goal.upper) + " *",
+                          gap});
     }
     write_table(t, output_width());
     write_line("");
@@ -272,6 +283,8 @@ void run_gaps(const std::vector<std::string> &args)
         }
     }
     write_table(best, output_width());
-    write_line("(yours: the foods of the diary's last " + std::to_string(RECENT_DAYS) + " days)");
+    write_line("(yours: the foods of the diary's last " + std::to_string(RECENT_DAYS) +
+               " days; all: foods of at least 20 kcal in 100 g, brand names aside; * a limit of"
+               " supplements or synthetic forms only, which foods are not measured against)");
     close_store(store);
 }

@@ -867,6 +867,8 @@ void write_person(PersonalStore &store, const Person &p)
     s.bind(8, static_cast<long>(p.pregnant));
     s.bind(9, static_cast<long>(p.lactating));
     s.run();
+}
+
 std::map<std::pair<std::string, std::string>, Portion> first_own_portions(PersonalStore &store)
 {
     std::map<std::pair<std::string, std::string>, Portion> first;
