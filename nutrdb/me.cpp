@@ -147,6 +147,13 @@ struct TargetRow {
     std::string source;
 };
 
+// A nutrient the source has figures of.
+bool in_database(Store &store, const foodstore::Intake &i)
+{
+    long from = figureless_nutrients_from(store.reference);
+    return i.nutrient != 0 && (from == 0 || i.nutrient < from);
+}
+
 std::vector<TargetRow> target_rows(Store &store, int stage)
 {
     std::vector<TargetRow> rows;
@@ -215,7 +222,7 @@ void show_person(Store &store, const Person &p, bool has_person, const Args &a, 
                                 {"upper_limit", nullptr},
                                 {"upper_limit_kind", nullptr},
                                 {"upper_limit_note", nullptr},
-                                {"in_database", r.nutrient.nutrient != 0},
+                                {"in_database", in_database(store, r.nutrient)},
                                 {"source", r.source}};
             if (r.nutrient.number)
                 t["number"] = r.nutrient.number;
@@ -295,7 +302,7 @@ void show_person(Store &store, const Person &p, bool has_person, const Args &a, 
             upper += " " + r.upper_kind;
         if (!r.upper_scope.empty())
             upper += " *";
-        t.rows.push_back({r.nutrient.name + (r.nutrient.nutrient ? "" : " (not in this database)"),
+        t.rows.push_back({r.nutrient.name + (in_database(store, r.nutrient) ? "" : " (not in this database)"),
                           r.nutrient.unit, r.has_target ? show_amount(r.target) : "", r.kind, upper,
                           r.source});
     }

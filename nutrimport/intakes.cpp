@@ -248,9 +248,7 @@ void write_intakes()
 {
     IntakeTables tables = read_intake_tables(intakes_dir());
 
-    std::vector<StoreNutrient> nutrients;
-    for (const foodstore::Nutrient &n : foodstore::written_nutrients())
-        nutrients.push_back({n.id, n.number, n.code, n.unit});
+    std::vector<StoreNutrient> nutrients = store_nutrients_written();
     bool codes_are_tagnames = foodstore::written_source() == foodstore::USDA_SR_SOURCE;
 
     for (size_t i = 0; i < tables.stages.size(); i++) {
@@ -258,11 +256,11 @@ void write_intakes()
         for (const IntakeFigure &f : tables.figures[i]) {
             ProfileAmount as_profile = {f.number, f.code, f.nutrient, f.amount, f.unit,
                                         f.kind,   f.note, f.line};
-            int n = match_profile_nutrient(as_profile, nutrients);
+            size_t n = match_or_add_nutrient(as_profile, nutrients);
             foodstore::Intake intake = {0,      f.number, f.code, f.nutrient, f.unit, f.kind,
                                         0,      f.scope,  f.note, f.source};
-            if (n >= 0) {
-                const StoreNutrient &nu = nutrients[static_cast<size_t>(n)];
+            {
+                const StoreNutrient &nu = nutrients[n];
                 // A number that names another nutrient would put the
                 // figure where no one looks for it, and a wrong one where
                 // they do.

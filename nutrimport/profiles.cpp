@@ -221,13 +221,35 @@ int match_profile_nutrient(const ProfileAmount &row, const std::vector<StoreNutr
     return -1;
 }
 
+std::vector<StoreNutrient> store_nutrients_written()
+{
+    std::vector<StoreNutrient> nutrients;
+    for (const foodstore::Nutrient &n : foodstore::written_nutrients())
+        nutrients.push_back({n.id, n.number, n.code, n.unit, n.name});
+    return nutrients;
+}
+
+size_t match_or_add_nutrient(const ProfileAmount &row, std::vector<StoreNutrient> &list)
+{
+    int n = match_profile_nutrient(row, list);
+    if (n >= 0)
+        return static_cast<size_t>(n);
+    // A name the store has in that unit already (IFCT's own vitamin A, say)
+    // is told apart by the code, so that a nutrient's name names one.
+    std::string name = row.nutrient;
+    for (const StoreNutrient &s : list)
+        if (strcasecmp(s.name.c_str(), name.c_str()) == 0 && s.unit == row.unit)
+            name = row.nutrient + " (" + row.code + ")";
+    long id = foodstore::add_figureless_nutrient(row.number, row.code.c_str(), name.c_str(), row.unit.c_str());
+    list.push_back({id, row.number, row.code, row.unit, name});
+    return list.size() - 1;
+}
+
 void write_profiles()
 {
     std::vector<Profile> list = read_profiles(profiles_dir());
 
-    std::vector<StoreNutrient> nutrients;
-    for (const foodstore::Nutrient &n : foodstore::written_nutrients())
-        nutrients.push_back({n.id, n.number, n.code, n.unit});
+    std::vector<StoreNutrient> nutrients = store_nutrients_written();
     // USDA's codes are the tagnames the files give beside the numbers;
     // IFCT's are its own column codes, which the files do not give.
     bool codes_are_tagnames = foodstore::written_source() == foodstore::USDA_SR_SOURCE;
@@ -235,10 +257,7 @@ void write_profiles()
     for (const Profile &pr : list) {
         long profile = foodstore::add_profile(pr.name, pr.title, pr.population, pr.source);
         for (const ProfileAmount &row : pr.amounts) {
-            int n = match_profile_nutrient(row, nutrients);
-            if (n < 0)
-                continue;
-            const StoreNutrient &nu = nutrients[static_cast<size_t>(n)];
+            const StoreNutrient &nu = nutrients[match_or_add_nutrient(row, nutrients)];
             // A number that names another nutrient would put the figure
             // where no one looks for it, and a wrong one where they do.
             if (codes_are_tagnames && row.number != 0 && !row.code.empty() && !nu.code.empty() &&

@@ -74,14 +74,22 @@ struct StoreNutrient {
     int number;  // 0 for none
     std::string code;
     std::string unit;
+    std::string name;
 };
+
+// The nutrients of the store being written, as figures are matched to them.
+std::vector<StoreNutrient> store_nutrients_written();
 
 // The index in list of the nutrient that row names, -1 for none.
 int match_profile_nutrient(const ProfileAmount &row, const std::vector<StoreNutrient> &list);
+// The same, but a nutrient the source has no figures of is added to the
+// store (and to list) in the row's unit, so that reports list it as
+// missing rather than leave it out.
+size_t match_or_add_nutrient(const ProfileAmount &row, std::vector<StoreNutrient> &list);
 
 // Fills the profiles tables of the store being written: every profile of
-// profiles_dir(), with each of its amounts that the store has a nutrient
-// for.  In a store of USDA, whose
+// profiles_dir(), with each of its amounts, a nutrient the source lacks
+// added.  In a store of USDA, whose
 // codes are INFOODS tagnames, a figure whose number the store gives
 // another tagname than the figure's is a fault of its file.
 void write_profiles();

@@ -1,5 +1,7 @@
 #include "reference.h"
 
+#include <cstdlib>
+
 #include "errors.h"
 #include "format.h"
 
@@ -147,6 +149,12 @@ std::vector<Nutrient> nutrients_in(Connection &c)
 }
 
 std::vector<Nutrient> store_nutrients(ReferenceStore &store) { return nutrients_in(store.c); }
+
+long figureless_nutrients_from(ReferenceStore &store)
+{
+    std::string from = meta_value(store, "figureless_nutrients_from");
+    return strtol(from.c_str(), nullptr, 10);
+}
 
 std::map<int, double> food_amounts(ReferenceStore &store, long record)
 {

@@ -131,6 +131,9 @@ bool food_by_key(ReferenceStore &store, const std::string &source, const std::st
                  Food &food);
 std::vector<Portion> food_portions(ReferenceStore &store, long record);
 std::vector<Nutrient> store_nutrients(ReferenceStore &store);
+// The nutrients from this id on are those a profile or an intake names but
+// the source gives no figures of; 0 when there are none.
+long figureless_nutrients_from(ReferenceStore &store);
 // The nutrients of the store open on c, in id order, as store_nutrients
 // reads them: for the store being written too.
 std::vector<Nutrient> nutrients_in(Connection &c);

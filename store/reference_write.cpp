@@ -111,6 +111,7 @@ struct Written {
     Connection c;
     std::string source;
     long nutrient_count = 0;
+    long figureless_from = 0;   // the first nutrient the source has no figures of
     long profile_count = 0;
     long life_stage_count = 0;
     long intake_count = 0;        // the seq of the last figure of a group
@@ -280,6 +281,18 @@ long add_nutrient(int number, const char *code, const char *name, const char *un
     s.bind(4, name);
     s.bind(5, unit);
     s.run();
+    return id;
+}
+
+long add_figureless_nutrient(int number, const char *code, const char *name, const char *unit)
+{
+    long id = add_nutrient(number, code, name, unit);
+    if (!store->figureless_from) {
+        store->figureless_from = id;
+        Statement s(store->c, "INSERT INTO meta(key, value) VALUES ('figureless_nutrients_from', ?1)");
+        s.bind(1, std::to_string(id));
+        s.run();
+    }
     return id;
 }
 

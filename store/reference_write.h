@@ -21,6 +21,9 @@ void begin_reference_store(const std::string &path, const char *source,
 void add_group(const char *code, const char *name, int file_number);
 // Returns the nutrient's id.  number is 0 for a nutrient without one.
 long add_nutrient(int number, const char *code, const char *name, const char *unit);
+// A nutrient the source gives no figures of, which a profile or an
+// intake names; the store notes from which id on its nutrients are such.
+long add_figureless_nutrient(int number, const char *code, const char *name, const char *unit);
 // A food; its name is one to search it by too, which add_name adds.
 void add_food(int record, const char *key, const char *name, const char *folded_name,
               const char *group_code);

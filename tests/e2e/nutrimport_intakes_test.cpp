@@ -27,7 +27,8 @@ std::string figure(const std::string &store, const std::string &group, const std
                    const std::string &kind)
 {
     std::vector<std::string> r = e2e::store_rows(
-        store, "SELECT i.amount, i.unit, ifnull(n.number, '-') FROM intakes i"
+        store, "SELECT i.amount, i.unit, CASE WHEN (n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62)) THEN ifnull(n.number, '-') ELSE '-' END"
+               " FROM intakes i"
                " JOIN life_stages g ON g.id = i.stage LEFT JOIN nutrients n ON n.id = i.nutrient"
                " WHERE g.name = '" + group + "' AND i.code = '" + code + "' AND i.kind = '" +
                    kind + "'");
@@ -52,7 +53,7 @@ TEST(IntakesStoreTest, FreshImportOfEachFixture)
         {"sr-mini", "lactation 19-30", "PROCNT", "RDA", "71.0|g|203"},
         {"sr-mini", "infants 0-6 months", "PROCNT", "AI", "9.1|g|203"},
         {"sr-mini", "infants 0-6 months", "PROCNT", "RDA", ""},
-        {"sr-mini", "males 19-30", "CLD", "UL", "3.6|g|-"},
+        {"sr-mini", "males 19-30", "CLD", "UL", "3600.0|mg|-"},  // in the daily values' unit
         {"ifct-mini", "males 19-30", "CU", "RDA", "0.9|mg|312"},   // given as 900 µg
         {"ifct-mini", "pregnancy 14-18", "P", "UL", "3500.0|mg|305"},  // given as 3.5 g
         {"ifct-mini", "females 19-30", "FE", "RDA", "18.0|mg|303"},

@@ -32,6 +32,9 @@ bool is_dir(const std::string &path)
 
 // The amount and unit of a profile's figure for a nutrient, named by its
 // number or, where it has none, its code: "55|µg", or "" for none.
+// The figures a source has a nutrient of: those of the nutrients the import
+// adds for the profiles' sake, with no figures of the source, are not
+// counted here (FigurelessNutrients checks them).
 std::string figure(const std::string &store, const std::string &profile,
                    const std::string &nutrient)
 {
@@ -40,7 +43,7 @@ std::string figure(const std::string &store, const std::string &profile,
         e2e::store_rows(store,
              "SELECT a.amount, n.unit FROM profile_amounts a "
              "JOIN profiles p ON p.id = a.profile JOIN nutrients n ON n.id = a.nutrient "
-             "WHERE p.name = '" +
+             "WHERE (n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62)) AND p.name = '" +
                  profile + "' AND " +
                  (is_number ? "n.number = " + nutrient
                             : "n.number IS NULL AND upper(n.code) = '" + nutrient + "'"));
@@ -341,7 +344,7 @@ TEST_F(SourceStoreTest, EveryFigureTheSourceHasANutrientFor)
                  e2e::store_rows(stores()[source],
                       "SELECT coalesce(n.number, upper(n.code)) FROM "
                       "profile_amounts a JOIN profiles p ON p.id = a.profile "
-                      "JOIN nutrients n ON n.id = a.nutrient WHERE p.name = '" +
+                      "JOIN nutrients n ON n.id = a.nutrient WHERE (n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62)) AND p.name = '" +
                           profile.name + "'"))
                 have.insert(key);
             EXPECT_EQ(have, want) << source << " " << profile.name;
@@ -351,12 +354,42 @@ TEST_F(SourceStoreTest, EveryFigureTheSourceHasANutrientFor)
 
 // A nutrient of the same number has the same unit in both stores, and so
 // the same figure of a profile.
+// A nutrient a profile or a table of intakes names but the source gives
+// no figures of is in the store all the same, after the source's own and
+// with no amounts, so that reports list it as missing.
+TEST_F(SourceStoreTest, FigurelessNutrients)
+{
+    const std::map<std::string, std::set<std::string>> lacks = {
+        {"usda-sr26", {"SUGAD", "ID", "CLD", "CR", "MO", "BIOT"}},
+        {"ifct2017", {"SUGAD", "ID", "CLD", "VITA_RAE", "VITB12", "CHOLN", "FOLAC", "FOLDFE"}},
+    };
+    for (const auto &[source, codes] : lacks) {
+        const std::string &store = stores()[source];
+        std::string from = e2e::store_value(store, "SELECT value FROM meta WHERE key = 'figureless_nutrients_from'");
+        ASSERT_FALSE(from.empty()) << source;
+        std::set<std::string> added;
+        for (const std::string &code : e2e::store_rows(store, "SELECT upper(code) FROM nutrients WHERE id >= " + from))
+            added.insert(code);
+        for (const std::string &code : codes)
+            EXPECT_EQ(added.count(code), 1u) << source << " " << code;
+        EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM amounts WHERE nutrient >= " + from), "0") << source;
+        EXPECT_EQ(e2e::store_value(store, "SELECT max(id) FROM nutrients WHERE id < " + from),
+                  std::to_string(std::stol(from) - 1)) << source;
+    }
+    // Iodine's daily value, and its upper limit for adults.
+    EXPECT_EQ(e2e::store_value(stores()["usda-sr26"],
+                               "SELECT a.amount || '|' || n.unit FROM profile_amounts a JOIN profiles p ON"
+                               " p.id = a.profile JOIN nutrients n ON n.id = a.nutrient WHERE"
+                               " p.name = 'fda-dv-2016' AND n.code = 'ID'"),
+              "150.0|\xc2\xb5g");
+}
+
 TEST_F(SourceStoreTest, TheStoresAgree)
 {
     const std::string sql =
         "SELECT p.name, n.number, n.unit, a.amount FROM profile_amounts a "
         "JOIN profiles p ON p.id = a.profile JOIN nutrients n ON n.id = a.nutrient "
-        "WHERE n.number IS NOT NULL ORDER BY p.id, n.number";
+        "WHERE n.number IS NOT NULL AND (n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62)) ORDER BY p.id, n.number";
     std::map<std::string, std::string> usda;
     for (const std::string &r : e2e::store_rows(stores()["usda-sr26"], sql))
         usda[r.substr(0, r.find('|', r.find('|') + 1))] = r;

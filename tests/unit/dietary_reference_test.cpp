@@ -214,7 +214,9 @@ TEST(DietaryReferenceStore, FiguresOfThePublishedTables)
 }
 
 // Each figure goes to the store's nutrient of its number, in that
-// nutrient's unit, or to none where the store lacks it; the limits that
+// nutrient's unit; where the source lacks it, to a nutrient without
+// figures that the import adds (from the id the store notes on), in the
+// unit of the first profile or table that names it.  The limits that
 // apply to supplements or synthetic forms say so.
 TEST(DietaryReferenceStore, NutrientsUnitsAndScopes)
 {
@@ -223,13 +225,13 @@ TEST(DietaryReferenceStore, NutrientsUnitsAndScopes)
     for (const foodstore::Nutrient &n : foodstore::store_nutrients(s.store))
         by_id[n.id] = n;
     std::vector<Intake> list = s.intakes("females 31-50");
+    long figureless = foodstore::figureless_nutrients_from(s.store);
+    ASSERT_GT(figureless, 0);
     for (const Intake &i : list) {
-        if (i.nutrient == 0) {
-            EXPECT_EQ(i.number, 0) << i.code;
-            continue;
-        }
         ASSERT_TRUE(by_id.count(i.nutrient)) << i.code;
-        EXPECT_EQ(by_id[i.nutrient].number, i.number) << i.code;
+        if (i.nutrient < figureless) {
+            EXPECT_EQ(by_id[i.nutrient].number, i.number) << i.code;
+        }
         EXPECT_EQ(by_id[i.nutrient].unit, i.unit) << i.code;
     }
     struct Case {
@@ -241,7 +243,7 @@ TEST(DietaryReferenceStore, NutrientsUnitsAndScopes)
         {"P", "UL", 305, "mg", ""},     // the table's 4 g
         {"CHOLN", "UL", 421, "mg", ""}, // the table's 3.5 g
         {"BIOT", "AI", 0, "\xc2\xb5g", ""},
-        {"CLD", "AI", 0, "g", ""},
+        {"CLD", "AI", 0, "mg", ""},     // the table's 2.3 g, in the daily values' unit
         {"CR", "AI", 0, "\xc2\xb5g", ""},
         {"MO", "RDA", 0, "\xc2\xb5g", ""},
         {"ID", "UL", 0, "\xc2\xb5g", ""},
@@ -259,7 +261,7 @@ TEST(DietaryReferenceStore, NutrientsUnitsAndScopes)
         const Intake *i = find_intake(list, c.code, c.kind);
         ASSERT_NE(i, nullptr) << c.code << " " << c.kind;
         EXPECT_EQ(i->number, c.number) << c.code;
-        EXPECT_EQ(i->nutrient != 0, c.number != 0) << c.code;
+        EXPECT_EQ(i->nutrient < figureless, c.number != 0) << c.code;
         EXPECT_EQ(i->unit, c.unit) << c.code;
         EXPECT_EQ(i->scope.substr(0, strlen(c.scope_begins)), c.scope_begins) << c.code;
         EXPECT_EQ(i->scope.empty(), *c.scope_begins == '\0') << c.code << ": " << i->scope;
@@ -383,14 +385,15 @@ TEST(DietaryReferenceStore, TheIfctStore)
         {"MO", "UL", true, 2000, "\xc2\xb5g"},
         {"VITA_RAE", "RDA", false, 900, "\xc2\xb5g"},
         {"FOLDFE", "RDA", false, 400, "\xc2\xb5g"},
-        {"CHOLN", "UL", false, 3.5, "g"},
+        {"CHOLN", "UL", false, 3500, "mg"},
         {"RETOL", "UL", true, 3000, "\xc2\xb5g"},
         {"NA", "CDRR", true, 2300, "mg"},
     };
     for (const Case &c : cases) {
         const Intake *i = find_intake(list, c.code, c.kind);
         ASSERT_NE(i, nullptr) << c.code;
-        EXPECT_EQ(i->nutrient != 0, c.in_store) << c.code;
+        long figureless = foodstore::figureless_nutrients_from(s.store);
+        EXPECT_EQ(figureless == 0 || i->nutrient < figureless, c.in_store) << c.code;
         EXPECT_EQ(i->unit, c.unit) << c.code;
         EXPECT_DOUBLE_EQ(i->amount, c.amount) << c.code;
     }

@@ -50,8 +50,9 @@ TEST(ProfileAmountTest, MatchesByNumberElseByCode)
     // USDA gives the tagname VITD to both vitamin D rows; IFCT's
     // chromium has no number and a code in lower case.
     const std::vector<StoreNutrient> store = {
-        {1, 324, "VITD", "IU"}, {2, 328, "VITD", UG}, {3, 0, "cr", UG},
-        {4, 317, "SE", UG},     {5, 0, "", "mg"},
+        {1, 324, "VITD", "IU", "Vitamin D"}, {2, 328, "VITD", UG, "Vitamin D (D2 + D3)"},
+        {3, 0, "cr", UG, "Chromium"},        {4, 317, "SE", UG, "Selenium"},
+        {5, 0, "", "mg", "Other"},
     };
     struct Case {
         int number;
