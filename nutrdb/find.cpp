@@ -195,17 +195,7 @@ std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string>
             int portions = static_cast<int>(own_portions(store.personal, foodstore::RECIPE_SOURCE, key).size());
             found.push_back({0, r.name, {r.name}, "", portions + 1, foodstore::RECIPE_SOURCE, key});
         }
-    std::vector<std::pair<Rank, size_t>> order;
-    for (size_t i = 0; i < found.size(); i++)
-        order.push_back({rank_candidate(found[i], words), i});
-    // Stable, so that foods that rank alike (own foods have no record
-    // number to tell them apart) keep the order they were found in.
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto &a, const auto &b) { return rank_before(a.first, b.first); });
-    std::vector<Candidate> ranked;
-    for (const auto &o : order)
-        ranked.push_back(found[o.second]);
-    return ranked;
+    return ranked(found, words);
 }
 
 Table food_table(Store &store, const std::vector<Candidate> &foods)

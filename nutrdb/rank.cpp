@@ -1,7 +1,10 @@
 #include "rank.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+
+#include "everyday_words.h"
 
 namespace {
 
@@ -43,20 +46,165 @@ WordMatch match_word(const std::string &word, const std::string &name_word)
     return NO_MATCH;
 }
 
-Rank rank_name(const std::string &name, const std::vector<std::string> &words)
+WordMatch match_search_word(const SearchWord &w, const std::string &name_word)
+{
+    WordMatch best = NO_MATCH;
+    for (const std::string &s : w.spellings)
+        best = std::max(best, match_word(s, name_word));
+    return best;
+}
+
+bool begins_with_words(const std::vector<std::string> &own, const std::vector<std::string> &head)
+{
+    if (head.empty() || head.size() > own.size())
+        return false;
+    for (size_t i = 0; i < head.size(); i++)
+        if (match_word(head[i], own[i]) != WHOLE)
+            return false;
+    return true;
+}
+
+// The first parts of names that say the class of the food before the
+// food ("Fish, salmon, sockeye, raw", "Nuts, almonds").
+const char *const class_heads[] = {"fish", "nuts", "crustaceans", "mollusks", "alcoholic beverage",
+                                   "beverages", "cereals", "spices", "seeds", "candies"};
+
+// Words of a name that mark the plain form of a food, and words that
+// mark a product made of it; the words of the search themselves count
+// as neither.
+const char *const plain_words[] = {"raw", "plain", "regular", "whole", "fresh", "unprepared", "all"};
+const char *const product_words[] = {"canned", "frozen", "dried", "dehydrated", "powder", "mix",
+                                     "imitation", "meatless", "substitute", "instant", "concentrate",
+                                     "babyfood"};
+
+bool is_one_of(const std::string &word, const char *const *list, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (word == list[i])
+            return true;
+    return false;
+}
+
+// The words of a name's head: its first part, up to a comma, a
+// semicolon or a bracket, and the part after a class.
+std::vector<std::string> head_words(const std::string &name)
+{
+    size_t end = name.find_first_of(",;(");
+    std::vector<std::string> head = name_words(name.substr(0, end));
+    std::string first;
+    for (const std::string &w : head)
+        first += (first.empty() ? "" : " ") + w;
+    if (end != std::string::npos && name[end] == ',')
+        for (const char *c : class_heads)
+            if (first == c) {
+                size_t next = name.find_first_of(",;(", end + 1);
+                for (const std::string &w : name_words(name.substr(end + 1, next - end - 1)))
+                    head.push_back(w);
+                break;
+            }
+    return head;
+}
+
+bool is_class_word(const std::string &word)
+{
+    for (const char *c : class_heads)
+        for (const std::string &w : name_words(c))
+            if (w == word)
+                return true;
+    return false;
+}
+
+Rank rank_name(const std::string &name, const std::vector<SearchWord> &words)
 {
     std::vector<std::string> own = name_words(name);
-    Rank r = {0, 1, 0, 0, name.size(), 0};
-    for (const std::string &w : words) {
+    Rank r = {0, 2, 0, 0, 1, 0, name.size(), 0};
+    int everyday = 0;
+    std::vector<std::string> covered;
+    for (const SearchWord &w : words) {
         WordMatch best = NO_MATCH;
         for (const std::string &o : own)
-            best = std::max(best, match_word(w, o));
+            best = std::max(best, match_search_word(w, o));
+        for (size_t i = 0; i < w.everyday.size(); i++)
+            if (begins_with_words(own, w.everyday[i])) {
+                best = WHOLE;
+                everyday = std::max(everyday, static_cast<int>(w.everyday.size() - i));
+                covered.insert(covered.end(), w.everyday[i].begin(), w.everyday[i].end());
+                break;
+            }
         if (best != WHOLE)
             r.partial_words++;
     }
-    if (!words.empty() && !own.empty() && match_word(words[0], own[0]) == WHOLE)
-        r.not_first = 0;
+    r.everyday = -everyday;
+    bool some = false, all = true;
+    for (const std::string &h : head_words(name)) {
+        bool is_covered = std::find(covered.begin(), covered.end(), h) != covered.end();
+        for (const SearchWord &w : words)
+            is_covered = is_covered || match_search_word(w, h) == WHOLE;
+        some = some || is_covered;
+        all = all && (is_covered || is_class_word(h));
+    }
+    r.head = !some ? 2 : all ? 0 : 1;
     return r;
+}
+
+// Whether the food's own name gives its plain form or a product: a part
+// of the name (between commas) that begins with a word of the plain
+// form ("raw", "whole milk"; not "whole-wheat"), or a word of a product
+// anywhere.
+int form_of(const std::string &name, const std::vector<SearchWord> &words)
+{
+    auto searched = [&](const std::string &o) {
+        for (const SearchWord &w : words)
+            if (match_search_word(w, o) != NO_MATCH)
+                return true;
+        return false;
+    };
+    for (const std::string &o : name_words(name))
+        if (!searched(o) && is_one_of(o, product_words, sizeof product_words / sizeof *product_words))
+            return 2;
+    size_t start = 0;
+    while (start < name.size()) {
+        size_t end = std::min(name.find(',', start), name.size());
+        size_t i = name.find_first_not_of(' ', start);
+        size_t j = i;
+        while (j < end && isalpha(static_cast<unsigned char>(name[j])))
+            j++;
+        if (i < end && j > i && (j == end || name[j] == ' ')) {
+            std::string first = name_words(name.substr(i, j - i)).front();
+            if (!searched(first) && is_one_of(first, plain_words, sizeof plain_words / sizeof *plain_words))
+                return 0;
+        }
+        start = end + 1;
+    }
+    return 1;
+}
+
+// The parts of a list of IFCT's local names, each without the
+// abbreviations of its languages: "B., Kash., H. Arhar dal; E. Pigeon
+// pea" gives "Arhar dal" and "Pigeon pea".
+std::vector<std::string> local_names(const std::string &list)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = std::min(list.find(';', start), list.size());
+        size_t i = start;
+        for (;;) {
+            while (i < end && (list[i] == ' ' || list[i] == ','))
+                i++;
+            size_t j = i;
+            while (j < end && j - i <= 4 && isalpha(static_cast<unsigned char>(list[j])))
+                j++;
+            if (j > i && j < end && list[j] == '.')
+                i = j + 1;
+            else
+                break;
+        }
+        if (i < end)
+            parts.push_back(list.substr(i, end - i));
+        start = end + 1;
+    }
+    return parts;
 }
 
 }  // namespace
@@ -97,18 +245,52 @@ std::string singular(const std::string &w)
     return w;
 }
 
+std::vector<SearchWord> search_words(const std::vector<std::string> &words)
+{
+    std::vector<SearchWord> search;
+    for (const std::string &w : words) {
+        SearchWord s = {w, {w}, everyday_names(w, words)};
+        for (const std::string &other : other_spellings(w))
+            s.spellings.push_back(other);
+        search.push_back(s);
+    }
+    return search;
+}
+
+namespace {
+
+// The FTS5 term for a word: the part the word and its singular share,
+// which finds both.
+std::string word_term(const std::string &w)
+{
+    std::string one = singular(w);
+    size_t n = 0;
+    while (n < w.size() && n < one.size() && w[n] == one[n])
+        n++;
+    return "\"" + w.substr(0, n) + "\"*";
+}
+
+}  // namespace
+
 std::string search_query(const std::vector<std::string> &words)
 {
     std::string query;
-    for (const std::string &w : words) {
-        // The part the word and its singular share finds both.
-        std::string one = singular(w);
-        size_t n = 0;
-        while (n < w.size() && n < one.size() && w[n] == one[n])
-            n++;
+    for (const SearchWord &w : search_words(words)) {
+        std::vector<std::string> terms;
+        for (const std::string &s : w.spellings)
+            terms.push_back(word_term(s));
+        for (const std::vector<std::string> &name : w.everyday) {
+            std::string all;
+            for (const std::string &n : name)
+                all += (all.empty() ? "" : " AND ") + word_term(n);
+            terms.push_back(name.size() > 1 ? "(" + all + ")" : all);
+        }
+        std::string any;
+        for (const std::string &t : terms)
+            any += (any.empty() ? "" : " OR ") + t;
         if (!query.empty())
             query += " AND ";
-        query += "\"" + w.substr(0, n) + "\"*";
+        query += terms.size() > 1 ? "(" + any + ")" : any;
     }
     return query;
 }
@@ -137,16 +319,23 @@ bool is_brand_name(const std::string &name, const std::string &group_code)
     return false;
 }
 
-Rank rank_candidate(const Candidate &c, const std::vector<std::string> &words)
+Rank rank_candidate(const Candidate &c, const std::vector<SearchWord> &words)
 {
     Rank best = rank_name(c.name, words);
     for (const std::string &name : c.matched) {
-        Rank r = rank_name(name, words);
-        r.length = c.name.size();
-        if (rank_before(r, best))
-            best = r;
+        std::vector<std::string> names = {name};
+        if (name.find(';') != std::string::npos)
+            for (const std::string &part : local_names(name))
+                names.push_back(part);
+        for (const std::string &n : names) {
+            Rank r = rank_name(n, words);
+            r.length = best.length;
+            if (rank_before(r, best))
+                best = r;
+        }
     }
     best.brand = is_brand_name(c.name, c.group_code) ? 1 : 0;
+    best.form = form_of(c.name, words);
     best.fewer_portions = -c.portions;
     best.length = c.name.size();
     best.record = c.record;
@@ -157,15 +346,33 @@ bool rank_before(const Rank &a, const Rank &b)
 {
     if (a.partial_words != b.partial_words)
         return a.partial_words < b.partial_words;
-    if (a.not_first != b.not_first)
-        return a.not_first < b.not_first;
+    if (a.head != b.head)
+        return a.head < b.head;
+    if (a.everyday != b.everyday)
+        return a.everyday < b.everyday;
     if (a.brand != b.brand)
         return a.brand < b.brand;
+    if (a.form != b.form)
+        return a.form < b.form;
     if (a.fewer_portions != b.fewer_portions)
         return a.fewer_portions < b.fewer_portions;
     if (a.length != b.length)
         return a.length < b.length;
     return a.record < b.record;
+}
+
+std::vector<Candidate> ranked(const std::vector<Candidate> &found, const std::vector<std::string> &words)
+{
+    std::vector<SearchWord> search = search_words(words);
+    std::vector<std::pair<Rank, size_t>> order;
+    for (size_t i = 0; i < found.size(); i++)
+        order.push_back({rank_candidate(found[i], search), i});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return rank_before(a.first, b.first); });
+    std::vector<Candidate> in_order;
+    for (const auto &o : order)
+        in_order.push_back(found[o.second]);
+    return in_order;
 }
 
 bool names_exactly(const std::string &name, const std::vector<std::string> &words)

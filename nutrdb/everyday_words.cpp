@@ -1,0 +1,97 @@
+// The table of everyday words.  Each row was chosen by looking at the
+// names of the bundled stores: a word belongs here only where the
+// source's own names miss the food a person means by it.
+#include "everyday_words.h"
+
+#include "rank.h"
+
+namespace {
+
+// Spellings of one word, any of which a person may type.  The dals are
+// IFCT's local names (Red gram, dal is "Arhar dal", "Tuvar ki dal",
+// "Turdal"); the rest are British and American names of one food.
+const char *const spellings[][6] = {
+    {"toor", "tuvar", "tur", "arhar", "tuver", nullptr},
+    {"dal", "dhal", "daal", nullptr},
+    {"moong", "mung", nullptr},
+    {"masoor", "masur", nullptr},
+    {"urad", "urd", nullptr},
+    {"chana", "chickpea", "garbanzo", nullptr},
+    {"ketchup", "catsup", nullptr},
+    {"yoghurt", "yogurt", nullptr},
+    {"chilli", "chili", nullptr},
+    {"aubergine", "eggplant", nullptr},
+    {"courgette", "zucchini", nullptr},
+    {"prawn", "shrimp", nullptr},
+};
+
+// An everyday word and the beginnings of the names it means, most likely
+// first, written as the source writes them.
+struct Meaning {
+    const char *word;
+    const char *names[6];
+};
+
+const Meaning meanings[] = {
+    // USDA names pasta by its shape, and it is eaten cooked.
+    {"pasta", {"spaghetti, cooked", "macaroni, cooked", "spaghetti", "macaroni"}},
+    // The plain forms, where the source's names begin with a class or
+    // list the variants first.
+    {"noodle", {"noodles, egg, cooked", nullptr}},
+    {"bread", {"bread, white, commercially prepared", nullptr}},
+    {"bacon", {"pork, cured, bacon", nullptr}},
+    {"ham", {"ham, sliced, regular", "pork, cured, ham", nullptr}},
+    {"flour", {"wheat flour, white, all-purpose", nullptr}},
+    {"sugar", {"sugars, granulated", nullptr}},
+    {"tea", {"tea, black, brewed", nullptr}},
+    {"wine", {"alcoholic beverage, wine, table, red", "alcoholic beverage, wine, table", nullptr}},
+    {"beer", {"alcoholic beverage, beer, regular", nullptr}},
+    {"mayonnaise", {"salad dressing, mayonnaise, regular", nullptr}},
+    {"ground beef", {"beef, ground, 80% lean meat / 20% fat, raw", nullptr}},
+    {"tuna", {"fish, tuna, light, canned in water", nullptr}},
+    {"rice", {"rice, white, long-grain, regular", nullptr}},
+    {"corn", {"corn, sweet, yellow", nullptr}},
+    {"pea", {"peas, green", nullptr}},
+    {"mushroom", {"mushrooms, white", nullptr}},
+    {"turkey", {"turkey, whole, meat only", nullptr}},
+    {"ice", {"ice creams, vanilla", nullptr}},
+};
+
+}  // namespace
+
+std::vector<std::string> other_spellings(const std::string &word)
+{
+    std::string one = singular(word);
+    std::vector<std::string> others;
+    for (const auto &row : spellings) {
+        bool here = false;
+        for (const char *const *s = row; *s; s++)
+            here = here || singular(*s) == one;
+        if (here)
+            for (const char *const *s = row; *s; s++)
+                if (singular(*s) != one)
+                    others.push_back(*s);
+    }
+    return others;
+}
+
+std::vector<std::vector<std::string>> everyday_names(const std::string &word,
+                                                      const std::vector<std::string> &search)
+{
+    std::string one = singular(word);
+    std::vector<std::vector<std::string>> names;
+    for (const Meaning &m : meanings) {
+        std::vector<std::string> key = name_words(m.word);
+        bool here = singular(key[0]) == one;
+        if (key.size() > 1) {
+            bool second = false;
+            for (const std::string &w : search)
+                second = second || singular(w) == singular(key[1]);
+            here = here && second;
+        }
+        if (here)
+            for (const char *const *n = m.names; *n; n++)
+                names.push_back(name_words(*n));
+    }
+    return names;
+}
