@@ -257,17 +257,21 @@ std::vector<SearchWord> search_words(const std::vector<std::string> &words)
     return search;
 }
 
-namespace {
-
-// The FTS5 term for a word: the part the word and its singular share,
-// which finds both.
-std::string word_term(const std::string &w)
+std::string word_stem(const std::string &w)
 {
     std::string one = singular(w);
     size_t n = 0;
     while (n < w.size() && n < one.size() && w[n] == one[n])
         n++;
-    return "\"" + w.substr(0, n) + "\"*";
+    return w.substr(0, n);
+}
+
+namespace {
+
+// The FTS5 term for a word: its stem and any word that begins with it.
+std::string word_term(const std::string &w)
+{
+    return "\"" + word_stem(w) + "\"*";
 }
 
 }  // namespace

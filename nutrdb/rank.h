@@ -20,6 +20,10 @@ std::vector<std::string> name_words(const std::string &text);
 // they are.
 std::string singular(const std::string &word);
 
+// The part a word and its singular share (apples: apple; berries:
+// berr), which the search asks for as the beginning of a word.
+std::string word_stem(const std::string &word);
+
 // A word of a search with what else finds it: its other spellings and
 // the everyday names it stands for (see everyday_words.h).
 struct SearchWord {

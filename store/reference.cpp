@@ -176,4 +176,13 @@ std::map<int, double> profile_amounts(ReferenceStore &store, int profile)
     return amounts;
 }
 
+std::vector<std::string> all_names(ReferenceStore &store)
+{
+    std::vector<std::string> names;
+    Statement &s = prepared(store.c, "SELECT name FROM names");
+    while (s.step())
+        names.push_back(s.text(0));
+    return names;
+}
+
 }  // namespace foodstore

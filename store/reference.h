@@ -99,6 +99,10 @@ std::vector<Profile> store_profiles(ReferenceStore &store);
 // The daily amounts of a profile by nutrient id.
 std::map<int, double> profile_amounts(ReferenceStore &store, int profile);
 
+// Every name of every food (the names the full-text index holds), for
+// the words a search that found nothing may have meant.
+std::vector<std::string> all_names(ReferenceStore &store);
+
 }  // namespace foodstore
 
 #endif
