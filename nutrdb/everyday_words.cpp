@@ -48,6 +48,12 @@ const Meaning meanings[] = {
     {"beer", {"alcoholic beverage, beer, regular", nullptr}},
     {"mayonnaise", {"salad dressing, mayonnaise, regular", nullptr}},
     {"ground beef", {"beef, ground, 80% lean meat / 20% fat, raw", nullptr}},
+    {"soy milk", {"soymilk, original and vanilla, unfortified", nullptr}},
+    {"bell pepper", {"peppers, sweet, green", nullptr}},
+    {"sour cream", {"cream, sour, cultured", nullptr}},
+    {"cheese", {"cheese, cheddar", nullptr}},
+    {"kiwi", {"kiwifruit, green", nullptr}},
+    {"popcorn", {"snacks, popcorn, air-popped", nullptr}},
     {"tuna", {"fish, tuna, light, canned in water", nullptr}},
     {"rice", {"rice, white, long-grain, regular", nullptr}},
     {"corn", {"corn, sweet, yellow", nullptr}},
@@ -84,10 +90,13 @@ std::vector<std::vector<std::string>> everyday_names(const std::string &word,
         std::vector<std::string> key = name_words(m.word);
         bool here = singular(key[0]) == one;
         if (key.size() > 1) {
-            bool second = false;
+            // Either word of a phrase stands for its names, so that
+            // both find them (soy milk: Soymilk), where the search holds
+            // the other.
+            std::string other = singular(key[0]) == one ? key[1] : singular(key[1]) == one ? key[0] : "";
+            here = false;
             for (const std::string &w : search)
-                second = second || singular(w) == singular(key[1]);
-            here = here && second;
+                here = here || (!other.empty() && singular(w) == singular(other));
         }
         if (here)
             for (const char *const *n = m.names; *n; n++)

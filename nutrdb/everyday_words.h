@@ -14,9 +14,9 @@ std::vector<std::string> other_spellings(const std::string &word);
 
 // The beginnings of the source's names of the food an everyday word
 // means, most likely first, each as its words: pasta gives {spaghetti},
-// {macaroni}, {noodles}; bacon gives {pork, cured, bacon}.  A phrase of
-// two words counts where the search holds both ("ground" with "beef"):
-// its names go with its first word.  Empty for a word the sources use as
+// {macaroni}; bacon gives {pork, cured, bacon}.  A phrase of two words
+// counts where the search holds both ("ground" with "beef"), and its
+// names go with each of them.  Empty for a word the sources use as
 // people do.
 std::vector<std::vector<std::string>> everyday_names(const std::string &word,
                                                       const std::vector<std::string> &search);

@@ -66,16 +66,17 @@ bool begins_with_words(const std::vector<std::string> &own, const std::vector<st
 
 // The first parts of names that say the class of the food before the
 // food ("Fish, salmon, sockeye, raw", "Nuts, almonds").
-const char *const class_heads[] = {"fish", "nuts", "crustaceans", "mollusks", "alcoholic beverage",
-                                   "beverages", "cereals", "spices", "seeds", "candies"};
+const char *const class_heads[] = {"fish",     "nuts",   "crustaceans", "mollusks", "alcoholic beverage",
+                                   "beverages", "carbonated beverage", "cereals", "spices", "seeds",
+                                   "candies",  "snacks", "cheese", "juice"};
 
 // Words of a name that mark the plain form of a food, and words that
 // mark a product made of it; the words of the search themselves count
 // as neither.
-const char *const plain_words[] = {"raw", "plain", "regular", "whole", "fresh", "unprepared", "all"};
-const char *const product_words[] = {"canned", "frozen", "dried", "dehydrated", "powder", "mix",
+const char *const plain_words[] = {"raw", "plain", "regular", "whole", "fresh", "all"};
+const char *const product_words[] = {"canned", "dried", "dehydrated", "powder", "mix",
                                      "imitation", "meatless", "substitute", "instant", "concentrate",
-                                     "babyfood"};
+                                     "babyfood", "enhanced", "blend"};
 
 bool is_one_of(const std::string &word, const char *const *list, size_t n)
 {
@@ -117,10 +118,12 @@ bool is_class_word(const std::string &word)
 Rank rank_name(const std::string &name, const std::vector<SearchWord> &words)
 {
     std::vector<std::string> own = name_words(name);
-    Rank r = {0, 2, 0, 0, 1, 0, name.size(), 0};
+    Rank r = {0, 2, 0, 0, 2, 0, 0, name.size(), 0};
     int everyday = 0;
     std::vector<std::string> covered;
+    std::vector<bool> by_everyday;
     for (const SearchWord &w : words) {
+        by_everyday.push_back(false);
         WordMatch best = NO_MATCH;
         for (const std::string &o : own)
             best = std::max(best, match_search_word(w, o));
@@ -129,6 +132,7 @@ Rank rank_name(const std::string &name, const std::vector<SearchWord> &words)
                 best = WHOLE;
                 everyday = std::max(everyday, static_cast<int>(w.everyday.size() - i));
                 covered.insert(covered.end(), w.everyday[i].begin(), w.everyday[i].end());
+                by_everyday.back() = true;
                 break;
             }
         if (best != WHOLE)
@@ -136,7 +140,8 @@ Rank rank_name(const std::string &name, const std::vector<SearchWord> &words)
     }
     r.everyday = -everyday;
     bool some = false, all = true;
-    for (const std::string &h : head_words(name)) {
+    std::vector<std::string> head = head_words(name);
+    for (const std::string &h : head) {
         bool is_covered = std::find(covered.begin(), covered.end(), h) != covered.end();
         for (const SearchWord &w : words)
             is_covered = is_covered || match_search_word(w, h) == WHOLE;
@@ -144,13 +149,20 @@ Rank rank_name(const std::string &name, const std::vector<SearchWord> &words)
         all = all && (is_covered || is_class_word(h));
     }
     r.head = !some ? 2 : all ? 0 : 1;
+    for (size_t i = 0; i < words.size(); i++) {
+        bool in_head = by_everyday[i];
+        for (const std::string &h : head)
+            in_head = in_head || match_search_word(words[i], h) == WHOLE;
+        r.fewer_head_words -= in_head;
+    }
     return r;
 }
 
-// Whether the food's own name gives its plain form or a product: a part
-// of the name (between commas) that begins with a word of the plain
-// form ("raw", "whole milk"; not "whole-wheat"), or a word of a product
-// anywhere.
+// How plain a form of the food its own name gives: 3 for a product (a
+// word of a product anywhere), else 2 less the parts of the name
+// (between commas) that begin with a word of the plain form ("raw",
+// "whole milk", "all types"; not "whole-wheat"), down to 0, so that
+// "Peanuts, all types, raw" comes before "Peanuts, spanish, raw".
 int form_of(const std::string &name, const std::vector<SearchWord> &words)
 {
     auto searched = [&](const std::string &o) {
@@ -161,7 +173,8 @@ int form_of(const std::string &name, const std::vector<SearchWord> &words)
     };
     for (const std::string &o : name_words(name))
         if (!searched(o) && is_one_of(o, product_words, sizeof product_words / sizeof *product_words))
-            return 2;
+            return 3;
+    int plain = 0;
     size_t start = 0;
     while (start < name.size()) {
         size_t end = std::min(name.find(',', start), name.size());
@@ -172,11 +185,11 @@ int form_of(const std::string &name, const std::vector<SearchWord> &words)
         if (i < end && j > i && (j == end || name[j] == ' ')) {
             std::string first = name_words(name.substr(i, j - i)).front();
             if (!searched(first) && is_one_of(first, plain_words, sizeof plain_words / sizeof *plain_words))
-                return 0;
+                plain++;
         }
         start = end + 1;
     }
-    return 1;
+    return 2 - std::min(plain, 2);
 }
 
 // The parts of a list of IFCT's local names, each without the
@@ -358,6 +371,8 @@ bool rank_before(const Rank &a, const Rank &b)
         return a.brand < b.brand;
     if (a.form != b.form)
         return a.form < b.form;
+    if (a.fewer_head_words != b.fewer_head_words)
+        return a.fewer_head_words < b.fewer_head_words;
     if (a.fewer_portions != b.fewer_portions)
         return a.fewer_portions < b.fewer_portions;
     if (a.length != b.length)

@@ -48,7 +48,8 @@ struct Rank {
     int head;            // 0: the head of the name is the words; 1: it holds others too; 2: none of them
     int everyday;        // below 0 where the name begins with an everyday name of a word, the likelier the lower
     int brand;           // 1 for a brand-name or restaurant product
-    int form;            // 0: a plain form (raw, whole, plain ...); 1: neither; 2: a product (canned, dried, mix ...)
+    int form;            // 0 to 2: the plainer (raw, whole, plain ...) the lower; 3: a product (canned, dried, mix ...)
+    int fewer_head_words;  // minus the number of words the head holds ("Apple juice" before "Juice, apple")
     int fewer_portions;  // minus the number of household portions
     size_t length;       // of the name, in bytes
     long record;

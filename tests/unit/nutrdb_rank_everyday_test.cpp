@@ -102,7 +102,7 @@ TEST(RankEveryday, UsdaStore)
         {"lentils", "Lentils, raw", 1},
         {"black beans", "Beans, black, mature seeds, raw", 1},
         {"chickpeas", "Chickpeas (garbanzo beans, bengal gram), mature seeds, raw", 1},
-        {"tofu", "Tofu, raw, firm, prepared with calcium sulfate", 1},
+        {"tofu", "Tofu, raw, firm, prepared with calcium sulfate", 3},
         // Before "Bacon, meatless".
         {"bacon", "Pork, cured, bacon, unprepared", 1},
         {"ham", "Ham, sliced, regular (approximately 11% fat)", 1},
@@ -128,6 +128,28 @@ TEST(RankEveryday, UsdaStore)
         {"corn", "Corn, sweet, yellow, raw", 1},
         {"peas", "Peas, green, raw", 1},
         {"mushrooms", "Mushrooms, white, raw", 1},
+        {"cheese", "Cheese, cheddar", 1},
+        {"parmesan", "Cheese, parmesan, hard", 1},
+        {"mozzarella", "Cheese, mozzarella, whole milk", 1},
+        // Juice is a class, and a blend a mixture.
+        {"apple juice", "Apple juice, canned or bottled, unsweetened, without added ascorbic acid", 1},
+        // All types before one type.
+        {"peanuts", "Peanuts, all types, raw", 1},
+        {"pineapple", "Pineapple, raw, all varieties", 1},
+        {"soy milk", "Soymilk, original and vanilla, unfortified", 1},
+        {"skim milk", "Milk, nonfat, fluid, with added vitamin A and vitamin D (fat free or skim)", 1},
+        {"sour cream", "Cream, sour, cultured", 1},
+        {"kiwi", "Kiwifruit, green, raw", 1},
+        {"bell pepper", "Peppers, sweet, green, raw", 1},
+        {"chicken thigh", "Chicken, broilers or fryers, dark meat, thigh, meat only, raw", 1},
+        {"potato chips", "Snacks, potato chips, plain, salted", 1},
+        {"popcorn", "Snacks, popcorn, air-popped", 1},
+        {"cola", "Carbonated beverage, cola", 1},
+        {"mango", "Mangos, raw", 1},
+        {"egg white", "Egg, white, raw, fresh", 1},
+        {"maple syrup", "Syrups, maple", 1},
+        {"canola oil", "Oil, canola", 1},
+        {"raisins", "Raisins, seedless", 1},
     });
 }
 

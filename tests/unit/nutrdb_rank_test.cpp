@@ -128,11 +128,22 @@ TEST(Rank, OrderOfTheFoodsFound)
           {8, "Salmon, canned, sockeye", {}, "1500", 1},
           {7, "Fish oil, salmon", {}, "0400", 1}}},
         // Root beer and Beerwurst hold the word but are other foods,
-        // whatever their portions.
+        // whatever their portions: root beer's head holds the word and
+        // more, Beerwurst's head does not hold it.
         {{"beer"},
          {{9, "Alcoholic beverage, beer, light", {}, "1400", 1},
-          {8, "Beerwurst, beer salami, pork", {}, "0700", 3},
-          {7, "Carbonated beverage, root beer", {}, "1400", 2}}},
+          {8, "Carbonated beverage, root beer", {}, "1400", 2},
+          {7, "Beerwurst, beer salami, pork", {}, "0700", 3}}},
+        // Of two heads that are the words, the one that holds more of
+        // them, where nothing else tells them apart.
+        {{"chicken", "breast"},
+         {{8, "Chicken breast, roasted", {}, "0500", 1},
+          {9, "Chicken, breast, roasted", {}, "0500", 3}}},
+        // Juice is a class: a blend of apple and grape is not apple
+        // juice, though it is no product and apple juice is canned.
+        {{"apple", "juice"},
+         {{8, "Apple juice, canned, unsweetened", {}, "0900", 1},
+          {9, "Juice, apple and grape blend", {}, "0900", 3}}},
         // The everyday names in the order of the table, before a name
         // of the word itself.
         {{"pasta"},
