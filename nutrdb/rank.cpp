@@ -32,43 +32,82 @@ bool begins_with(const std::string &s, const std::string &head)
 // Words that stand in capitals in USDA's names of generic foods.
 const char *const generic_capitals[] = {"USDA", "NFS", "NFSMI", "RTE", "UHT", "DHA", "EPA", "ARA"};
 
+// A word of a name, with its singular and where it stands in the name.
+struct Word {
+    std::string text, one;
+    size_t start, end;  // bytes of the name
+};
+
+// The words of a text as name_words gives them, each with where it stands.
+std::vector<Word> words_of(const std::string &text)
+{
+    std::vector<Word> words;
+    std::string word;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); i++) {
+        unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+        if (c == 0xC3 && i + 1 < text.size()) {
+            unsigned char next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0xBF && latin1_letters[next - 0x80] != '\0') {
+                if (word.empty())
+                    start = i;
+                word += latin1_letters[next - 0x80];
+                i++;
+                continue;
+            }
+        }
+        if (c != 0 && is_word_byte(c)) {
+            if (word.empty())
+                start = i;
+            word += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+        } else if (!word.empty()) {
+            words.push_back({word, "", start, i});
+            word.clear();
+        }
+    }
+    return words;
+}
+
 // What a word of the search finds in a word of a name.
 enum WordMatch { NO_MATCH, BEGINNING, WHOLE };
 
-WordMatch match_word(const std::string &word, const std::string &name_word)
+WordMatch match_word(const std::string &word, const std::string &one, const Word &o)
 {
-    std::string one = singular(word);
-    std::string theirs = singular(name_word);
-    if (name_word == word || theirs == one)
+    if (o.text == word || o.one == one)
         return WHOLE;
-    if (begins_with(name_word, one) || begins_with(theirs, one) || begins_with(name_word, word))
+    if (begins_with(o.text, one) || begins_with(o.one, one) || begins_with(o.text, word))
         return BEGINNING;
     return NO_MATCH;
 }
 
-WordMatch match_search_word(const SearchWord &w, const std::string &name_word)
+WordMatch match_search_word(const SearchWord &w, const Word &o)
 {
     WordMatch best = NO_MATCH;
-    for (const std::string &s : w.spellings)
-        best = std::max(best, match_word(s, name_word));
+    for (size_t i = 0; i < w.spellings.size() && best != WHOLE; i++)
+        best = std::max(best, match_word(w.spellings[i], w.singulars[i], o));
     return best;
 }
 
-bool begins_with_words(const std::vector<std::string> &own, const std::vector<std::string> &head)
+// Whether the words begin with the words of an everyday name, given as
+// their singulars.
+bool begins_with_words(const std::vector<Word> &own, const std::vector<std::string> &head)
 {
     if (head.empty() || head.size() > own.size())
         return false;
     for (size_t i = 0; i < head.size(); i++)
-        if (match_word(head[i], own[i]) != WHOLE)
+        if (own[i].one != head[i])
             return false;
     return true;
 }
 
 // The first parts of names that say the class of the food before the
-// food ("Fish, salmon, sockeye, raw", "Nuts, almonds").
+// food ("Fish, salmon, sockeye, raw", "Nuts, almonds"), and their words.
 const char *const class_heads[] = {"fish",     "nuts",   "crustaceans", "mollusks", "alcoholic beverage",
                                    "beverages", "carbonated beverage", "cereals", "spices", "seeds",
                                    "candies",  "snacks", "cheese", "juice"};
+const char *const class_words[] = {"fish",     "nuts",       "crustaceans", "mollusks", "alcoholic",
+                                   "beverage", "beverages",  "carbonated",  "cereals",  "spices",
+                                   "seeds",    "candies",    "snacks",      "cheese",   "juice"};
 
 // Words of a name that mark the plain form of a food, and words that
 // mark a product made of it; the words of the search themselves count
@@ -78,118 +117,104 @@ const char *const product_words[] = {"canned", "dried", "dehydrated", "powder", 
                                      "imitation", "meatless", "substitute", "instant", "concentrate",
                                      "babyfood", "enhanced", "blend"};
 
-bool is_one_of(const std::string &word, const char *const *list, size_t n)
+template <size_t N>
+bool is_one_of(const std::string &word, const char *const (&list)[N])
 {
-    for (size_t i = 0; i < n; i++)
-        if (word == list[i])
+    for (const char *l : list)
+        if (word == l)
             return true;
     return false;
 }
 
-// The words of a name's head: its first part, up to a comma, a
-// semicolon or a bracket, and the part after a class.
-std::vector<std::string> head_words(const std::string &name)
+// How many words of a name make its head: its first part, up to a
+// comma, a semicolon or a bracket, and the part after a class.
+size_t head_size(const std::string &name, const std::vector<Word> &own)
 {
     size_t end = name.find_first_of(",;(");
-    std::vector<std::string> head = name_words(name.substr(0, end));
+    size_t n = 0;
     std::string first;
-    for (const std::string &w : head)
-        first += (first.empty() ? "" : " ") + w;
-    if (end != std::string::npos && name[end] == ',')
-        for (const char *c : class_heads)
-            if (first == c) {
-                size_t next = name.find_first_of(",;(", end + 1);
-                for (const std::string &w : name_words(name.substr(end + 1, next - end - 1)))
-                    head.push_back(w);
-                break;
-            }
-    return head;
+    for (; n < own.size() && own[n].start < end; n++)
+        first += (n ? " " : "") + own[n].text;
+    if (end != std::string::npos && name[end] == ',' && is_one_of(first, class_heads)) {
+        size_t next = name.find_first_of(",;(", end + 1);
+        while (n < own.size() && own[n].start < next)
+            n++;
+    }
+    return n;
 }
 
-bool is_class_word(const std::string &word)
+// How plain a form of the food a name gives: 3 for a product (a word of
+// a product anywhere), else 2 less the parts of the name (between
+// commas) that begin with a word of the plain form ("raw", "whole milk",
+// "all types"; not "whole-wheat"), down to 0, so that "Peanuts, all
+// types, raw" comes before "Peanuts, spanish, raw".  searched tells the
+// words of the search.
+int form_of(const std::string &name, const std::vector<Word> &own, const std::vector<bool> &searched)
 {
-    for (const char *c : class_heads)
-        for (const std::string &w : name_words(c))
-            if (w == word)
-                return true;
-    return false;
+    int plain = 0;
+    for (size_t j = 0; j < own.size(); j++) {
+        if (searched[j])
+            continue;
+        if (is_one_of(own[j].text, product_words))
+            return 3;
+        size_t before = name.find_last_not_of(' ', own[j].start == 0 ? std::string::npos : own[j].start - 1);
+        bool begins_part = own[j].start == 0 || (before != std::string::npos && name[before] == ',');
+        bool ends_word = own[j].end == name.size() || name[own[j].end] == ' ' || name[own[j].end] == ',';
+        if (begins_part && ends_word && is_one_of(own[j].text, plain_words))
+            plain++;
+    }
+    return 2 - std::min(plain, 2);
 }
 
 Rank rank_name(const std::string &name, const std::vector<SearchWord> &words)
 {
-    std::vector<std::string> own = name_words(name);
-    Rank r = {0, 2, 0, 0, 2, 0, 0, name.size(), 0};
+    std::vector<Word> own = words_of(name);
+    for (Word &o : own)
+        o.one = singular(o.text);
+    // What each word of the search finds in each word of the name.
+    std::vector<std::vector<WordMatch>> found(words.size(), std::vector<WordMatch>(own.size()));
+    std::vector<bool> searched(own.size(), false);
+    for (size_t i = 0; i < words.size(); i++)
+        for (size_t j = 0; j < own.size(); j++) {
+            found[i][j] = match_search_word(words[i], own[j]);
+            searched[j] = searched[j] || found[i][j] != NO_MATCH;
+        }
+    Rank r = {0, 2, 0, 0, form_of(name, own, searched), 0, 0, name.size(), 0};
+    size_t head = head_size(name, own);
+    // The words of the head an everyday name covers, and the words of the
+    // search whose everyday name the name begins with.
+    size_t covered = 0;
+    std::vector<bool> by_everyday(words.size(), false);
     int everyday = 0;
-    std::vector<std::string> covered;
-    std::vector<bool> by_everyday;
-    for (const SearchWord &w : words) {
-        by_everyday.push_back(false);
-        WordMatch best = NO_MATCH;
-        for (const std::string &o : own)
-            best = std::max(best, match_search_word(w, o));
-        for (size_t i = 0; i < w.everyday.size(); i++)
-            if (begins_with_words(own, w.everyday[i])) {
-                best = WHOLE;
-                everyday = std::max(everyday, static_cast<int>(w.everyday.size() - i));
-                covered.insert(covered.end(), w.everyday[i].begin(), w.everyday[i].end());
-                by_everyday.back() = true;
+    for (size_t i = 0; i < words.size(); i++) {
+        const SearchWord &w = words[i];
+        for (size_t k = 0; k < w.everyday_singulars.size(); k++)
+            if (begins_with_words(own, w.everyday_singulars[k])) {
+                everyday = std::max(everyday, static_cast<int>(w.everyday.size() - k));
+                covered = std::max(covered, w.everyday_singulars[k].size());
+                by_everyday[i] = true;
                 break;
             }
-        if (best != WHOLE)
-            r.partial_words++;
+        bool whole = by_everyday[i];
+        bool in_head = by_everyday[i];
+        for (size_t j = 0; j < own.size(); j++) {
+            whole = whole || found[i][j] == WHOLE;
+            in_head = in_head || (j < head && found[i][j] == WHOLE);
+        }
+        r.partial_words += !whole;
+        r.fewer_head_words -= in_head;
     }
     r.everyday = -everyday;
     bool some = false, all = true;
-    std::vector<std::string> head = head_words(name);
-    for (const std::string &h : head) {
-        bool is_covered = std::find(covered.begin(), covered.end(), h) != covered.end();
-        for (const SearchWord &w : words)
-            is_covered = is_covered || match_search_word(w, h) == WHOLE;
+    for (size_t j = 0; j < head; j++) {
+        bool is_covered = j < covered;
+        for (size_t i = 0; i < words.size(); i++)
+            is_covered = is_covered || found[i][j] == WHOLE;
         some = some || is_covered;
-        all = all && (is_covered || is_class_word(h));
+        all = all && (is_covered || is_one_of(own[j].text, class_words));
     }
     r.head = !some ? 2 : all ? 0 : 1;
-    for (size_t i = 0; i < words.size(); i++) {
-        bool in_head = by_everyday[i];
-        for (const std::string &h : head)
-            in_head = in_head || match_search_word(words[i], h) == WHOLE;
-        r.fewer_head_words -= in_head;
-    }
     return r;
-}
-
-// How plain a form of the food its own name gives: 3 for a product (a
-// word of a product anywhere), else 2 less the parts of the name
-// (between commas) that begin with a word of the plain form ("raw",
-// "whole milk", "all types"; not "whole-wheat"), down to 0, so that
-// "Peanuts, all types, raw" comes before "Peanuts, spanish, raw".
-int form_of(const std::string &name, const std::vector<SearchWord> &words)
-{
-    auto searched = [&](const std::string &o) {
-        for (const SearchWord &w : words)
-            if (match_search_word(w, o) != NO_MATCH)
-                return true;
-        return false;
-    };
-    for (const std::string &o : name_words(name))
-        if (!searched(o) && is_one_of(o, product_words, sizeof product_words / sizeof *product_words))
-            return 3;
-    int plain = 0;
-    size_t start = 0;
-    while (start < name.size()) {
-        size_t end = std::min(name.find(',', start), name.size());
-        size_t i = name.find_first_not_of(' ', start);
-        size_t j = i;
-        while (j < end && isalpha(static_cast<unsigned char>(name[j])))
-            j++;
-        if (i < end && j > i && (j == end || name[j] == ' ')) {
-            std::string first = name_words(name.substr(i, j - i)).front();
-            if (!searched(first) && is_one_of(first, plain_words, sizeof plain_words / sizeof *plain_words))
-                plain++;
-        }
-        start = end + 1;
-    }
-    return 2 - std::min(plain, 2);
 }
 
 // The parts of a list of IFCT's local names, each without the
@@ -225,24 +250,8 @@ std::vector<std::string> local_names(const std::string &list)
 std::vector<std::string> name_words(const std::string &text)
 {
     std::vector<std::string> words;
-    std::string word;
-    for (size_t i = 0; i <= text.size(); i++) {
-        unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-        if (c == 0xC3 && i + 1 < text.size()) {
-            unsigned char next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0xBF && latin1_letters[next - 0x80] != '\0') {
-                word += latin1_letters[next - 0x80];
-                i++;
-                continue;
-            }
-        }
-        if (c != 0 && is_word_byte(c)) {
-            word += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
+    for (Word &w : words_of(text))
+        words.push_back(std::move(w.text));
     return words;
 }
 
@@ -262,9 +271,16 @@ std::vector<SearchWord> search_words(const std::vector<std::string> &words)
 {
     std::vector<SearchWord> search;
     for (const std::string &w : words) {
-        SearchWord s = {w, {w}, everyday_names(w, words)};
+        SearchWord s = {w, {w}, {}, everyday_names(w, words), {}};
         for (const std::string &other : other_spellings(w))
             s.spellings.push_back(other);
+        for (const std::string &spelling : s.spellings)
+            s.singulars.push_back(singular(spelling));
+        for (const std::vector<std::string> &name : s.everyday) {
+            s.everyday_singulars.push_back({});
+            for (const std::string &n : name)
+                s.everyday_singulars.back().push_back(singular(n));
+        }
         search.push_back(s);
     }
     return search;
@@ -339,20 +355,25 @@ bool is_brand_name(const std::string &name, const std::string &group_code)
 Rank rank_candidate(const Candidate &c, const std::vector<SearchWord> &words)
 {
     Rank best = rank_name(c.name, words);
+    // The form is the food's, as its own name gives it.
+    int form = best.form;
     for (const std::string &name : c.matched) {
+        if (name == c.name)
+            continue;
         std::vector<std::string> names = {name};
         if (name.find(';') != std::string::npos)
             for (const std::string &part : local_names(name))
                 names.push_back(part);
         for (const std::string &n : names) {
             Rank r = rank_name(n, words);
+            r.form = best.form;
             r.length = best.length;
             if (rank_before(r, best))
                 best = r;
         }
     }
     best.brand = is_brand_name(c.name, c.group_code) ? 1 : 0;
-    best.form = form_of(c.name, words);
+    best.form = form;
     best.fewer_portions = -c.portions;
     best.length = c.name.size();
     best.record = c.record;

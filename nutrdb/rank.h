@@ -29,7 +29,9 @@ std::string word_stem(const std::string &word);
 struct SearchWord {
     std::string word;
     std::vector<std::string> spellings;             // the word first
+    std::vector<std::string> singulars;             // of the spellings
     std::vector<std::vector<std::string>> everyday;  // most likely first
+    std::vector<std::vector<std::string>> everyday_singulars;
 };
 std::vector<SearchWord> search_words(const std::vector<std::string> &words);
 
