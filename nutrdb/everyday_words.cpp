@@ -53,6 +53,8 @@ const Meaning meanings[] = {
     {"sour cream", {"cream, sour, cultured", nullptr}},
     {"cheese", {"cheese, cheddar", nullptr}},
     {"kiwi", {"kiwifruit, green", nullptr}},
+    // IFCT's hen's egg.
+    {"egg", {"egg, poultry, whole", nullptr}},
     {"popcorn", {"snacks, popcorn, air-popped", nullptr}},
     {"tuna", {"fish, tuna, light, canned in water", nullptr}},
     {"rice", {"rice, white, long-grain, regular", nullptr}},

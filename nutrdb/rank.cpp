@@ -231,7 +231,7 @@ std::vector<std::string> local_names(const std::string &list)
             while (i < end && (list[i] == ' ' || list[i] == ','))
                 i++;
             size_t j = i;
-            while (j < end && j - i <= 4 && isalpha(static_cast<unsigned char>(list[j])))
+            while (j < end && j - i < 4 && isalpha(static_cast<unsigned char>(list[j])))
                 j++;
             if (j > i && j < end && list[j] == '.')
                 i = j + 1;

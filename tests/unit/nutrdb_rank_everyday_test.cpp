@@ -169,6 +169,8 @@ TEST(RankEveryday, IfctStore)
         {"rice", "Rice, raw, milled", 3},
         {"milk", "Milk, whole, Cow", 1},
         {"ramdana", "Amaranth seed, black", 1},
+        {"egg", "Egg, poultry, whole, raw", 1},
+        {"chicken breast", "Chicken, poultry, breast, skinless", 1},
     });
 }
 

@@ -165,6 +165,11 @@ TEST(Rank, OrderOfTheFoodsFound)
          {{9, "Red gram, dal", {"A. Rohor dail; B., Kash., H. Arhar dal; Mar. Turdal"}, "B", 0},
           {8, "Dal, mixed, tur", {}, "B", 0},
           {7, "Tur dal soup", {}, "B", 5}}},
+        // The last local name of a list, a word of five letters, is no
+        // language's abbreviation.
+        {{"tuvar"},
+         {{9, "Red gram, whole", {"E. Pigeon pea; U. Tuvar."}, "B", 0},
+          {8, "Tuvar soup", {}, "B", 0}}},
     };
     for (const Case &c : cases) {
         std::vector<Candidate> shuffled(c.expected.rbegin(), c.expected.rend());
