@@ -37,7 +37,10 @@ const Meaning meanings[] = {
     {"pasta", {"spaghetti, cooked", "macaroni, cooked", "spaghetti", "macaroni"}},
     // The plain forms, where the source's names begin with a class or
     // list the variants first.
+    {"spaghetti", {"spaghetti, cooked, enriched", nullptr}},
+    {"macaroni", {"macaroni, cooked, enriched", nullptr}},
     {"noodle", {"noodles, egg, cooked", nullptr}},
+    {"chicken", {"chicken, broilers or fryers, meat only, raw", nullptr}},
     {"bread", {"bread, white, commercially prepared", nullptr}},
     {"bacon", {"pork, cured, bacon", nullptr}},
     {"ham", {"ham, sliced, regular", "pork, cured, ham", nullptr}},

@@ -292,6 +292,9 @@ std::string word_stem(const std::string &w)
     size_t n = 0;
     while (n < w.size() && n < one.size() && w[n] == one[n])
         n++;
+    // A y after a consonant is ies in the plural: berry finds berries.
+    if (n == w.size() && n > 3 && w[n - 1] == 'y' && !strchr("aeiouy", w[n - 2]))
+        n--;
     return w.substr(0, n);
 }
 

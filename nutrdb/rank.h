@@ -20,8 +20,9 @@ std::vector<std::string> name_words(const std::string &text);
 // they are.
 std::string singular(const std::string &word);
 
-// The part a word and its singular share (apples: apple; berries:
-// berr), which the search asks for as the beginning of a word.
+// The part a word and its singular share, and its plural too (apples:
+// apple; berries and berry: berr), which the search asks for as the
+// beginning of a word.
 std::string word_stem(const std::string &word);
 
 // A word of a search with what else finds it: its other spellings and

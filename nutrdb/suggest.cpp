@@ -45,6 +45,7 @@ std::string nearest_word(const std::string &word, const Vocabulary &vocabulary)
     size_t most = word.size() <= 5 ? 1 : 2;
     std::string best;
     size_t best_distance = most + 1;
+    bool best_kept = false;
     int best_count = 0;
     for (const auto &entry : vocabulary) {
         const std::string &v = entry.first;
@@ -54,9 +55,14 @@ std::string nearest_word(const std::string &word, const Vocabulary &vocabulary)
         size_t d = edit_distance(word, v);
         if (d > most)
             continue;
-        if (d < best_distance || (d == best_distance && entry.second > best_count)) {
+        // A slip seldom takes the first letter: a word that keeps it
+        // comes before one as near that does not (bred: bread, not red).
+        bool kept = v[0] == word[0];
+        if (d < best_distance || (d == best_distance && kept > best_kept) ||
+            (d == best_distance && kept == best_kept && entry.second > best_count)) {
             best = v;
             best_distance = d;
+            best_kept = kept;
             best_count = entry.second;
         }
     }

@@ -19,8 +19,9 @@ size_t edit_distance(const std::string &a, const std::string &b);
 // The word of the vocabulary nearest to word: at most one edit away for
 // a word of four or five letters, two for a longer one, none for a
 // shorter one or one with a digit, which are too short or too exact to
-// guess at.  The nearer first, then the one more names hold, then the
-// first in alphabetical order.  Empty when none is near enough.
+// guess at.  The nearer first, then one with the same first letter, then
+// the one more names hold, then the first in alphabetical order.  Empty
+// when none is near enough.
 std::string nearest_word(const std::string &word, const Vocabulary &vocabulary);
 
 // The words with each that finds nothing in the vocabulary (no word of it

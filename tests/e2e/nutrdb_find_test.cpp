@@ -53,6 +53,8 @@ TEST(NutrdbFind, SuggestsTheWordsMeant)
     } cases[] = {
         {{"brocoli"}, {"broccoli"}, "no food matches \"brocoli\"; did you mean broccoli?"},
         {{"bananna", "raw"}, {"banana", "raw"}, "no food matches \"bananna raw\"; did you mean banana raw?"},
+        {{"rasberry"}, {"raspberry"}, "no food matches \"rasberry\"; did you mean raspberry?"},
+        {{"bred"}, {"bread"}, "no food matches \"bred\"; did you mean bread?"},
         {{"chiken", "brest"}, {"chicken", "breast"},
          "no food matches \"chiken brest\"; did you mean chicken breast?"},
     };

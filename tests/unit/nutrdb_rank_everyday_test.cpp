@@ -109,6 +109,10 @@ TEST(RankEveryday, UsdaStore)
         {"pizza", "Pizza, cheese topping, regular crust, frozen, cooked", 1},
         {"chocolate", "Chocolate, dark, 70-85% cacao solids", 3},
         {"strawberries", "Strawberries, raw", 1},
+        // The singular finds the plural's names.
+        {"strawberry", "Strawberries, raw", 1},
+        {"chicken", "Chicken, broilers or fryers, meat only, raw", 1},
+        {"spaghetti", "Spaghetti, cooked, enriched, without added salt", 3},
         {"cucumber", "Cucumber, with peel, raw", 3},
         {"lettuce", "Lettuce, iceberg (includes crisphead types), raw", 1},
         {"garlic", "Garlic, raw", 1},

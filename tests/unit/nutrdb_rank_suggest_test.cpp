@@ -32,7 +32,7 @@ TEST(Suggest, NearestWord)
 {
     Vocabulary v = vocabulary_of({"Broccoli, raw", "Broccoli, cooked", "Broth, beef", "Bananas, raw",
                                   "Milk, whole", "Rice, white", "Rice, brown", "Ride cymbal", "Egg, raw",
-                                  "Figs, raw", "Eggnog"});
+                                  "Figs, raw", "Eggnog", "Bread, white", "Peppers, red", "Beans, red"});
     EXPECT_EQ(v.at("raw"), 4);
     EXPECT_EQ(v.at("broccoli"), 2);
     struct Case {
@@ -43,6 +43,7 @@ TEST(Suggest, NearestWord)
         {"bananna", "bananas"},
         {"mlik", "milk"},
         {"rixe", "rice"},        // rice and ride are one edit away; more names hold rice
+        {"bred", "bread"},       // red is as near, and more names hold it, but bread keeps the b
         {"mlikk", ""},           // two edits in a word of five letters are too many
         {"egs", ""},             // too short to guess at
         {"fig2", ""},            // a digit is meant as it is

@@ -37,6 +37,14 @@ TEST(Rank, PluralsAndTheQuery)
     for (const Case &c : cases)
         EXPECT_EQ(singular(c.word), c.singular) << c.word;
     EXPECT_EQ(search_query({"berries", "raw"}), "\"berr\"* AND \"raw\"*");
+    struct Stem {
+        const char *word, *stem;
+    } stems[] = {
+        {"apples", "apple"}, {"apple", "apple"}, {"berries", "berr"}, {"strawberry", "strawberr"},
+        {"turkey", "turkey"}, {"soy", "soy"}, {"tomatoes", "tomato"},
+    };
+    for (const Stem &s : stems)
+        EXPECT_EQ(word_stem(s.word), s.stem) << s.word;
     EXPECT_EQ(search_query({}), "");
 }
 
