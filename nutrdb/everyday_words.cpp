@@ -34,7 +34,8 @@ struct Meaning {
 
 const Meaning meanings[] = {
     // USDA names pasta by its shape, and it is eaten cooked.
-    {"pasta", {"spaghetti, cooked", "macaroni, cooked", "spaghetti", "macaroni"}},
+    {"pasta", {"spaghetti, cooked, enriched, without added salt", "macaroni, cooked, enriched",
+               "spaghetti, cooked", "macaroni, cooked", "spaghetti"}},
     // The plain forms, where the source's names begin with a class or
     // list the variants first.
     {"spaghetti", {"spaghetti, cooked, enriched", nullptr}},
@@ -47,9 +48,21 @@ const Meaning meanings[] = {
     {"flour", {"wheat flour, white, all-purpose", nullptr}},
     {"sugar", {"sugars, granulated", nullptr}},
     {"tea", {"tea, black, brewed", nullptr}},
-    {"wine", {"alcoholic beverage, wine, table, red", "alcoholic beverage, wine, table", nullptr}},
+    {"wine", {"alcoholic beverage, wine, table, red", "alcoholic beverage, wine, table, all",
+              "alcoholic beverage, wine, table, white", nullptr}},
     {"beer", {"alcoholic beverage, beer, regular", nullptr}},
     {"mayonnaise", {"salad dressing, mayonnaise, regular", nullptr}},
+    // Where people mean one of a few forms, the likeliest few in order:
+    // the plain one and the one most eaten.
+    {"milk", {"milk, whole, 3.25% milkfat", "milk, reduced fat, fluid, 2% milkfat", nullptr}},
+    {"orange juice", {"orange juice, raw", "orange juice, chilled, includes from concentrate", nullptr}},
+    {"peanut butter", {"peanut butter, smooth style, with salt", nullptr}},
+    {"chocolate", {"chocolate, dark, 70-85% cacao solids", "candies, milk chocolate", nullptr}},
+    {"lentil", {"lentils, raw", "lentils, mature seeds, cooked, boiled, without salt", nullptr}},
+    {"black beans", {"beans, black, mature seeds, raw", "beans, black, mature seeds, cooked, boiled, without salt",
+                     nullptr}},
+    {"potato", {"potato, flesh and skin, raw", "potato, baked, flesh and skin, without salt", nullptr}},
+    {"fries", {"potatoes, french fried", nullptr}},
     {"ground beef", {"beef, ground, 80% lean meat / 20% fat, raw", nullptr}},
     {"soy milk", {"soymilk, original and vanilla, unfortified", nullptr}},
     {"bell pepper", {"peppers, sweet, green", nullptr}},

@@ -188,12 +188,15 @@ Rank rank_name(const std::string &name, const std::vector<SearchWord> &words)
     int everyday = 0;
     for (size_t i = 0; i < words.size(); i++) {
         const SearchWord &w = words[i];
-        for (size_t k = 0; k < w.everyday_singulars.size(); k++)
+        // A name that is an everyday name whole comes before one that
+        // begins with one, each in the table's order.
+        size_t n = w.everyday_singulars.size();
+        for (size_t k = 0; k < n; k++)
             if (begins_with_words(own, w.everyday_singulars[k])) {
-                everyday = std::max(everyday, static_cast<int>(w.everyday.size() - k));
+                bool whole_name = own.size() == w.everyday_singulars[k].size();
+                everyday = std::max(everyday, static_cast<int>(whole_name ? 2 * n - k : n - k));
                 covered = std::max(covered, w.everyday_singulars[k].size());
                 by_everyday[i] = true;
-                break;
             }
         bool whole = by_everyday[i];
         bool in_head = by_everyday[i];

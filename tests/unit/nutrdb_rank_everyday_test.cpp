@@ -73,7 +73,7 @@ TEST(RankEveryday, UsdaStore)
         {"white rice", "Rice, white, long-grain, regular, raw, enriched", 1},
         {"brown rice", "Rice, brown, long-grain, cooked", 3},
         // USDA has no plain pasta: the table of everyday words names spaghetti.
-        {"pasta", "Spaghetti, cooked, enriched, without added salt", 3},
+        {"pasta", "Spaghetti, cooked, enriched, without added salt", 1},
         {"noodles", "Noodles, egg, cooked, enriched", 1},
         {"oatmeal", "Cereals, oats, regular and quick, unenriched, cooked with water (includes boiling and "
                     "microwaving), without salt", 1},
@@ -86,7 +86,7 @@ TEST(RankEveryday, UsdaStore)
         {"tomato", "Tomatoes, red, ripe, raw, year round average", 1},
         {"onion", "Onions, raw", 1},
         {"avocado", "Avocados, raw, all commercial varieties", 1},
-        {"peanut butter", "Peanut butter, smooth style, with salt", 3},
+        {"peanut butter", "Peanut butter, smooth style, with salt", 1},
         {"almonds", "Nuts, almonds", 1},
         {"walnuts", "Nuts, walnuts, english", 1},
         // The plain form before the fruit ones.
@@ -107,7 +107,7 @@ TEST(RankEveryday, UsdaStore)
         {"bacon", "Pork, cured, bacon, unprepared", 1},
         {"ham", "Ham, sliced, regular (approximately 11% fat)", 1},
         {"pizza", "Pizza, cheese topping, regular crust, frozen, cooked", 1},
-        {"chocolate", "Chocolate, dark, 70-85% cacao solids", 3},
+        {"chocolate", "Chocolate, dark, 70-85% cacao solids", 1},
         {"strawberries", "Strawberries, raw", 1},
         // The singular finds the plural's names.
         {"strawberry", "Strawberries, raw", 1},

@@ -77,12 +77,14 @@ TEST(Rank, EverydayWordsAndSpellings)
         {"toor", {"toor", "dal"}, {"tuvar", "tur", "arhar", "tuver"}, {}},
         {"tuvar", {"tuvar"}, {"toor", "tur", "arhar", "tuver"}, {}},
         {"catsup", {"catsup"}, {"ketchup"}, {}},
-        {"pasta", {"pasta"}, {}, {{"spaghetti", "cooked"}, {"macaroni", "cooked"}, {"spaghetti"}, {"macaroni"}}},
+        {"pasta", {"pasta"}, {},
+         {{"spaghetti", "cooked", "enriched", "without", "added", "salt"}, {"macaroni", "cooked", "enriched"},
+          {"spaghetti", "cooked"}, {"macaroni", "cooked"}, {"spaghetti"}}},
         {"noodles", {"noodles"}, {}, {{"noodles", "egg", "cooked"}}},
         // A phrase of two words needs both in the search.
         {"ground", {"ground", "beef"}, {}, {{"beef", "ground", "80", "lean", "meat", "20", "fat", "raw"}}},
         {"ground", {"ground", "pork"}, {}, {}},
-        {"milk", {"milk"}, {}, {}},
+        {"butter", {"butter"}, {}, {}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(other_spellings(c.word), c.spellings) << c.word;
@@ -152,11 +154,14 @@ TEST(Rank, OrderOfTheFoodsFound)
         {{"apple", "juice"},
          {{8, "Apple juice, canned, unsweetened", {}, "0900", 1},
           {9, "Juice, apple and grape blend", {}, "0900", 3}}},
-        // The everyday names in the order of the table, before a name
+        // The everyday names in the order of the table, those named
+        // whole before those that begin with one, and all before a name
         // of the word itself.
         {{"pasta"},
-         {{9, "Spaghetti, cooked, enriched", {}, "2000", 1},
+         {{9, "Spaghetti, cooked, enriched, without added salt", {}, "2000", 1},
           {8, "Macaroni, cooked, enriched", {}, "2000", 1},
+          {5, "Macaroni, cooked, enriched, with added salt", {}, "2000", 1},
+          {6, "Spaghetti, cooked, enriched, with added salt", {}, "2000", 1},
           {7, "Pasta, corn, cooked", {}, "2000", 2}}},
         // Plain words begin a part of the name; whole-wheat is not whole.
         {{"bread"},
