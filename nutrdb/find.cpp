@@ -13,6 +13,7 @@
 #include "ids.h"
 #include "places.h"
 #include "shown.h"
+#include "suggest.h"
 
 // How many foods fit the screen below the heading and the count: the
 // terminal's rows, else LINES, else 20.
@@ -195,18 +196,30 @@ std::vector<Candidate> ranked_foods(Store &store, const std::vector<std::string>
             int portions = static_cast<int>(own_portions(store.personal, foodstore::RECIPE_SOURCE, key).size());
             found.push_back({0, r.name, {r.name}, "", portions + 1, foodstore::RECIPE_SOURCE, key});
         }
-    std::vector<std::pair<Rank, size_t>> order;
-    for (size_t i = 0; i < found.size(); i++)
-        order.push_back({rank_candidate(found[i], words), i});
-    // Stable, so that foods that rank alike (own foods have no record
-    // number to tell them apart) keep the order they were found in.
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto &a, const auto &b) { return rank_before(a.first, b.first); });
-    std::vector<Candidate> ranked;
-    for (const auto &o : order)
-        ranked.push_back(found[o.second]);
-    return ranked;
+    return ranked(found, words);
 }
+
+namespace {
+
+// The words a search that found nothing may have meant, with the foods
+// they find; no words when there are none, or they find nothing either.
+std::vector<std::string> words_meant(Store &store, const std::vector<std::string> &words,
+                                     std::vector<Candidate> &found)
+{
+    std::vector<std::string> meant =
+        corrected_words(words, vocabulary_of(all_names(store.reference)));
+    if (meant.empty())
+        return {};
+    found = ranked_foods(store, meant);
+    return found.empty() ? std::vector<std::string>() : meant;
+}
+
+std::string no_food_matches(const std::string &text, const std::vector<std::string> &meant)
+{
+    return "no food matches \"" + text + "\"" + (meant.empty() ? "" : "; did you mean " + joined(meant) + "?");
+}
+
+}  // namespace
 
 Table food_table(Store &store, const std::vector<Candidate> &foods)
 {
@@ -245,7 +258,10 @@ bool food_named(Store &store, const std::string &text, Food &food, std::string &
     }
     std::vector<Candidate> found = ranked_foods(store, once);
     if (found.empty()) {
-        why = "no food matches \"" + text + "\"";
+        // A guess at what was meant is said, never taken.
+        std::vector<Candidate> guessed;
+        std::vector<std::string> meant = words_meant(store, once, guessed);
+        why = no_food_matches(text, meant);
         return false;
     }
     // A name given whole picks its food even where longer names hold its words.
@@ -293,6 +309,15 @@ void run_find(const std::vector<std::string> &args)
     Store store;
     open_store(store, database_dir());
     std::vector<Candidate> found = ranked_foods(store, words);
+    // Words that find nothing show the foods of the words they may have
+    // meant, saying so: in the table's output, as a field of JSON, and on
+    // standard error beside CSV, which holds the foods alone.
+    std::vector<std::string> meant;
+    if (found.empty())
+        meant = words_meant(store, words, found);
+    std::string guess = no_food_matches(joined(words), meant);
+    if (!meant.empty() && a.format == FORMAT_CSV)
+        warn("%s\n", guess.c_str());
     long limit = a.limit;
     if (limit < 0)
         limit = a.format == FORMAT_TABLE ? screen_rows() : 0;
@@ -302,13 +327,18 @@ void run_find(const std::vector<std::string> &args)
         nlohmann::json foods = nlohmann::json::array();
         for (const Candidate &c : first)
             foods.push_back(food_json(candidate_food(store, c)));
-        write_json({{"words", words}, {"count", found.size()}, {"foods", foods}});
+        write_json({{"words", words},
+                    {"did_you_mean", meant.empty() ? nlohmann::json(nullptr) : nlohmann::json(meant)},
+                    {"count", found.size()},
+                    {"foods", foods}});
     } else {
         Table t = food_table(store, first);
         if (a.format == FORMAT_CSV) {
             lower_case_headings(t);
             write_csv(t);
         } else {
+            if (!meant.empty())
+                printf("%s\n", shown(guess).c_str());
             if (!first.empty())
                 write_table(t, output_width());
             if (count_shown < found.size())

@@ -300,4 +300,13 @@ std::vector<FoodGroup> food_groups(ReferenceStore &store)
     return groups;
 }
 
+std::vector<std::string> all_names(ReferenceStore &store)
+{
+    std::vector<std::string> names;
+    Statement &s = prepared(store.c, "SELECT name FROM names");
+    while (s.step())
+        names.push_back(s.text(0));
+    return names;
+}
+
 }  // namespace foodstore

@@ -194,6 +194,10 @@ struct FoodGroup {
 // The source's food groups, in code order.
 std::vector<FoodGroup> food_groups(ReferenceStore &store);
 
+// Every name of every food (the names the full-text index holds), for
+// the words a search that found nothing may have meant.
+std::vector<std::string> all_names(ReferenceStore &store);
+
 }  // namespace foodstore
 
 #endif

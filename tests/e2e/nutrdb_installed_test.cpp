@@ -141,7 +141,7 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     }
     std::vector<std::string> table = e2e::lines_of(user.ok({"find", "--limit", "5", "butter"}));
     ASSERT_EQ(table.size(), 7u);
-    EXPECT_EQ(table[1], "usda:01001  Butter, salted                   usda-sr");
+    EXPECT_EQ(table[1], "usda:01001  Butter, salted                      usda-sr");
     EXPECT_EQ(table[6], "5 of " + std::to_string(found["count"].get<long>()) +
                             " foods match (--limit 0 shows all)");
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "everyday_words.h"
 #include "rank.h"
 
 namespace {
@@ -36,6 +37,14 @@ TEST(Rank, PluralsAndTheQuery)
     for (const Case &c : cases)
         EXPECT_EQ(singular(c.word), c.singular) << c.word;
     EXPECT_EQ(search_query({"berries", "raw"}), "\"berr\"* AND \"raw\"*");
+    struct Stem {
+        const char *word, *stem;
+    } stems[] = {
+        {"apples", "apple"}, {"apple", "apple"}, {"berries", "berr"}, {"strawberry", "strawberr"},
+        {"turkey", "turkey"}, {"soy", "soy"}, {"tomatoes", "tomato"},
+    };
+    for (const Stem &s : stems)
+        EXPECT_EQ(word_stem(s.word), s.stem) << s.word;
     EXPECT_EQ(search_query({}), "");
 }
 
@@ -55,6 +64,34 @@ TEST(Rank, BrandNames)
     };
     for (const Case &c : cases)
         EXPECT_EQ(is_brand_name(c.name, c.group), c.brand) << c.name;
+}
+
+TEST(Rank, EverydayWordsAndSpellings)
+{
+    struct Case {
+        const char *word;
+        std::vector<std::string> search;
+        std::vector<std::string> spellings;
+        std::vector<std::vector<std::string>> names;
+    } cases[] = {
+        {"toor", {"toor", "dal"}, {"tuvar", "tur", "arhar", "tuver"}, {}},
+        {"tuvar", {"tuvar"}, {"toor", "tur", "arhar", "tuver"}, {}},
+        {"catsup", {"catsup"}, {"ketchup"}, {}},
+        {"pasta", {"pasta"}, {},
+         {{"spaghetti", "cooked", "enriched", "without", "added", "salt"}, {"macaroni", "cooked", "enriched"},
+          {"spaghetti", "cooked"}, {"macaroni", "cooked"}, {"spaghetti"}}},
+        {"noodles", {"noodles"}, {}, {{"noodles", "egg", "cooked"}}},
+        // A phrase of two words needs both in the search.
+        {"ground", {"ground", "beef"}, {}, {{"beef", "ground", "80", "lean", "meat", "20", "fat", "raw"}}},
+        {"ground", {"ground", "pork"}, {}, {}},
+        {"butter", {"butter"}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(other_spellings(c.word), c.spellings) << c.word;
+        EXPECT_EQ(everyday_names(c.word, c.search), c.names) << c.word;
+    }
+    EXPECT_EQ(search_query({"catsup", "low"}), "(\"catsup\"* OR \"ketchup\"*) AND \"low\"*");
+    EXPECT_EQ(search_query({"bacon"}), "(\"bacon\"* OR (\"pork\"* AND \"cured\"* AND \"bacon\"*))");
 }
 
 // Each row: the foods found for the words, in the order expected.
@@ -89,11 +126,69 @@ TEST(Rank, OrderOfTheFoodsFound)
         {{"apple", "raw"},
          {{9, "Apples, raw, with skin", {}, "0900", 1},
           {8, "Applesauce, raw", {}, "0900", 1}}},
+        // A head that holds more than the words is another food, though
+        // it begins with the first word and has more portions.
+        {{"rice", "cooked"},
+         {{9, "Rice, white, glutinous, cooked", {}, "2000", 1},
+          {8, "Rice noodles, cooked", {}, "2000", 4}}},
+        // A class first: "Fish, salmon" is salmon, and the plain raw form
+        // comes before the canned product, though that is shorter.
+        {{"salmon"},
+         {{9, "Fish, salmon, sockeye, raw", {}, "1500", 1},
+          {8, "Salmon, canned, sockeye", {}, "1500", 1},
+          {7, "Fish oil, salmon", {}, "0400", 1}}},
+        // Root beer and Beerwurst hold the word but are other foods,
+        // whatever their portions: root beer's head holds the word and
+        // more, Beerwurst's head does not hold it.
+        {{"beer"},
+         {{9, "Alcoholic beverage, beer, light", {}, "1400", 1},
+          {8, "Carbonated beverage, root beer", {}, "1400", 2},
+          {7, "Beerwurst, beer salami, pork", {}, "0700", 3}}},
+        // Of two heads that are the words, the one that holds more of
+        // them, where nothing else tells them apart.
+        {{"chicken", "breast"},
+         {{8, "Chicken breast, roasted", {}, "0500", 1},
+          {9, "Chicken, breast, roasted", {}, "0500", 3}}},
+        // Juice is a class: a blend of apple and grape is not apple
+        // juice, though it is no product and apple juice is canned.
+        {{"apple", "juice"},
+         {{8, "Apple juice, canned, unsweetened", {}, "0900", 1},
+          {9, "Juice, apple and grape blend", {}, "0900", 3}}},
+        // The everyday names in the order of the table, those named
+        // whole before those that begin with one, and all before a name
+        // of the word itself.
+        {{"pasta"},
+         {{9, "Spaghetti, cooked, enriched, without added salt", {}, "2000", 1},
+          {8, "Macaroni, cooked, enriched", {}, "2000", 1},
+          {5, "Macaroni, cooked, enriched, with added salt", {}, "2000", 1},
+          {6, "Spaghetti, cooked, enriched, with added salt", {}, "2000", 1},
+          {7, "Pasta, corn, cooked", {}, "2000", 2}}},
+        // Plain words begin a part of the name; whole-wheat is not whole.
+        {{"bread"},
+         {{9, "Bread, rye, whole", {}, "1800", 1},
+          {8, "Bread, whole-wheat", {}, "1800", 1},
+          {7, "Bread, rye, dried", {}, "1800", 1}}},
+        // A word of the search is no mark of a product.
+        {{"canned", "tuna"},
+         {{9, "Tuna, canned, in oil", {}, "1500", 1},
+          {8, "Tuna, light, canned, water pack, dried", {}, "1500", 1}}},
+        // Another spelling counts as the word; a local name counts
+        // without its language ("H. Arhar dal").
+        {{"toor", "dal"},
+         {{9, "Red gram, dal", {"A. Rohor dail; B., Kash., H. Arhar dal; Mar. Turdal"}, "B", 0},
+          {8, "Dal, mixed, tur", {}, "B", 0},
+          {7, "Tur dal soup", {}, "B", 5}}},
+        // The last local name of a list, a word of five letters, is no
+        // language's abbreviation.
+        {{"tuvar"},
+         {{9, "Red gram, whole", {"E. Pigeon pea; U. Tuvar."}, "B", 0},
+          {8, "Tuvar soup", {}, "B", 0}}},
     };
     for (const Case &c : cases) {
         std::vector<Candidate> shuffled(c.expected.rbegin(), c.expected.rend());
+        std::vector<SearchWord> words = search_words(c.words);
         std::sort(shuffled.begin(), shuffled.end(), [&](const Candidate &a, const Candidate &b) {
-            return rank_before(rank_candidate(a, c.words), rank_candidate(b, c.words));
+            return rank_before(rank_candidate(a, words), rank_candidate(b, words));
         });
         for (size_t i = 0; i < shuffled.size(); i++)
             EXPECT_EQ(shuffled[i].name, c.expected[i].name) << c.words[0] << " #" << i;
