@@ -80,6 +80,16 @@ demo: $(BUILD)/CMakeCache.txt
 	@echo '$$ nutrdb find --format csv --limit 3 apple raw'
 	@$(NUTRDB_DEMO) find --format csv --limit 3 apple raw
 	@echo
+	@echo "# Who you are gives your targets, with upper limits, for show and log:"
+	@echo '$$ nutrdb me --sex female --age 35 --weight 62 --height 168 --activity active | sed -n 1,12p'
+	@COLUMNS=100 $(NUTRDB_DEMO) me --sex female --age 35 --weight 62 --height 168 --activity active | sed -n 1,12p
+	@echo
+	@echo "# The foods richest in a nutrient, and what today's diary falls short of:"
+	@echo '$$ nutrdb rank iron --per 100kcal --limit 5'
+	@COLUMNS=100 $(NUTRDB_DEMO) rank iron --per 100kcal --limit 5
+	@echo '$$ nutrdb gaps | sed -n 1,12p'
+	@COLUMNS=100 $(NUTRDB_DEMO) gaps | sed -n 1,12p
+	@echo
 	@echo "# nutrscan, the classic interface, on the same database:"
 	@echo '$$ nutrdb run nutrscan -R "^butter, salted$$" 14 | sed -n 1,12p'
 	@$(NUTRDB_DEMO) run nutrscan -R '^butter, salted$$' 14 | sed -n 1,12p

@@ -227,9 +227,11 @@ void run_gaps(const std::vector<std::string> &args)
         close_store(store);
         return;
     }
-    write_line("Gaps from " + date_text(from) + " to " + date_text(to) + ", the daily average of " +
-               std::to_string(counted) + " day" + (counted == 1 ? "" : "s") + " with entries against " +
-               goals_title(goals) + ":");
+    std::string days_text = date_text(from) == date_text(to) ? date_text(from)
+                                                             : date_text(from) + " to " + date_text(to);
+    write_line("Gaps of " + days_text + ": the daily average of " + std::to_string(counted) + " day" +
+               (counted == 1 ? "" : "s") + " with entries,");
+    write_line("measured against " + goals_title(goals) + ".");
     if (counted == 0) {
         write_line("No entries in these days.");
         close_store(store);
