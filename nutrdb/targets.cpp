@@ -22,6 +22,13 @@ Goals profile_goals(Store &store, const Profile &profile)
         goal.has_target = true;
         goal.target = f.amount;
         goal.kind = f.kind;
+        if (f.kind == "DV limit") {
+            goal.target_is_limit = true;
+            goal.has_upper = true;
+            goal.upper = f.amount;
+            goal.upper_kind = "DV";
+            goal.upper_flags = true;
+        }
     }
     // The limits are the profile's own rows: each names the nutrient it
     // applies to whole (folic acid, not folate; added vitamin E), so each

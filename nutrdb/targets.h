@@ -15,6 +15,9 @@ struct Goal {
     bool has_target = false;
     double target = 0;
     std::string kind;          // what the target is: "RDA", "AI", "DV", ...
+    // A daily value to stay below (saturated fat, sodium): % of it is
+    // shown, but an amount below it falls short of nothing.
+    bool target_is_limit = false;
     bool has_upper = false;
     double upper = 0;
     std::string upper_kind;    // "UL" or "CDRR"

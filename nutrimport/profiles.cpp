@@ -120,7 +120,7 @@ ProfileAmount read_figure(const std::string &file, const Record &record,
         bad("bad amount", row.amount);
     if (!is_one_of(row.unit, {"g", "mg", "\xc2\xb5g", "kcal", "kJ"}))
         bad("unknown unit", row.unit);
-    if (!is_one_of(row.kind, {"DV", "RDA", "AI", "UL", "EAR", "PRI", "CDRR", "basis"}))
+    if (!is_one_of(row.kind, {"DV", "DV limit", "RDA", "AI", "UL", "EAR", "PRI", "CDRR", "basis"}))
         bad("unknown kind", row.kind);
     if (row.note.empty())
         bad("no note (the source's figure) for", row.nutrient);

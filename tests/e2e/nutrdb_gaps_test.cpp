@@ -142,3 +142,27 @@ TEST(NutrdbGaps, EveryFormatAndBadUsage)
 }
 
 }  // namespace
+
+namespace {
+
+// Against the daily values, those to stay below (saturated fat,
+// cholesterol, sodium) are no shortfall, and are a gap once passed.
+TEST(NutrdbGaps, DailyValuesToStayBelowAreLimits)
+{
+    e2e::ScratchDatabase db;
+    ASSERT_EQ(db.nutrdb({"log", "add", "--date", "2024-05-01", "01077", "200g"}).code, 0);
+    json gaps = db.ok_json({"gaps", "--date", "2024-05-01"});
+    EXPECT_EQ(gaps["profile"], "fda-dv-2016");
+    for (const char *code : {"NA", "FASAT", "CHOLE"})
+        EXPECT_EQ(by_code(gaps["gaps"], code), nullptr) << code;
+    EXPECT_NE(by_code(gaps["gaps"], "CA"), nullptr);
+    // 10 g of table salt holds some 3,900 mg of sodium.
+    ASSERT_EQ(db.nutrdb({"log", "add", "--date", "2024-05-02", "02047", "10g"}).code, 0);
+    gaps = db.ok_json({"gaps", "--date", "2024-05-02"});
+    const json *na = by_code(gaps["gaps"], "NA");
+    ASSERT_NE(na, nullptr);
+    EXPECT_EQ((*na)["gap"], "above upper limit");
+    EXPECT_EQ((*na)["upper_limit"], 2300);
+}
+
+}  // namespace
