@@ -57,6 +57,7 @@ void run_portion(const std::vector<std::string> &args);
 void run_recipe(const std::vector<std::string> &args);
 void run_export(const std::vector<std::string> &args);
 void run_restore(const std::vector<std::string> &args);
+void run_report(const std::vector<std::string> &args);
 
 // The most words, each counted once, that name a food (find, show, log
 // add): more narrow a search no further and only make it slower.
