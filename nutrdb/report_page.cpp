@@ -58,6 +58,14 @@ std::string fixed(double v, int decimals)
     return buf;
 }
 
+// What names a nutrient in the page's attributes, for a program that
+// reads it: its number, else its code (the store's nutrients without a
+// number have codes of their own).
+std::string nutrient_key(const Nutrient &n)
+{
+    return n.number ? std::to_string(n.number) : html(n.code);
+}
+
 // What a cell of the heat map says of a nutrient on a day.
 enum CellClass { BELOW, WITHIN, ABOVE, NO_FIGURE, NO_ENTRIES };
 const char *const cell_class_names[] = {"below", "within", "above", "none", "empty"};
@@ -383,7 +391,7 @@ std::string heat_map(const Page &p)
             double percent = c <= ABOVE ? 100 * l->amount / l->goal.target : 0;
             static const char *const fills[] = {"url(#below-hatch)", "#d9f0d3", "#762a83", "#f4f4f4", "#fff"};
             out += "<rect class=\"cell " + std::string(cell_class_names[c]) + "\" data-date=\"" +
-                   p.days[d].date + "\" data-nutrient=\"" + html(n.code) + "\"";
+                   p.days[d].date + "\" data-nutrient=\"" + nutrient_key(n) + "\"";
             if (c <= ABOVE)
                 out += " data-percent=\"" + fixed(percent, 1) + "\"";
             out += " x=\"" + fixed(s.x(d) + 1, 1) + "\" y=\"" + fixed(y + 1, 1) + "\" width=\"" +
@@ -548,7 +556,7 @@ std::string page_html(const Page &p)
                "of it over the period and their share of it.</p>\n";
     for (const Shortfall &s : p.short_nutrients) {
         const std::string unit = html(s.nutrient.unit);
-        out += "<div class=\"short\" data-nutrient=\"" + html(s.nutrient.code) + "\"><h3>" + html(s.nutrient.name) +
+        out += "<div class=\"short\" data-nutrient=\"" + nutrient_key(s.nutrient) + "\"><h3>" + html(s.nutrient.name) +
                ": " + show_amount(s.average) + " " + unit + " a day, " +
                fixed(100 * s.average / s.goal.target, 0) + "% of " + show_amount(s.goal.target) + " " + unit +
                "</h3>\n<table>\n<tr><th>Food</th><th>Meals</th><th>Over the period</th><th>Share</th></tr>\n";
