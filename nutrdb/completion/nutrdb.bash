@@ -7,7 +7,7 @@ _nutrdb()
     prev=${COMP_WORDS[COMP_CWORD-1]}
     cmd=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "init run find show log food recipe portion export restore profiles import help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "init run find show log food recipe portion report export restore profiles import help --help --version" -- "$cur"))
         return
     fi
     case $prev in
@@ -51,9 +51,15 @@ _nutrdb()
     portion) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "add" -- "$cur")) ;;
     profiles) COMPREPLY=($(compgen -W "--format" -- "$cur")) ;;
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;
+    report)
+        if [ "$prev" = -o ]; then
+            COMPREPLY=($(compgen -f -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "--week --month --from --to --date --profile -o --help" -- "$cur"))
+        fi ;;
     export) COMPREPLY=($(compgen -f -- "$cur")) ;;
     restore) COMPREPLY=($(compgen -W "--format" -- "$cur") $(compgen -f -- "$cur")) ;;
-    help) COMPREPLY=($(compgen -W "init run find show log food recipe portion export restore profiles import" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "init run find show log food recipe portion report export restore profiles import" -- "$cur")) ;;
     esac
 }
 complete -F _nutrdb nutrdb
