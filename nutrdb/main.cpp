@@ -285,7 +285,7 @@ static std::string first_word(const std::vector<std::string> &args)
 }
 
 // Whether the command only writes a listing or a report: find, show,
-// profiles and the listings of log and food, but not the changes of the
+// profiles, report and the listings of log and food, but not the changes of the
 // diary or of the person's foods, which are made before they are told.
 static bool only_reports(const std::string &name, const std::vector<std::string> &args)
 {
@@ -293,7 +293,7 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
         std::string action = first_word(args);
         return action != "add" && action != "remove" && action != "edit" && action != "copy";
     }
-    return name == "find" || name == "show" || name == "profiles";
+    return name == "find" || name == "show" || name == "profiles" || name == "report";
 }
 
 int main(int argc, char **argv)

@@ -218,6 +218,10 @@ std::string date_labels(const Page &p, const Slots &s, double y)
 std::string no_entries_mark(const Slots &s, size_t day, double bottom)
 {
     double x = s.middle(day);
+    // Where the words would crowd, a dash on the axis.
+    if (s.width < 40)
+        return "<text class=\"no-entries\" x=\"" + fixed(x, 1) + "\" y=\"" + fixed(bottom - 4, 1) +
+               "\" font-size=\"11\" fill=\"#555\" text-anchor=\"middle\">&ndash;</text>\n";
     return "<text class=\"no-entries\" x=\"" + fixed(x, 1) + "\" y=\"" + fixed(bottom - 8, 1) +
            "\" font-size=\"11\" fill=\"#555\" transform=\"rotate(-90 " + fixed(x, 1) + " " +
            fixed(bottom - 8, 1) + ")\" dominant-baseline=\"middle\">no entries</text>\n";
@@ -265,7 +269,7 @@ std::string energy_chart(const Page &p)
         }
         if (!day_energy(p, d, &kcal))
             continue;
-        double bar = s.width * 0.7, x = s.x(d) + (s.width - bar) / 2;
+        double bar = std::min(s.width * 0.7, 90.0), x = s.x(d) + (s.width - bar) / 2;
         out += "<rect class=\"bar\" data-date=\"" + p.days[d].date + "\" data-kcal=\"" + fixed(kcal, 1) +
                "\" x=\"" + fixed(x, 1) + "\" y=\"" + fixed(y(kcal), 1) + "\" width=\"" + fixed(bar, 1) +
                "\" height=\"" + fixed(bottom - y(kcal), 1) + "\" fill=\"#4a7ab5\"><title>" + p.days[d].date +
@@ -376,7 +380,7 @@ std::string shares_chart(const Page &p)
         }
         if (!r.has_shares)
             continue;
-        double bar = s.width * 0.7, x = s.x(d) + (s.width - bar) / 2, below = 0;
+        double bar = std::min(s.width * 0.7, 90.0), x = s.x(d) + (s.width - bar) / 2, below = 0;
         for (int i = 0; i < 4; i++) {
             double share = r.shares[i];
             if (share <= 0)
@@ -428,10 +432,22 @@ std::string page_html(const Page &p)
                       "</style>\n</head>\n<body>\n";
     out += "<h1>Food diary, " + p.from + " to " + p.to + "</h1>\n";
     out += "<p>Measured against " + html(p.title) + ".</p>\n";
+    // The days without entries, a run of three or more as its first and
+    // last.
     std::vector<std::string> empty_days;
-    for (const Day &d : p.days)
-        if (d.entries.empty())
-            empty_days.push_back(d.date);
+    for (size_t d = 0; d < p.days.size(); d++) {
+        if (!p.days[d].entries.empty())
+            continue;
+        size_t last = d;
+        while (last + 1 < p.days.size() && p.days[last + 1].entries.empty())
+            last++;
+        if (last >= d + 2) {
+            empty_days.push_back(p.days[d].date + " to " + p.days[last].date);
+            d = last;
+        } else {
+            empty_days.push_back(p.days[d].date);
+        }
+    }
     out += "<p>" + plural(p.days.size(), "day", "days") + ", " + std::to_string(p.counted) + " with entries (" +
            plural(p.entries, "entry", "entries") + ").</p>\n";
     out += "<p class=\"empty-days\">" +

@@ -70,8 +70,9 @@ void find_sources(Store &store, EntryFoods &foods, Page &p)
 void write_page(const std::string &text, const std::string &path)
 {
     if (path.empty()) {
-        if (fwrite(text.data(), 1, text.size(), stdout) != text.size())
-            fail(EXIT_FILE, "Can't write to standard output!\n");
+        // A write that fails leaves its error on the stream, which
+        // end_program tells of, once.
+        fwrite(text.data(), 1, text.size(), stdout);
         return;
     }
     Replacement r;

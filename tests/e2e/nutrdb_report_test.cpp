@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -300,6 +301,23 @@ TEST(NutrdbReport, ThePageIsTheSameEachRunAndToAFileAsToTheStandardOutput)
     EXPECT_EQ(e2e::lines_of(nowhere.err).size(), 1u) << nowhere.err;
 }
 
+// A reader that has seen enough ends the page quietly, as it does a
+// listing; a full disk is an error.
+TEST(NutrdbReport, AReaderThatLeavesEndsThePageQuietly)
+{
+    Diary db;
+    e2e::Options gone;
+    gone.stdout_reader_gone = true;
+    e2e::Run r = db.nutrdb({"report", "--from", "2026-03-01", "--to", "2026-03-04"}, gone);
+    EXPECT_EQ(r.code, 128 + SIGPIPE);
+    EXPECT_EQ(r.err, "");
+    e2e::Options full;
+    full.stdout_path = "/dev/full";
+    r = db.nutrdb({"report", "--from", "2026-03-01", "--to", "2026-03-04"}, full);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "nutrdb: Can't write to standard output!\n");
+}
+
 // The days of each choice of period: the dates of the heat map's cells.
 TEST(NutrdbReport, ThePeriodIsTheWeekTheMonthOrTheDaysGiven)
 {
@@ -327,6 +345,10 @@ TEST(NutrdbReport, ThePeriodIsTheWeekTheMonthOrTheDaysGiven)
         EXPECT_EQ(*dates.rbegin(), c.last) << c.options[0];
         EXPECT_NE(page.find("<h1>Food diary, " + c.first + " to " + c.last + "</h1>"), std::string::npos);
     }
+    // The days without entries, a run of three or more as its ends.
+    std::string month = db.page({"--month", "--date", "2026-03-06"});
+    EXPECT_NE(month.find("No entries on 2026-02-05 to 2026-02-28, 2026-03-02, 2026-03-05 and 2026-03-06."),
+              std::string::npos);
     // A period without entries says so, and draws nothing.
     std::string none = db.page({"--from", "2026-01-01", "--to", "2026-01-02"});
     EXPECT_NE(none.find("No entries on 2026-01-01 and 2026-01-02."), std::string::npos);
