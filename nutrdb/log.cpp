@@ -51,7 +51,7 @@ struct tm plus_days(struct tm t, int days)
 }
 
 // parse_args refuses an empty value, so empty is only an option left out.
-struct tm parse_date(const std::string &text)
+struct tm parse_date(const std::string &text, const std::string &command)
 {
     if (text.empty() || text == "today")
         return today();
@@ -65,7 +65,7 @@ struct tm parse_date(const std::string &text)
         if (date_text(t) == text)
             return t;
     }
-    usage_error("log", "not a date: \"" + text + "\" (YYYY-MM-DD, today or yesterday)");
+    usage_error(command, "not a date: \"" + text + "\" (YYYY-MM-DD, today or yesterday)");
 }
 
 long entry_number(const std::string &number)

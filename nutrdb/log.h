@@ -21,8 +21,8 @@ std::string date_text(const struct tm &t);
 struct tm today();
 struct tm plus_days(struct tm t, int days);
 // YYYY-MM-DD of a real day, today or yesterday; anything else is a usage
-// error.  Empty stands for an option left out: today.
-struct tm parse_date(const std::string &text);
+// error of command.  Empty stands for an option left out: today.
+struct tm parse_date(const std::string &text, const std::string &command = "log");
 // An entry's number as the listings give it; anything else is a usage
 // error.
 long entry_number(const std::string &text);

@@ -105,13 +105,10 @@ void run_report(const std::vector<std::string> &args)
         }
         if (a == "--month") {
             month = true;
-        } else if (a == "-o" || a == "--output") {
+        } else if (a == "-o") {
             if (i + 1 >= args.size())
-                usage_error("report", a + " needs a file");
+                usage_error("report", "-o needs a file");
             output = args[++i];
-            output_given = true;
-        } else if (a.compare(0, 9, "--output=") == 0) {
-            output = a.substr(9);
             output_given = true;
         } else {
             rest.push_back(a);
@@ -131,10 +128,10 @@ void run_report(const std::vector<std::string> &args)
         usage_error("report", "--week or --month, not both");
     struct tm from, to;
     if (range) {
-        from = parse_date(a.from);
-        to = parse_date(a.to);
+        from = parse_date(a.from, "report");
+        to = parse_date(a.to, "report");
     } else {
-        to = parse_date(a.date);
+        to = parse_date(a.date, "report");
         from = plus_days(to, month ? 1 - MONTH_DAYS : -6);
     }
     if (date_text(from) > date_text(to))

@@ -378,6 +378,11 @@ TEST(NutrdbReport, BadOptionsAreUsageErrorsWithNothingWritten)
         EXPECT_EQ(r.code, 2) << options[0];
         EXPECT_EQ(r.out, "") << options[0];
         EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << options[0] << ": " << r.err;
+        // A bad option or date is report's, with its synopsis; a profile
+        // the store lacks is told with the profiles it has.
+        if (options[0] != "--profile") {
+            EXPECT_NE(r.err.find("(usage: nutrdb report "), std::string::npos) << r.err;
+        }
     }
     EXPECT_EQ(e2e::entries(db.dir.path()).count("page.html"), 0u);
 }

@@ -71,7 +71,7 @@ Goals person()
 // of energy from fat, protein, carbohydrate and alcohol as given.
 struct Made {
     diary::Day day;
-    Report report;
+    Report report = {};   // as make_report begins it
 };
 
 Made made(const std::string &date, const std::map<int, double> &amounts, std::vector<double> shares = {})
