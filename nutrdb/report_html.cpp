@@ -171,7 +171,8 @@ const char style[] =
     "body{font-family:sans-serif;color:#111;background:#fff;margin:24px;max-width:1120px}\n"
     "h1{font-size:24px;margin:0 0 8px}h2{font-size:18px;margin:28px 0 6px;border-bottom:1px solid #999}\n"
     "h3{font-size:15px;margin:16px 0 4px}p{margin:4px 0}\n"
-    "svg{display:block;margin:6px 0}svg text{font-family:sans-serif}\n"
+    // A chart narrows to the page or the window, keeping its shape.
+    "svg{display:block;margin:6px 0;max-width:100%;height:auto}svg text{font-family:sans-serif}\n"
     "table{border-collapse:collapse;margin:4px 0 10px}\n"
     "td,th{border:1px solid #bbb;padding:2px 8px;text-align:left;font-size:13px}\n"
     "td.n{text-align:right}td.food{max-width:300px}\n"
@@ -181,7 +182,19 @@ const char style[] =
     ".key-within{background:#d9f0d3}.key-above{background:#762a83}\n"
     ".key-fat{background:#e6ab02}.key-protein{background:#1b9e77}\n"
     ".key-carbohydrate{background:#7570b3}.key-alcohol{background:#888}\n"
-    "@media print{body{margin:0}*{-webkit-print-color-adjust:exact;print-color-adjust:exact}}\n";
+    "@media print{body{margin:0;max-width:none}*{-webkit-print-color-adjust:exact;print-color-adjust:exact}\n"
+    "svg,.short,tr{break-inside:avoid}h2,h3{break-after:avoid}.short{width:48%}}\n";
+
+// The opening of a chart of width by height pixels, which the style
+// lets narrow; label says what it shows, for a reader of the page who
+// does not see it.
+std::string svg_start(const char *id, double width, double height, const char *label)
+{
+    std::string w = fixed(width, 0), h = fixed(height, 0);
+    return std::string("<svg id=\"") + id + "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w +
+           "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\" role=\"img\" aria-label=\"" + label +
+           "\">\n";
+}
 
 // The x of each day's slot in a chart whose days begin at left.
 struct Slots {
@@ -227,6 +240,13 @@ std::string no_entries_mark(const Slots &s, size_t day, double bottom)
            fixed(bottom - 8, 1) + ")\" dominant-baseline=\"middle\">no entries</text>\n";
 }
 
+// "?" on the axis of a day whose entries have no figures for the chart.
+std::string no_figures_mark(const Page &p, const Slots &s, size_t day, double bottom)
+{
+    return "<text class=\"no-figures\" data-date=\"" + p.days[day].date + "\" x=\"" + fixed(s.middle(day), 1) + "\" y=\"" + fixed(bottom - 4, 1) +
+           "\" font-size=\"12\" fill=\"#555\" text-anchor=\"middle\">?<title>no figures</title></text>\n";
+}
+
 // A step between the lines of a scale from 0 to top: about five of them.
 double scale_step(double top)
 {
@@ -248,10 +268,7 @@ std::string energy_chart(const Page &p)
     double ymax = std::max(highest * 1.12, 100.0);
     Slots s = {70, (CHART_WIDTH - 80) / p.days.size()};
     auto y = [&](double kcal) { return bottom - (bottom - top) * kcal / ymax; };
-    std::string out = "<svg id=\"energy\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      fixed(CHART_WIDTH, 0) + "\" height=\"" + fixed(height, 0) + "\" viewBox=\"0 0 " +
-                      fixed(CHART_WIDTH, 0) + " " + fixed(height, 0) +
-                      "\" role=\"img\" aria-label=\"Energy by day\">\n";
+    std::string out = svg_start("energy", CHART_WIDTH, height, "Energy by day");
     double step = scale_step(ymax);
     for (double v = 0; v <= ymax; v += step) {
         out += "<line x1=\"" + fixed(s.left, 1) + "\" x2=\"" + fixed(CHART_WIDTH - 10, 1) + "\" y1=\"" +
@@ -267,8 +284,10 @@ std::string energy_chart(const Page &p)
             out += no_entries_mark(s, d, bottom);
             continue;
         }
-        if (!day_energy(p, d, &kcal))
+        if (!day_energy(p, d, &kcal)) {
+            out += no_figures_mark(p, s, d, bottom);
             continue;
+        }
         double bar = std::min(s.width * 0.7, 90.0), x = s.x(d) + (s.width - bar) / 2;
         out += "<rect class=\"bar\" data-date=\"" + p.days[d].date + "\" data-kcal=\"" + fixed(kcal, 1) +
                "\" x=\"" + fixed(x, 1) + "\" y=\"" + fixed(y(kcal), 1) + "\" width=\"" + fixed(bar, 1) +
@@ -300,10 +319,9 @@ std::string heat_map(const Page &p)
     double cell = std::min(60.0, (CHART_WIDTH - label - 10) / p.days.size());
     double height = head + row * p.rows.size() + 8;
     Slots s = {label, cell};
-    std::string out = "<svg id=\"heatmap\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      fixed(CHART_WIDTH, 0) + "\" height=\"" + fixed(height, 0) + "\" viewBox=\"0 0 " +
-                      fixed(CHART_WIDTH, 0) + " " + fixed(height, 0) +
-                      "\" role=\"img\" aria-label=\"% of target by nutrient and day\">\n"
+    // As wide as its cells, so that a short period is not drawn smaller.
+    double width = label + cell * p.days.size() + 10;
+    std::string out = svg_start("heatmap", width, height, "% of target by nutrient and day") +
                       "<defs><pattern id=\"below-hatch\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
                       "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#fee0b6\"/>"
                       "<rect width=\"1.5\" height=\"6\" fill=\"#b35806\"/></pattern></defs>\n";
@@ -365,10 +383,7 @@ std::string shares_chart(const Page &p)
     const double height = 300, top = 16, bottom = 250;
     Slots s = {70, (CHART_WIDTH - 80) / p.days.size()};
     auto y = [&](double percent) { return bottom - (bottom - top) * percent / 100; };
-    std::string out = "<svg id=\"shares\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      fixed(CHART_WIDTH, 0) + "\" height=\"" + fixed(height, 0) + "\" viewBox=\"0 0 " +
-                      fixed(CHART_WIDTH, 0) + " " + fixed(height, 0) +
-                      "\" role=\"img\" aria-label=\"Energy shares by day\">\n";
+    std::string out = svg_start("shares", CHART_WIDTH, height, "Energy shares by day");
     for (int v = 0; v <= 100; v += 20)
         out += "<text x=\"" + fixed(s.left - 6, 1) + "\" y=\"" + fixed(y(v) + 4, 1) +
                "\" font-size=\"11\" text-anchor=\"end\">" + std::to_string(v) + "%</text>\n";
@@ -378,8 +393,10 @@ std::string shares_chart(const Page &p)
             out += no_entries_mark(s, d, bottom);
             continue;
         }
-        if (!r.has_shares)
+        if (!r.has_shares) {
+            out += no_figures_mark(p, s, d, bottom);
             continue;
+        }
         double bar = std::min(s.width * 0.7, 90.0), x = s.x(d) + (s.width - bar) / 2, below = 0;
         for (int i = 0; i < 4; i++) {
             double share = r.shares[i];

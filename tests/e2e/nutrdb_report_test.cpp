@@ -301,6 +301,27 @@ TEST(NutrdbReport, ThePageIsTheSameEachRunAndToAFileAsToTheStandardOutput)
     EXPECT_EQ(e2e::lines_of(nowhere.err).size(), 1u) << nowhere.err;
 }
 
+// A day whose only food has no energy figure has no bar, and a mark
+// that says so in the charts of energy and of its shares.
+TEST(NutrdbReport, ADayWithoutEnergyFiguresIsMarked)
+{
+    e2e::ScratchDatabase db;
+    ASSERT_EQ(db.nutrdb({"food", "add", "Protein powder", "protein=80g"}).code, 0);
+    ASSERT_EQ(db.nutrdb({"log", "add", "--date", "2026-03-02", "own:1", "30g"}).code, 0);
+    ASSERT_EQ(db.nutrdb({"log", "add", "--date", "2026-03-03", "usda:01077", "1", "cup"}).code, 0);
+    e2e::Run r = db.nutrdb({"report", "--from", "2026-03-02", "--to", "2026-03-03"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<std::string, int> marks, bars;
+    for (const Tag &t : tags_of(r.out)) {
+        if (t.name == "text" && has_class(t, "no-figures"))
+            marks[t.attributes.at("data-date")]++;
+        if (t.name == "rect" && has_class(t, "bar"))
+            bars[t.attributes.at("data-date")]++;
+    }
+    EXPECT_EQ(marks, (std::map<std::string, int>{{"2026-03-02", 2}}));
+    EXPECT_EQ(bars, (std::map<std::string, int>{{"2026-03-03", 1}}));
+}
+
 // A reader that has seen enough ends the page quietly, as it does a
 // listing; a full disk is an error.
 TEST(NutrdbReport, AReaderThatLeavesEndsThePageQuietly)
