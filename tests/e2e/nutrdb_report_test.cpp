@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -320,6 +321,41 @@ TEST(NutrdbReport, ADayWithoutEnergyFiguresIsMarked)
     }
     EXPECT_EQ(marks, (std::map<std::string, int>{{"2026-03-02", 2}}));
     EXPECT_EQ(bars, (std::map<std::string, int>{{"2026-03-03", 1}}));
+}
+
+// -o follows a link of the user's own, replacing the file it leads to;
+// a link another user planted is refused, and what it leads to is left
+// alone.
+TEST(NutrdbReport, TheFileIsReachedOnlyThroughTheUsersOwnLinks)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a link to another user";
+    Diary db;
+    const std::string before = "the page before";
+    struct Case {
+        bool theirs;
+        int code;
+        bool replaced;
+    } cases[] = {{false, 0, true}, {true, 1, false}};
+    for (const Case &c : cases) {
+        e2e::TempDir dir;
+        dir.write("target.html", before);
+        ASSERT_EQ(symlink(dir.file("target.html").c_str(), dir.file("link.html").c_str()), 0);
+        if (c.theirs) {
+            ASSERT_EQ(lchown(dir.file("link.html").c_str(), 12345, static_cast<gid_t>(-1)), 0);
+        }
+        e2e::Run r = db.nutrdb({"report", "--from", "2026-03-01", "--to", "2026-03-04", "-o", dir.file("link.html")});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(dir.read("target.html") != before, c.replaced);
+        struct stat st;
+        ASSERT_EQ(lstat(dir.file("link.html").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        if (c.replaced) {
+            EXPECT_EQ(dir.read("target.html"), db.page());
+        } else {
+            EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
+        }
+    }
 }
 
 // A reader that has seen enough ends the page quietly, as it does a
