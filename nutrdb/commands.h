@@ -63,6 +63,7 @@ void run_restore(const std::vector<std::string> &args);
 void run_me(const std::vector<std::string> &args);
 void run_gaps(const std::vector<std::string> &args);
 void run_rank(const std::vector<std::string> &args);
+void run_report(const std::vector<std::string> &args);
 
 // The most words, each counted once, that name a food (find, show, log
 // add): more narrow a search no further and only make it slower.

@@ -21,7 +21,7 @@ std::string date_text(const struct tm &t);
 struct tm today();
 struct tm plus_days(struct tm t, int days);
 // YYYY-MM-DD of a real day, today or yesterday; anything else is a usage
-// error.  Empty stands for an option left out: today.
+// error of command.  Empty stands for an option left out: today.
 struct tm parse_date(const std::string &text, const std::string &command = "log");
 // The days --date, --week or --from and --to give (one day, today, when
 // none is given); a bad one is command's usage error.

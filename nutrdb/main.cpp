@@ -120,6 +120,13 @@ const Command commands[] = {
      "nutrient,fraction, gives the part of a nutrient cooking keeps, kept with\n"
      "the recipe.  nutrdb show recipe:N \"1 serving\".\n"
      "--format table|csv|json.\n"},
+    {"report", run_report, "report [--week | --month | --from D --to D] [--date D] [--profile NAME] [-o FILE]",
+     "Writes one HTML page of the diary's days (default --week: the 7 days up to\n"
+     "D; --month: the 30 days up to D; D today when left out): the daily energy\n"
+     "against its goal, each nutrient's % of its target by day, the energy\n"
+     "shares, and the foods that gave most of each nutrient that falls short.\n"
+     "The page needs nothing from elsewhere and prints in black and white.  To\n"
+     "the standard output, or -o FILE, replacing it whole.  --profile as for show.\n"},
     {"export", run_export, "export [FILE]",
      "Writes every row of yours (the diary, own foods, portions and recipes) as\n"
      "one JSON document (nutrdb(1), EXPORT) to FILE, replacing it whole, or to\n"
@@ -317,7 +324,7 @@ static std::string first_word(const std::vector<std::string> &args)
 }
 
 // Whether the command only writes a listing or a report: find, show,
-// profiles and the listings of log and food, but not the changes of the
+// profiles, report and the listings of log and food, but not the changes of the
 // diary or of the person's foods, which are made before they are told.
 static bool only_reports(const std::string &name, const std::vector<std::string> &args)
 {
@@ -337,7 +344,8 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
         }
         return true;
     }
-    return name == "find" || name == "rank" || name == "show" || name == "profiles" || name == "where";
+    return name == "find" || name == "rank" || name == "show" || name == "profiles" || name == "where" ||
+           name == "report";
 }
 
 int main(int argc, char **argv)

@@ -6,7 +6,7 @@ _nutrdb()
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
     cmd=${COMP_WORDS[1]}
-    local commands="init use where run find rank show log food recipe portion export restore me gaps profiles import"
+    local commands="init use where run find rank show log food recipe portion report export restore me gaps profiles import"
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W "$commands help --help --version" -- "$cur"))
         return
@@ -67,6 +67,12 @@ _nutrdb()
         esac ;;
     profiles) COMPREPLY=($(compgen -W "--format" -- "$cur")) ;;
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;
+    report)
+        if [ "$prev" = -o ]; then
+            COMPREPLY=($(compgen -f -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "--week --month --from --to --date --profile -o --help" -- "$cur"))
+        fi ;;
     export) COMPREPLY=($(compgen -f -- "$cur")) ;;
     restore) COMPREPLY=($(compgen -W "--format" -- "$cur") $(compgen -f -- "$cur")) ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")) ;;
