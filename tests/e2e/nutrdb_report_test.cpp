@@ -94,7 +94,9 @@ std::string expected_class(const json &day, const json &line)
         return "none";
     if (line["over_upper_limit"] == true)
         return "above";
-    return line["amount"].get<double>() < line["daily_amount"].get<double>() ? "below" : "within";
+    // A daily value to stay below is never fallen short of.
+    bool limit = line["target_kind"] == "DV limit";
+    return line["amount"].get<double>() < line["daily_amount"].get<double>() && !limit ? "below" : "within";
 }
 
 // What names a nutrient in the page: its number, else its code.
@@ -174,7 +176,8 @@ TEST(NutrdbReport, TheHeatMapEnergyAndShortNutrientsAreTheListingsFigures)
         for (const json &line : day["totals"])
             if (day["entries"] != 0 && !line["amount"].is_null()) {
                 sums[nutrient_key(line)] += line["amount"].get<double>();
-                if (!line["daily_amount"].is_null() && line["daily_amount"].get<double>() > 0)
+                if (!line["daily_amount"].is_null() && line["daily_amount"].get<double>() > 0 &&
+                    line["target_kind"] != "DV limit")
                     targets[nutrient_key(line)] = line["daily_amount"].get<double>();
             }
     }
