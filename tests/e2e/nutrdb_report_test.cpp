@@ -170,15 +170,18 @@ TEST(NutrdbReport, TheHeatMapEnergyAndShortNutrientsAreTheListingsFigures)
     std::set<std::pair<std::string, std::string>> expected;
     std::map<std::string, double> sums;   // by code, over the days with entries
     std::map<std::string, double> targets;
+    std::set<std::string> limits;   // daily values to stay below
     int with_entries = 0;
     for (const json &day : listing["days"]) {
         with_entries += day["entries"] != 0;
         for (const json &line : day["totals"])
             if (day["entries"] != 0 && !line["amount"].is_null()) {
                 sums[nutrient_key(line)] += line["amount"].get<double>();
-                if (!line["daily_amount"].is_null() && line["daily_amount"].get<double>() > 0 &&
-                    line["target_kind"] != "DV limit")
+                if (!line["daily_amount"].is_null() && line["daily_amount"].get<double>() > 0) {
                     targets[nutrient_key(line)] = line["daily_amount"].get<double>();
+                    if (line["target_kind"] == "DV limit")
+                        limits.insert(nutrient_key(line));
+                }
             }
     }
     ASSERT_EQ(with_entries, 3);
@@ -227,7 +230,7 @@ TEST(NutrdbReport, TheHeatMapEnergyAndShortNutrientsAreTheListingsFigures)
     // of the period's calcium.
     std::set<std::string> short_expected, short_shown;
     for (const auto &t : targets)
-        if (sums[t.first] / with_entries < t.second)
+        if (sums[t.first] / with_entries < t.second && !limits.count(t.first))
             short_expected.insert(t.first);
     const std::string calcium = "301";
     std::string nutrient;
