@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "errors.h"
+#include "shown.h"
 #include "text.h"
 
 // Links followed before a path is given up on, as the system does.
@@ -372,4 +373,18 @@ int open_for_append(const char *path)
     if (fd < 0 && errno == ENXIO && lstat(target, &st) == 0 && !S_ISREG(st.st_mode))
         errno = E_NOT_REGULAR;
     return fd;
+}
+
+void replace_file_with(const std::string &path, const std::string &text)
+{
+    Replacement r;
+    if (!begin_replacement(r, path.c_str()))
+        fail(EXIT_FILE, "can't write %s: %s\n", shown(path).c_str(), error_text(errno));
+    if (fwrite(text.data(), 1, text.size(), r.stream) != text.size()) {
+        int error = errno;
+        abandon_replacement(r);
+        fail(EXIT_FILE, "can't write %s: %s\n", shown(path).c_str(), error_text(error));
+    }
+    if (!commit_replacement(r))
+        fail(EXIT_FILE, "can't write %s: %s\n", shown(path).c_str(), error_text(errno));
 }

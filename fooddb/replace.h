@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <string>
 
 // Follows the symbolic links of path, each of which must belong to the
 // user running the program, into target (size bytes).  False, with errno
@@ -51,6 +52,10 @@ bool commit_replacement(Replacement &r);
 
 // Gives the new file up; the target stays as it was.
 void abandon_replacement(Replacement &r);
+
+// Replaces the file at path whole with text; a failure ends the run with
+// EXIT_FILE, "can't write PATH: reason", the file as it was.
+void replace_file_with(const std::string &path, const std::string &text);
 
 // Holds every other run of these programs off the files of target's
 // directory while one reads a file, changes it and writes it back: an

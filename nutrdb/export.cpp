@@ -160,16 +160,7 @@ void run_export_to(const std::string &text, const std::string &path)
             fail(EXIT_FILE, "Can't write to standard output!\n");
         return;
     }
-    Replacement r;
-    if (!begin_replacement(r, path.c_str()))
-        fail(EXIT_FILE, "can't write %s: %s\n", shown(path).c_str(), error_text(errno));
-    if (fwrite(text.data(), 1, text.size(), r.stream) != text.size()) {
-        int error = errno;
-        abandon_replacement(r);
-        fail(EXIT_FILE, "can't write %s: %s\n", shown(path).c_str(), error_text(error));
-    }
-    if (!commit_replacement(r))
-        fail(EXIT_FILE, "can't write %s: %s\n", shown(path).c_str(), error_text(errno));
+    replace_file_with(path, text);
 }
 
 // The restore's reading of the file.

@@ -75,16 +75,7 @@ void write_page(const std::string &text, const std::string &path)
         fwrite(text.data(), 1, text.size(), stdout);
         return;
     }
-    Replacement r;
-    if (!begin_replacement(r, path.c_str()))
-        fail(EXIT_FILE, "can't write %s: %s\n", shown(path).c_str(), error_text(errno));
-    if (fwrite(text.data(), 1, text.size(), r.stream) != text.size()) {
-        int error = errno;
-        abandon_replacement(r);
-        fail(EXIT_FILE, "can't write %s: %s\n", shown(path).c_str(), error_text(error));
-    }
-    if (!commit_replacement(r))
-        fail(EXIT_FILE, "can't write %s: %s\n", shown(path).c_str(), error_text(errno));
+    replace_file_with(path, text);
 }
 
 }  // namespace
@@ -120,24 +111,17 @@ void run_report(const std::vector<std::string> &args)
     if (!a.words.empty())
         usage_error("report", "report takes options only");
     bool range = !a.from.empty() || !a.to.empty();
-    if (range && (a.from.empty() || a.to.empty()))
-        usage_error("report", "--from and --to go together");
-    if (range && (a.week || month || !a.date.empty()))
-        usage_error("report", "--from and --to take the place of --date, --week and --month");
-    if (a.week && month)
-        usage_error("report", "--week or --month, not both");
+    if (month && (a.week || range))
+        usage_error("report", range ? "--from and --to take the place of --month" : "--week or --month, not both");
     struct tm from, to;
-    if (range) {
-        from = parse_date(a.from, "report");
-        to = parse_date(a.to, "report");
-    } else {
+    if (month) {
         to = parse_date(a.date, "report");
-        from = plus_days(to, month ? 1 - MONTH_DAYS : -6);
+        from = plus_days(to, 1 - MONTH_DAYS);
+    } else {
+        // A week when no run of days is given.
+        a.week = a.week || !range;
+        period_of(a, "report", from, to);
     }
-    if (date_text(from) > date_text(to))
-        usage_error("report", "--from " + date_text(from) + " comes after --to " + date_text(to));
-    if (date_text(plus_days(from, MAX_DAYS)) <= date_text(to))
-        usage_error("report", "a report covers at most " + std::to_string(MAX_DAYS) + " days");
     Store store;
     open_store(store, database_dir());
     open_diary(store);
