@@ -17,8 +17,6 @@
 #include "engines.h"
 #include "regex.h"
 
-#include "../fooddb/errors.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -138,14 +136,6 @@ char *copy_string(const uint8_t *data, size_t n)
 
 }  // namespace
 
-// re_compile reports through fooddb's fail, which this target, built
-// without fooddb, supplies: it compiles with re_try_compile only, so a
-// call is a fault.
-void fail(int, const char *, ...)
-{
-    __builtin_trap();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     size_t cut = 0;
@@ -159,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char *pattern = copy_string(data, pattern_length);
     char *text = copy_string(data + size - rest, text_length);
 
-    int err = re_try_compile(pattern, program, program + RE_PROGRAM_SIZE, delimiter);
+    int err = re_compile(pattern, program, program + RE_PROGRAM_SIZE, delimiter);
     if (!known_error(err))
         __builtin_trap();
     if (err == 0) {

@@ -71,6 +71,13 @@ bool first_byte_filter(const RePlan *plan, bool refused[256])
     return known;
 }
 
+void compile_pattern(const char *pattern, unsigned char *program, unsigned char *program_end)
+{
+    int err = re_compile(pattern, program, program_end, 0);
+    if (err != 0)
+        fail(1, "REGERR! - %d", err);
+}
+
 void plan_index_passes(const RePlan *plan)
 {
     needed_length = needed_text(plan->program, needed, sizeof needed);
@@ -201,7 +208,7 @@ void search_foods()
     find_alias();
 
     match_count = 0;
-    re_compile(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE, 0);
+    compile_pattern(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE);
     re_plan(re_program, &re_program_plan);
     plan_index_passes(&re_program_plan);
 

@@ -1,5 +1,5 @@
 // The pattern compiler: one pass over a basic regular expression, writing
-// the program described in internal.h into the caller's buffer.
+// the program described in program.h into the caller's buffer.
 //
 // The dialect: '^' first anchors the match; '$' last is the end of the
 // text; '.', '*', [set], \( \), \{m\} \{m,\} \{m,n\}, \1 .. \9 and \n
@@ -21,10 +21,6 @@
 //   50 the program does not fit
 #include "regex.h"
 #include "program.h"
-
-// By its path from here: the fuzz build compiles this directory without
-// the shared library's include path.
-#include "errors.h"
 
 #include <cstring>
 
@@ -344,19 +340,11 @@ static int re_compile_pattern(const char *pattern, unsigned char *buffer,
 
 // A failed compile leaves a zero first byte: the partly written program
 // can never be run, and an empty pattern after it is error 41.
-int re_try_compile(const char *pattern, unsigned char *buffer,
-                   unsigned char *buffer_end, int delimiter)
+int re_compile(const char *pattern, unsigned char *buffer,
+               unsigned char *buffer_end, int delimiter)
 {
     int err = re_compile_pattern(pattern, buffer, buffer_end, delimiter);
     if (err != 0 && buffer_end - buffer > 0)
         buffer[0] = 0;
     return err;
-}
-
-void re_compile(const char *pattern, unsigned char *buffer,
-                unsigned char *buffer_end, int delimiter)
-{
-    int err = re_try_compile(pattern, buffer, buffer_end, delimiter);
-    if (err != 0)
-        fail(1, "REGERR! - %d", err);
 }

@@ -26,14 +26,10 @@ extern const char *re_match_end;
 
 // Compiles pattern (ending at its terminating zero, at delimiter, or at a
 // newline) into buffer .. buffer_end.  Returns 0 on success or the error
-// number; writes nothing at or past buffer_end.
-int re_try_compile(const char *pattern, unsigned char *buffer,
-                   unsigned char *buffer_end, int delimiter);
-
-// As re_try_compile, but a bad pattern writes "REGERR! - N" to the
-// standard error stream and ends the program with exit code 1.
-void re_compile(const char *pattern, unsigned char *buffer,
-                unsigned char *buffer_end, int delimiter);
+// number (compile.cpp lists them) for the caller to report; writes
+// nothing at or past buffer_end.
+int re_compile(const char *pattern, unsigned char *buffer,
+               unsigned char *buffer_end, int delimiter);
 
 // 1 when the program matches somewhere in text, else 0; a match is the
 // leftmost one, with the marks plain backtracking gives.

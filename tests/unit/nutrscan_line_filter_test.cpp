@@ -26,7 +26,7 @@ RePlan plan;
 bool plan_pattern(const std::string &pattern)
 {
     memset(program, 0, sizeof program);
-    EXPECT_EQ(re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
+    EXPECT_EQ(re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
         << pattern;
     re_plan(program, &plan);
     bool refused[256];

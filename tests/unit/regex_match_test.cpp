@@ -20,7 +20,7 @@ unsigned char program[RE_PROGRAM_SIZE];
 void compile(const std::string &pattern)
 {
     memset(program, 0, sizeof program);
-    ASSERT_EQ(re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
+    ASSERT_EQ(re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
         << pattern;
 }
 
@@ -226,7 +226,7 @@ TEST(RegexMatchParts, AnchorComesFromTheLastCompile)
 {
     unsigned char other[RE_PROGRAM_SIZE] = {};
     compile("B");
-    ASSERT_EQ(re_try_compile("^A", other, other + RE_PROGRAM_SIZE, 0), 0);
+    ASSERT_EQ(re_compile("^A", other, other + RE_PROGRAM_SIZE, 0), 0);
     // re_anchored is the last compile's, whichever buffer is searched.
     EXPECT_EQ(re_step("AB", program), 0);
     EXPECT_EQ(re_step("BA", program), 1);
@@ -390,7 +390,7 @@ bool agrees_on_texts(const std::string &pattern, std::mt19937 &rng, int texts,
                      const char *letters, int max_length, int *compared, int *matched)
 {
     memset(program, 0, sizeof program);
-    if (re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
+    if (re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
         return false;
     size_t letter_count = strlen(letters);
     for (int t = 0; t < texts; t++) {
@@ -472,7 +472,7 @@ TEST(RegexMatch, BeyondTheMemo)
 {
     static unsigned char big[1024];
     std::string pattern = repeat("B*", 300) + "A*C";
-    ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
+    ASSERT_EQ(re_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
     std::string texts[] = {repeat("A", 300), repeat("A", 300) + "C", repeat("A", 250) + "C" +
                            repeat("A", 50), repeat("A", 299) + "BC", repeat("A", 600) + "C"};
     for (const std::string &text : texts)

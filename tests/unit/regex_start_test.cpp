@@ -39,7 +39,7 @@ unsigned char program[RE_PROGRAM_SIZE];
 bool compiles(const std::string &pattern)
 {
     memset(program, 0, sizeof program);
-    return re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) == 0;
+    return re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) == 0;
 }
 
 // The plain characters of a pattern, so texts can be built that hold its
@@ -286,7 +286,7 @@ TEST(RegexStart, LongRuns)
 
     static unsigned char big[1024];
     std::string pattern = repeat("A\\{200\\}", 150) + "B";
-    ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
+    ASSERT_EQ(re_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
     for (int n : {29999, 30000, 30001}) {
         std::string text = repeat("A", n) + "B";
         EXPECT_EQ(expect_agrees(big, text, "A{200} x 150, B", 100000000), n >= 30000 ? 1 : 0) << n;
@@ -301,7 +301,7 @@ TEST(RegexStart, ManyStarredSets)
         pattern += i % 2 == 0 ? "[AB]*" : "[^C]*";
     pattern += "C";
     static unsigned char big[1024];
-    ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
+    ASSERT_EQ(re_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
     for (const char *text : {"ABABC", "C", "AB", "XAC", "ABXC", "", "\xc1\xc3" "C"})
         expect_agrees(big, text, "twenty starred sets");
 }

@@ -16,7 +16,7 @@ unsigned char program[RE_PROGRAM_SIZE];
 
 void compile(const std::string &pattern)
 {
-    ASSERT_EQ(re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
+    ASSERT_EQ(re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
         << pattern;
 }
 
