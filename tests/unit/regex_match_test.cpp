@@ -1,6 +1,6 @@
 // The matcher: answers and match positions for the dialect's cases, the
 // pathological patterns the failure memos exist for, long texts, and a
-// comparison of every engine with the plain walk over many generated
+// comparison of every engine with the tests' own backtracker over many generated
 // patterns.
 #include "regex.h"
 #include "regex_engines.h"
@@ -382,7 +382,7 @@ TEST(RegexMatch, LongTexts)
     EXPECT_EQ(re_group_end[0] - a4000.c_str(), 2000);
 }
 
-// Compiles pattern and compares the matcher with plain backtracking on
+// Compiles pattern and compares the matcher with the tests' backtracker on
 // random texts over letters, up to max_length long.  Counts the
 // texts compared and those that matched; false when the pattern does not
 // compile.
@@ -410,7 +410,7 @@ bool agrees_on_texts(const std::string &pattern, std::mt19937 &rng, int texts,
 // Generated patterns over a small alphabet, each tried on many texts
 // after one another, so a stale memo cell from an earlier program or
 // text would show as a wrong answer.
-TEST(RegexMatch, AgreesWithPlainBacktracking)
+TEST(RegexMatch, AgreesWithTheReference)
 {
     static const char *const pieces[] = {
         "A", "B", "A", "B", "C", ".", "[AB]", "[^A]", "[A-C]", "[BC]",
@@ -440,7 +440,7 @@ TEST(RegexMatch, AgreesWithPlainBacktracking)
 // Patterns built around one or two groups and back-references to them,
 // on texts of two letters, so a group's text changes, and comes back,
 // within a search.
-TEST(RegexMatch, BackReferencesAgreeWithPlainBacktracking)
+TEST(RegexMatch, BackReferencesAgreeWithTheReference)
 {
     static const char *const parts[] = {
         "", "", "A", "B", ".", "A*", "B*", ".*", "[AB]*", "A\\{0,2\\}", ".\\{1,\\}",

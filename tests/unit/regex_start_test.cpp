@@ -2,7 +2,7 @@
 // a match begins with or must hold, placed around the text's start and
 // end, the plain characters a search with back-references looks for first,
 // programs written or changed by hand, and the needed text.  Every search
-// here is compared with the plain walk: the answer, the match's start and
+// here is compared with the tests' own backtracker: the answer, the match's start and
 // end, and the group marks.
 #include "regex.h"
 #include "regex_engines.h"
@@ -25,12 +25,12 @@ std::string repeat(const std::string &s, int n)
 }
 
 // Searches text with the program and compares every engine with the
-// plain walk; returns the answer.
+// tests' own backtracker; returns the answer.
 int expect_agrees(const unsigned char *program, const std::string &text, const std::string &label,
-                  long walk_work = 2000000)
+                  long reference_steps = 2000000)
 {
-    int found = expect_engines_agree(program, text, label, walk_work);
-    EXPECT_GE(found, 0) << label << " on " << text << ": the plain walk did not finish";
+    int found = expect_engines_agree(program, text, label, reference_steps);
+    EXPECT_GE(found, 0) << label << " on " << text << ": the reference did not finish";
     return found;
 }
 

@@ -136,10 +136,10 @@ TEST(YesNo, TextsWithoutAPlaceForAPiece)
     }
 }
 
-// The same on short texts, where the plain walk answers too: pieces at
+// The same on short texts, where the reference answers too: pieces at
 // either end or both, of characters, sets, any character and counts, with
 // group marks inside them; every text of up to six of A, B and C.
-TEST(YesNo, PiecesAgreeWithThePlainWalk)
+TEST(YesNo, PiecesAgreeWithTheReference)
 {
     const char *const patterns[] = {
         "\\(A*\\)\\1B$",  "^A\\(.*\\)\\1", "^A\\(B*\\)\\1C$", "^\\(AB\\)\\1$",
