@@ -81,12 +81,7 @@ int run_engine(ReEngine engine, const char *text, const unsigned char *prog, lon
     plan.engine = engine;
     re_begin_search(&search, text, &plan);
     search.work_left = work;
-    switch (engine) {
-    case RE_ENGINE_PLAIN_WALK: return re_plain_search(&search);
-    case RE_ENGINE_MEMO_WALK: return re_memo_search(&search);
-    case RE_ENGINE_BACKREF_WALK: return re_memo_search(&search);
-    }
-    return 0;
+    return re_walk_search(&search);
 }
 
 // Whether every engine, re_step and re_matches agree with the tests'

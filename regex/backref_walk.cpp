@@ -182,13 +182,13 @@ int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
     ptrdiff_t row = e - s->program;
     if (row >= s->program_length ||
         !s->repeats_after[row] || p - s->text >= RE_FAILURE_TEXT)
-        return re_memo_walk(s, p, e);
+        return re_walk(s, p, e);
     ReFailure key;
     re_key(s, row, p, &key);
     size_t slot = re_key_slot(&key);
     if (re_failed_before(s, &key, slot))
         return 0;
-    if (re_memo_walk(s, p, e))
+    if (re_walk(s, p, e))
         return 1;
     // A walk cut short by the work limit has not failed.
     if (!s->out_of_work)
@@ -217,7 +217,7 @@ bool re_backref_matches(ReSearch *s)
     int count = 0;
     for (const char *p = re_next_start(s, s->text); p != nullptr; p = re_next_start(s, p + 1)) {
         if (count == RE_SIDE_BY_SIDE)
-            return re_memo_search(s) != 0;
+            return re_walk_search(s) != 0;
         starts[count++] = p;
         if (*p == 0)
             break;
@@ -232,7 +232,7 @@ bool re_backref_matches(ReSearch *s)
                 s->work_left = allowance < total ? allowance : total;
                 s->out_of_work = false;
                 long before = s->work_left;
-                if (re_memo_walk(s, starts[i], s->program))
+                if (re_walk(s, starts[i], s->program))
                     return true;
                 total -= before - s->work_left;
                 if (s->out_of_work)

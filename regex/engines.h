@@ -4,14 +4,13 @@
 //                      re_matches, re_needed_text and re_needed_run
 //   program.h          the compiled program: element codes and layout
 //   compile.cpp        the pattern compiler
-//   plain_walk.cpp     the plain walk: backtracking exactly as the
-//                      matching rules say, element by element, every
-//                      repeat longest first.  It states the answers, the
-//                      match positions and the group marks; every engine
-//                      is tested against it, and building with
-//                      -DNUTR_PLAIN_WALK=ON makes it the only engine.
-//   memo_walk.cpp      the engine of every program: the same walk with a
-//                      memo of failures.  Without back-references it is
+//   walk.cpp           the one walk: backtracking exactly as the matching
+//                      rules say, element by element, every repeat
+//                      longest first, with the memo of the plan's engine.
+//                      With the memo off (the plain walk) it states the
+//                      answers, the match positions and the group marks;
+//                      building with -DNUTR_PLAIN_WALK=ON makes it the
+//                      only engine.  Without back-references the memo is
 //                      a bit per element and text position, so a search
 //                      costs at most O(program x text) tries of the rest
 //                      after a repeat.
@@ -126,15 +125,12 @@ const unsigned char *re_rest_after(const unsigned char *e);
 // none), or -1.  A repeat tries the rest only where the text holds it.
 int re_first_char(const unsigned char *e);
 
-// Each engine searches s->text as re_step does: 1 with the match in s,
-// or 0; re_memo_search is both the memo walk's and the back-reference
-// engine's, the plan's engine choosing the memo.  The plain walk and the
-// back-reference engine give up when s->work_left runs out, setting
+// The walk searches s->text as re_step does, with the memo of the plan's
+// engine: 1 with the match in s, or 0.  The plain walk and the
+// back-reference memo give up when s->work_left runs out, setting
 // s->out_of_work.
-int re_plain_search(ReSearch *s);
-int re_plain_walk(ReSearch *s, const char *p, const unsigned char *e);
-int re_memo_search(ReSearch *s);
-int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e);
+int re_walk_search(ReSearch *s);
+int re_walk(ReSearch *s, const char *p, const unsigned char *e);
 // The walk from e at p after a repeat, unless the failure memo with group
 // texts knows it fails; counts against s->work_left.
 int re_backref_try(ReSearch *s, const char *p, const unsigned char *e);

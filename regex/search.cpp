@@ -294,14 +294,12 @@ static bool re_search_text(ReSearch *s, const char *text, const RePlan *plan, bo
 {
     re_begin_search(s, text, plan);
     bool found;
-    if (plan->engine == RE_ENGINE_PLAIN_WALK) {
-        found = re_plain_search(s) != 0;
-    } else if (plan->engine == RE_ENGINE_MEMO_WALK) {
-        found = re_memo_search(s) != 0;
+    if (plan->engine != RE_ENGINE_BACKREF_WALK) {
+        found = re_walk_search(s) != 0;
     } else {
         s->work_left = RE_WORK_LIMIT;
         found = re_holds_pieces(plan, text) &&
-                (yes_no ? re_backref_matches(s) : re_memo_search(s) != 0);
+                (yes_no ? re_backref_matches(s) : re_walk_search(s) != 0);
     }
     re_gave_up = !found && s->out_of_work;
     return found;
@@ -324,8 +322,8 @@ bool re_matches(const char *text, const RePlan *plan)
     return re_search_text(&re_search, text, plan, true);
 }
 
-// The plain walk from one position, with the marks the last search left
-// (a back-reference after element reads them), which it then updates.
+// The walk from one position, with the marks the last search left (a
+// back-reference after element reads them), which it then updates.
 int re_advance(const char *position, const unsigned char *element)
 {
     RePlan plan;
@@ -337,7 +335,7 @@ int re_advance(const char *position, const unsigned char *element)
         s->start[g] = re_group_start[g];
         s->end[g] = re_group_end[g];
     }
-    int found = re_plain_walk(s, position, element);
+    int found = re_walk(s, position, element);
     for (int g = 0; g < RE_MAX_GROUPS; g++) {
         re_group_start[g] = s->start[g];
         re_group_end[g] = s->end[g];

@@ -34,11 +34,7 @@ inline Outcome run_engine(ReEngine engine, const char *text, const unsigned char
     re_begin_search(&s, text, &plan);
     s.work_left = work;
     Outcome o;
-    switch (engine) {
-    case RE_ENGINE_PLAIN_WALK: o.found = re_plain_search(&s); break;
-    case RE_ENGINE_MEMO_WALK: o.found = re_memo_search(&s); break;
-    case RE_ENGINE_BACKREF_WALK: o.found = re_memo_search(&s); break;
-    }
+    o.found = re_walk_search(&s);
     o.out_of_work = s.out_of_work;
     o.match_start = s.match_start;
     o.match_end = s.match_end;

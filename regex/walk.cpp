@@ -1,18 +1,20 @@
-// The memo walk: the engine for every program, the plain walk with a memo
-// of the walks from an element at a position that failed.  Plain
-// backtracking is exponential on patterns such as A*A*A*...A*[B] over a
-// run of A's, since the same rest of the program is tried at the same
-// place again and again.  Without back-references whether the walk from
-// an element at a position succeeds depends on nothing else, so once it
-// has failed it fails for the rest of the search, whichever start it came
-// from: a bit per element byte and position remembers it, and each
-// element is tried at each position at most once after a repeat,
-// O(program x text) tries.  With back-references it depends also on the
-// group texts later back-references read, and backref_walk.cpp keeps the
-// failures with those.  Only tries known to fail are left out, in the
-// walk's order, so the answer, the match and the marks are the plain
-// walk's (the marks of a match are all written on its own path, the
-// elements being walked in order).
+// The walk: backtracking as the matching rules say, element by element,
+// every repeat longest first, with the memo of the plan's engine switched
+// on or off.  With it off (the plain walk) the walk states the answers, and
+// spends one of s->work_left on every try after a repeat, as it is
+// exponential on some patterns: on A*A*A*...A*[B] over a run of A's the
+// same rest of the program is tried at the same place again and again.
+// Without back-references whether the walk from an element at a position
+// succeeds depends on nothing else, so once it has failed it fails for the
+// rest of the search, whichever start it came from: the bit memo keeps a
+// bit per element byte and position, and each element is tried at each
+// position at most once after a repeat, O(program x text) tries.  With
+// back-references it depends also on the group texts later
+// back-references read, and backref_walk.cpp keeps the failures with
+// those.  Only tries known to fail are left out, in the walk's order, so
+// the answer, the match and the marks are the plain walk's (the marks of
+// a match are all written on its own path, the elements being walked in
+// order).
 #include "engines.h"
 
 #include <cstring>
@@ -37,11 +39,9 @@ static void re_memo_prepare(ReSearch *s)
     memset(s->memo, 0, words * sizeof s->memo[0]);
 }
 
-// The walk from e at p, tried after a repeat gave back (or took) to p.
+// The walk from e at p unless the bit memo knows it fails.
 static int re_memo_try(ReSearch *s, const char *p, const unsigned char *e)
 {
-    if (s->plan->engine == RE_ENGINE_BACKREF_WALK)
-        return re_backref_try(s, p, e);
     if (!s->memo_ready) {
         re_memo_prepare(s);
         s->memo_ready = true;
@@ -49,15 +49,32 @@ static int re_memo_try(ReSearch *s, const char *p, const unsigned char *e)
     ptrdiff_t row = e - s->program;
     ptrdiff_t column = p - s->text;
     if (row >= s->memo_rows || column >= s->memo_width)
-        return re_memo_walk(s, p, e);
+        return re_walk(s, p, e);
     size_t bit = static_cast<size_t>(row * s->memo_width + column);
     uint64_t mask = uint64_t{1} << (bit & 63);
     if ((s->memo[bit >> 6] & mask) != 0)
         return 0;
-    if (re_memo_walk(s, p, e))
+    if (re_walk(s, p, e))
         return 1;
     s->memo[bit >> 6] |= mask;
     return 0;
+}
+
+// The walk from e at p, tried after a repeat gave back (or took) to p,
+// with the memo of the plan's engine or, plainly, counting the try.
+static int re_try(ReSearch *s, const char *p, const unsigned char *e)
+{
+    switch (s->plan->engine) {
+    case RE_ENGINE_MEMO_WALK:
+        return re_memo_try(s, p, e);
+    case RE_ENGINE_BACKREF_WALK:
+        return re_backref_try(s, p, e);
+    }
+    if (--s->work_left < 0) {
+        s->out_of_work = true;
+        return 0;
+    }
+    return re_walk(s, p, e);
 }
 
 // The rest from next at p + k * step for k from most down to 0, or from
@@ -70,7 +87,7 @@ static int re_choices(ReSearch *s, const char *p, ptrdiff_t most, ptrdiff_t step
         ptrdiff_t k = s->shortest_first ? i : most - i;
         if (c >= 0 && static_cast<unsigned char>(p[k * step]) != c)
             continue;
-        if (re_memo_try(s, p + k * step, next))
+        if (re_try(s, p + k * step, next))
             return 1;
         if (s->out_of_work)
             return 0;
@@ -78,7 +95,7 @@ static int re_choices(ReSearch *s, const char *p, ptrdiff_t most, ptrdiff_t step
     return 0;
 }
 
-int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e)
+int re_walk(ReSearch *s, const char *p, const unsigned char *e)
 {
     for (;;) {
         unsigned char code = *e;
@@ -142,11 +159,11 @@ int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e)
     }
 }
 
-int re_memo_search(ReSearch *s)
+int re_walk_search(ReSearch *s)
 {
     s->memo_ready = false;
     for (const char *p = re_next_start(s, s->text); p != nullptr; p = re_next_start(s, p + 1)) {
-        if (re_memo_walk(s, p, s->program)) {
+        if (re_walk(s, p, s->program)) {
             s->match_start = p;
             return 1;
         }
