@@ -79,9 +79,9 @@ int run_engine(ReEngine engine, const char *text, const unsigned char *prog, lon
     RePlan plan;
     re_plan(prog, &plan);
     plan.engine = engine;
-    re_begin_search(&search, text, &plan);
-    search.work_left = work;
-    return re_walk_search(&search);
+    plan.work = work;
+    plan.side_by_side = false;
+    return re_search_text(&search, text, &plan);
 }
 
 // Whether every engine, re_step and re_matches agree with the tests'
@@ -93,7 +93,9 @@ bool agrees_with_reference(const char *text, const unsigned char *prog, bool anc
     reference::Answer want = backtracker.search(text, 200000);
     if (want.gave_up)
         return true;
-    ReEngine own = re_choose_engine(prog);
+    RePlan chosen;
+    re_plan(prog, &chosen);
+    ReEngine own = static_cast<ReEngine>(chosen.engine);
     for (ReEngine engine : {RE_ENGINE_PLAIN_WALK, own, RE_ENGINE_BACKREF_WALK}) {
         int found = run_engine(engine, text, prog, RE_WORK_LIMIT);
         if (search.out_of_work)

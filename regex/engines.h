@@ -23,12 +23,12 @@
 //                      shortest first and longest first, with a growing
 //                      allowance, so it finds a match wherever a short or
 //                      a long choice of group texts gives one quickly.
-//   search.cpp         re_step, re_advance and re_matches; the plan of a
-//                      program and the choice of its engine; where a match
-//                      can start in a text, or nowhere; before a search
-//                      with back-references, whether the text has a place
-//                      for every piece the match must hold; what every
-//                      match holds (re_needed_text, re_needed_run).
+//   search.cpp         re_step, re_advance and re_matches; the one
+//                      choice of how a program is searched (re_choose)
+//                      and its plan; where a match can start in a text,
+//                      or nowhere.
+//   analysis.cpp       what every match holds: the pieces a text must
+//                      have a place for, re_needed_text, re_needed_run.
 //
 // Every engine is the plain walk with tries left out that cannot succeed,
 // so each gives the walk's answer; re_step's engines also try what is left
@@ -44,8 +44,20 @@
 
 enum ReEngine { RE_ENGINE_PLAIN_WALK, RE_ENGINE_MEMO_WALK, RE_ENGINE_BACKREF_WALK };
 
-// The engine for a program: the one visible choice.
-ReEngine re_choose_engine(const unsigned char *program);
+// The one choice of how a program is searched: the engine (the memo of
+// its walk), its work limit, the order of its tries and whether its pieces
+// are looked for first, written into plan.  positions: whether the search
+// must give the leftmost match and its marks (re_step) or only yes or no
+// (re_matches).
+void re_choose(const unsigned char *program, bool positions, RePlan *plan);
+
+// The elements a walk of the program can reach: up to its RE_END, or up
+// to a byte that is no element, where every walk fails.
+inline const unsigned char *re_next_element(const unsigned char *e)
+{
+    int size = re_element_size(*e);
+    return size == 0 || *e == RE_END ? nullptr : e + size;
+}
 
 // Bits of the failure memo of memo_walk.cpp: one per element byte and
 // text position covered.  Rows and positions beyond it are walked
@@ -108,8 +120,20 @@ struct ReSearch {
     ReFailure failures[RE_FAILURES];
 };
 
-// Sets s up for a search of text with the planned program, unlimited.
+// Sets s up for a search of text with the planned program.
 void re_begin_search(ReSearch *s, const char *text, const RePlan *plan);
+
+// Searches text as the plan says, in s: the answer, with the match and
+// its marks in s when the plan keeps the walk's order; sets re_gave_up.
+bool re_search_text(ReSearch *s, const char *text, const RePlan *plan);
+
+// The characters the element at e takes in every match, one after the
+// other, and whether what follows it stands right after them.
+int re_fixed_width(const unsigned char *e, bool *fixed);
+
+// Whether text has a place for every piece of the planned program (see
+// analysis.cpp).
+bool re_holds_pieces(const RePlan *plan, const char *text);
 
 // The first position from p on where a match can start, or nullptr.  The
 // terminating zero may be one.

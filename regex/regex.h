@@ -44,7 +44,11 @@ int re_advance(const char *position, const unsigned char *element);
 struct RePlan {
     const unsigned char *program;
     bool anchored;
-    int engine;                   // which engine searches (engines.h)
+    // How it is searched, chosen once by re_choose (engines.h).
+    int engine;                   // the memo of the walk
+    long work;                    // tries before the search gives up
+    bool side_by_side;            // starts tried side by side
+    bool pieces_first;            // the pieces looked for before the walk
     const unsigned char *first;   // the element every match begins with
                                   // taking a character, or nullptr
     int first_run;                // characters it takes in a row at least

@@ -19,6 +19,79 @@
 
 #include <cstring>
 
+ReRange re_get_range(const unsigned char *counts)
+{
+    ReRange range;
+    range.minimum = counts[0];
+    if (counts[1] == RE_NO_UPPER_BOUND)
+        range.extra = RE_OPEN_RANGE_EXTRA;
+    else
+        range.extra = counts[1] > counts[0] ? counts[1] - counts[0] : 0;
+    return range;
+}
+
+int re_same_text(const char *a, const char *text, ptrdiff_t n)
+{
+    for (ptrdiff_t i = 0; i < n; i++)
+        if (text[i] == 0 || text[i] != a[i])
+            return 0;
+    return 1;
+}
+
+ptrdiff_t re_held(const ReSearch *s, int g)
+{
+    const char *a = s->start[g];
+    const char *b = s->end[g];
+    return a != nullptr && b != nullptr && b > a ? b - a : 0;
+}
+
+static bool re_is_plain_star(unsigned char code)
+{
+    return code == (RE_CHAR | RE_STAR) || code == (RE_ANY | RE_STAR) ||
+           code == (RE_SET | RE_STAR);
+}
+
+// Whether every character the starred element y takes, the starred
+// element x takes too.
+static bool re_star_covers(const unsigned char *x, const unsigned char *y)
+{
+    switch (*x) {
+    case RE_ANY | RE_STAR:
+        return true;
+    case RE_CHAR | RE_STAR:
+        return *y == *x && y[1] == x[1];
+    case RE_SET | RE_STAR:
+        if (*y == (RE_CHAR | RE_STAR))
+            return re_takes(x, y[1]);
+        if (*y == (RE_SET | RE_STAR)) {
+            for (int i = 0; i < RE_SET_BYTES; i++)
+                if ((y[1 + i] & ~x[1 + i]) != 0)
+                    return false;
+            return true;
+        }
+    }
+    return false;
+}
+
+const unsigned char *re_rest_after(const unsigned char *e)
+{
+    const unsigned char *next = e + re_element_size(*e);
+    if (re_is_plain_star(*e))
+        while (re_is_plain_star(*next) && re_star_covers(e, next))
+            next += re_element_size(*next);
+    return next;
+}
+
+int re_first_char(const unsigned char *e)
+{
+    while ((*e == RE_GROUP_START || *e == RE_GROUP_END) && e[1] < RE_MAX_GROUPS)
+        e += 2;
+    if ((*e == RE_CHAR || (*e == (RE_CHAR | RE_RANGE) && e[2] > 0)) && e[1] != 0)
+        return e[1];
+    return -1;
+}
+
+
 // The bit memo covers the program's bytes up to its end, and as many text
 // positions as fit; it is cleared when a search first needs it.
 static void re_memo_prepare(ReSearch *s)

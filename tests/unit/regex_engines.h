@@ -31,10 +31,10 @@ inline Outcome run_engine(ReEngine engine, const char *text, const unsigned char
     RePlan plan;
     re_plan(program, &plan);
     plan.engine = engine;
-    re_begin_search(&s, text, &plan);
-    s.work_left = work;
+    plan.work = work;
+    plan.side_by_side = false;
     Outcome o;
-    o.found = re_walk_search(&s);
+    o.found = re_search_text(&s, text, &plan);
     o.out_of_work = s.out_of_work;
     o.match_start = s.match_start;
     o.match_end = s.match_end;
@@ -61,7 +61,9 @@ inline int expect_engines_agree(const unsigned char *program, const std::string 
     const char *where = label.c_str();
     // The bit memo answers only for programs without back-references; the
     // plain walk and the memo with group texts for any.
-    ReEngine own = re_choose_engine(program);
+    RePlan chosen;
+    re_plan(program, &chosen);
+    ReEngine own = static_cast<ReEngine>(chosen.engine);
     for (ReEngine engine : {RE_ENGINE_PLAIN_WALK, own, RE_ENGINE_BACKREF_WALK}) {
         Outcome got = run_engine(engine, t, program, RE_WORK_LIMIT);
         if (got.out_of_work)
