@@ -1,8 +1,8 @@
 // What every match of a program holds, worked out from the program alone:
 // the characters elements take in every match, one after the other (the
-// pieces), the longest plain text among them (re_needed_text) and the set
+// pieces), the plain texts among them (re_needed_texts) and the set
 // of which every match holds a run (re_needed_run).  The search uses the
-// pieces to refuse a text before its walk, nutrscan the needed text and
+// pieces to refuse a text before its walk, nutrscan the needed texts and
 // run to pass over index lines unread.
 #include "engines.h"
 
@@ -83,15 +83,35 @@ static bool re_piece_at(const unsigned char *e, int n, const char *p)
     return true;
 }
 
-// Whether the text has a place for every piece of the program: the
-// characters that elements side by side take in every match, one after
-// the other; at the text's start for a piece an anchored program begins
-// with, at its end for a piece the end of the text follows.  Asked before
-// a search with back-references only: without it, many a text that lacks
-// one would be searched to the end of the work limit.
+// The first place from from on where the n characters of the piece at e
+// stand in the text of the given length, or -1.  A piece that begins with
+// a plain character is looked for by it.
+static ptrdiff_t re_find_piece(const unsigned char *e, int n, const char *text, ptrdiff_t from,
+                               ptrdiff_t length)
+{
+    for (ptrdiff_t p = from; p + n <= length; p++) {
+        if (*e == RE_CHAR || *e == (RE_CHAR | RE_RANGE)) {
+            const void *c = memchr(text + p, e[1], static_cast<size_t>(length - n + 1 - p));
+            if (c == nullptr)
+                return -1;
+            p = static_cast<const char *>(c) - text;
+        }
+        if (re_piece_at(e, n, text + p))
+            return p;
+    }
+    return -1;
+}
+
+// Whether the text has a place for every piece of the program, in the
+// program's order: the characters that elements side by side take in
+// every match, one after the other; at the text's start for a piece an
+// anchored program begins with, at its end for a piece the end of the
+// text follows.  Each piece of a match stands after the one before it,
+// so each is looked for after the first place of the one before.
 bool re_holds_pieces(const RePlan *plan, const char *text)
 {
     ptrdiff_t length = static_cast<ptrdiff_t>(strlen(text));
+    ptrdiff_t from = 0;
     const unsigned char *piece = nullptr;
     int n = 0;
     bool at_start = plan->anchored;
@@ -107,14 +127,12 @@ bool re_holds_pieces(const RePlan *plan, const char *text)
             continue;
         if (n > 0) {
             bool at_end = *e == RE_EOL;
-            bool found = false;
-            if (at_start || at_end)
-                found = length >= n && (!at_start || !at_end || length == n) &&
-                        re_piece_at(piece, n, at_start ? text : text + length - n);
-            for (ptrdiff_t p = 0; !at_start && !at_end && !found && p + n <= length; p++)
-                found = re_piece_at(piece, n, text + p);
-            if (!found)
+            ptrdiff_t at = at_start ? 0 : at_end ? length - n
+                                                 : re_find_piece(piece, n, text, from, length);
+            if (at < from || at + n > length || (at_start && at_end && length != n) ||
+                !re_piece_at(piece, n, text + at))
                 return false;
+            from = at + n;
         }
         n = 0;
         at_start = false;
@@ -124,14 +142,13 @@ bool re_holds_pieces(const RePlan *plan, const char *text)
 
 // Every match walks every element in order, so the plain characters of
 // elements side by side that each take a set number of them (group marks
-// and the end of the text take none) stand in every match as one text.
-size_t re_needed_text(const unsigned char *program, bool (*allowed)(unsigned char), char *text,
-                      size_t size)
+// and the end of the text take none) stand in every match as one text,
+// and the texts of the program stand in its order.
+void re_needed_texts(const unsigned char *program, bool (*allowed)(unsigned char),
+                     void (*found)(const char *text, size_t length, void *data), void *data)
 {
     char run[4 * RE_PROGRAM_SIZE];
-    char best[4 * RE_PROGRAM_SIZE];
     size_t run_length = 0;
-    size_t best_length = 0;
     for (const unsigned char *e = program;; e = re_next_element(e)) {
         int copies = 0;      // of the element's character, in every match
         bool ends = true;    // whether what follows may stand apart
@@ -156,25 +173,14 @@ size_t re_needed_text(const unsigned char *program, bool (*allowed)(unsigned cha
                 ends = true;
             }
         }
-        for (int i = 0; i < copies; i++) {
-            if (run_length == sizeof run)
-                break;
+        for (int i = 0; i < copies && run_length < sizeof run; i++)
             run[run_length++] = static_cast<char>(e[1]);
-        }
         if (ends || e == nullptr || run_length == sizeof run) {
-            if (run_length > best_length) {
-                memcpy(best, run, run_length);
-                best_length = run_length;
-            }
+            if (run_length > 0)
+                found(run, run_length, data);
             run_length = 0;
         }
         if (e == nullptr)
             break;
     }
-    if (size == 0)
-        return 0;
-    size_t n = best_length < size - 1 ? best_length : size - 1;
-    memcpy(text, best, n);
-    text[n] = 0;
-    return n;
 }

@@ -1,7 +1,7 @@
 // How a search is made: the map of regex/.
 //
 //   regex.h            the public entries: compile, re_step, re_plan and
-//                      re_matches, re_needed_text and re_needed_run
+//                      re_matches, re_needed_texts and re_needed_run
 //   program.h          the compiled program: element codes and layout
 //   compile.cpp        the pattern compiler
 //   walk.cpp           the one walk: backtracking exactly as the matching
@@ -28,7 +28,7 @@
 //                      and its plan; where a match can start in a text,
 //                      or nowhere.
 //   analysis.cpp       what every match holds: the pieces a text must
-//                      have a place for, re_needed_text, re_needed_run.
+//                      have a place for, re_needed_texts, re_needed_run.
 //
 // Every engine is the plain walk with tries left out that cannot succeed,
 // so each gives the walk's answer; re_step's engines also try what is left

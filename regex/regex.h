@@ -74,11 +74,10 @@ int re_needed_run(const RePlan *plan, bool takes[256]);
 // could answer; it then returned 0.
 extern bool re_gave_up;
 
-// The longest text that every match of the program holds, made only of
-// characters that allowed accepts, cut to size - 1 characters; copied
-// into text and terminated when size is above 0.  Returns its length, 0
-// when there is none.
-size_t re_needed_text(const unsigned char *program, bool (*allowed)(unsigned char), char *text,
-                      size_t size);
+// The texts that every match of the program holds, made only of
+// characters that allowed accepts, each passed to found with its length
+// (not terminated), in the order the program takes them.
+void re_needed_texts(const unsigned char *program, bool (*allowed)(unsigned char),
+                     void (*found)(const char *text, size_t length, void *data), void *data);
 
 #endif

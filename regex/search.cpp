@@ -13,12 +13,15 @@ bool re_gave_up;
 // The one search in progress.
 static ReSearch re_search;
 
-// Without back-references the bit memo keeps every search within
-// O(program x text) tries, in the walk's order, so that order serves
-// both entries.  With them the memo of group texts may still meet very
-// many cuts of the groups: such a search gives up after RE_WORK_LIMIT
-// tries, first refuses a text without a place for every piece, and where
-// only yes or no is asked tries its starts side by side.
+// Every search first refuses a text without a place for each piece, in
+// order: a few scans of the text, where a walk of a chain such as
+// E.*A.*R.*J tries each common letter at each place (a fifth of a whole
+// run on the synthetic database).  Without back-references the bit memo
+// keeps every search within O(program x text) tries, in the walk's order,
+// so that order serves both entries.  With them the memo of group texts
+// may still meet very many cuts of the groups: such a search gives up
+// after RE_WORK_LIMIT tries, and where only yes or no is asked tries its
+// starts side by side.
 void re_choose(const unsigned char *program, bool positions, RePlan *plan)
 {
     bool back_references = false;
@@ -34,7 +37,7 @@ void re_choose(const unsigned char *program, bool positions, RePlan *plan)
     plan->engine = back_references ? RE_ENGINE_BACKREF_WALK : RE_ENGINE_MEMO_WALK;
     plan->work = back_references ? RE_WORK_LIMIT : LONG_MAX;
     plan->side_by_side = back_references && !positions;
-    plan->pieces_first = back_references;
+    plan->pieces_first = true;
 #endif
 }
 

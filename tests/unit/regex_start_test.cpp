@@ -385,38 +385,42 @@ bool no_comma(unsigned char c)
     return c != ',';
 }
 
-// The longest text every match holds.
+// The texts every match holds, in the program's order, joined by '|'.
+void join_text(const char *text, size_t length, void *data)
+{
+    std::string *joined = static_cast<std::string *>(data);
+    if (!joined->empty())
+        *joined += '|';
+    joined->append(text, length);
+}
+
 TEST(RegexNeededText, FromTheRuns)
 {
     struct {
         const char *pattern;
         bool (*allowed)(unsigned char);
-        const char *text;
+        const char *texts;
     } cases[] = {
         {"BUTTER", any_character, "BUTTER"},
         {"^B\\(UT\\)TER$", any_character, "BUTTER"},
         {"BUTTER, SALTED", any_character, "BUTTER, SALTED"},
-        {"BUTTER, SALTED", no_comma, " SALTED"},
-        {"A*BC.DE", any_character, "BC"},
+        {"BUTTER, SALTED", no_comma, "BUTTER| SALTED"},
+        {"A*BC.DE", any_character, "BC|DE"},
         {"O\\{3\\}", any_character, "OOO"},
-        {"XO\\{1,2\\}Y", any_character, "XO"},
+        {"XO\\{1,2\\}Y", any_character, "XO|Y"},
         {"[AB]", any_character, ""},
         {"\\(AB\\)\\1", any_character, "AB"},
-        {"AB*C\\{0\\}D", any_character, "A"},
+        {"AB*C\\{0\\}D", any_character, "A|D"},
         {"XC\\{0\\}D", any_character, "XD"},
+        {"E.*A.*R.*J", any_character, "E|A|R|J"},
+        {"\\(A*\\)QQ\\1Z$", any_character, "QQ|Z"},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(compiles(c.pattern)) << c.pattern;
-        char text[32];
-        EXPECT_EQ(re_needed_text(program, c.allowed, text, sizeof text), strlen(c.text))
-            << c.pattern;
-        EXPECT_STREQ(text, c.text) << c.pattern;
+        std::string joined;
+        re_needed_texts(program, c.allowed, join_text, &joined);
+        EXPECT_EQ(joined, c.texts) << c.pattern;
     }
-    ASSERT_TRUE(compiles("BUTTER"));
-    char small[4];
-    EXPECT_EQ(re_needed_text(program, any_character, small, sizeof small), 3u);
-    EXPECT_STREQ(small, "BUT");
-    EXPECT_EQ(re_needed_text(program, any_character, small, 0), 0u);
 }
 
 // The set of fewest characters, and its longest run, that every match
