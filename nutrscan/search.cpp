@@ -78,6 +78,25 @@ static void find_needed(const unsigned char *program, NeededTexts *texts)
     re_needed_texts(program, stands_in_the_line, keep_needed, texts);
 }
 
+// The C library looks for a text of two characters a byte at a time,
+// for one by a faster scan: so each of the two is looked for alone
+// (^[A-Z]*QQ 1.50x -> 0.99x of grep -c on the synthetic database).
+static void split_pairs(NeededTexts *texts)
+{
+    for (int i = texts->count - 1; i >= 0 && texts->count < RE_PROGRAM_SIZE; i--) {
+        if (texts->length[i] != 2)
+            continue;
+        for (int k = texts->count; k > i + 1; k--) {
+            texts->start[k] = texts->start[k - 1];
+            texts->length[k] = texts->length[k - 1];
+        }
+        texts->count++;
+        texts->length[i] = 1;
+        texts->start[i + 1] = texts->start[i] + 1;
+        texts->length[i + 1] = 1;
+    }
+}
+
 size_t needed_text(const unsigned char *program, char *text, size_t size)
 {
     static NeededTexts texts;
@@ -123,6 +142,7 @@ void compile_pattern(const char *pattern, unsigned char *program, unsigned char 
 void plan_index_passes(const RePlan *plan)
 {
     find_needed(plan->program, &needed);
+    split_pairs(&needed);
     first_known = first_byte_filter(plan, first_refused);
     needed_run = re_needed_run(plan, needed_set);
     filter_lines = first_known || needed_run > 0;
