@@ -111,31 +111,19 @@ static bool re_same_key(const ReSearch *s, const ReFailure *a, const ReFailure *
     return true;
 }
 
-// Hashes of the text's beginnings, so that the hash of any piece of it is
-// had in a few steps: the piece from a of n characters hashes to
-// text_hash[a + n] - text_hash[a] * hash_power[n], arithmetic mod 2^64.
-static uint64_t text_hash[RE_FAILURE_TEXT + 1];
-static uint64_t hash_power[RE_FAILURE_TEXT + 1];
+// The slot of a key in the table: a hash of its element, position and
+// marks, and of the texts of the groups kept by their texts.  (Hashing
+// those from hashes of the text's beginnings, made once a search, was
+// worth under 5% of a whole run.)
 constexpr uint64_t RE_HASH_BASE = 0x100000001b3u;
 
-static void re_hash_text(const char *text)
-{
-    hash_power[0] = 1;
-    text_hash[0] = 0;
-    for (ptrdiff_t i = 0; i < RE_FAILURE_TEXT && text[i] != 0; i++) {
-        hash_power[i + 1] = hash_power[i] * RE_HASH_BASE;
-        text_hash[i + 1] = text_hash[i] * RE_HASH_BASE + static_cast<unsigned char>(text[i]) + 1;
-    }
-}
-
-static size_t re_key_slot(const ReFailure *key)
+static size_t re_key_slot(const ReSearch *s, const ReFailure *key)
 {
     uint64_t h = key->element * 0x9e3779b97f4a7c15u ^ static_cast<uint16_t>(key->position);
     for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        uint64_t part = static_cast<uint16_t>(key->mark[g]);
-        if (key->length[g] >= 0)
-            part = text_hash[key->mark[g] + key->length[g]] -
-                   text_hash[key->mark[g]] * hash_power[key->length[g]];
+        uint64_t part = key->length[g] < 0 ? static_cast<uint16_t>(key->mark[g]) : 0;
+        for (int i = 0; i < key->length[g]; i++)
+            part = part * RE_HASH_BASE + static_cast<unsigned char>(s->text[key->mark[g] + i]);
         h = (h ^ part ^ static_cast<uint16_t>(key->length[g])) * RE_HASH_BASE;
     }
     return static_cast<size_t>(h ^ (h >> 29)) % RE_FAILURES;
@@ -185,7 +173,7 @@ int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
         return re_walk(s, p, e);
     ReFailure key;
     re_key(s, row, p, &key);
-    size_t slot = re_key_slot(&key);
+    size_t slot = re_key_slot(s, &key);
     if (re_failed_before(s, &key, slot))
         return 0;
     if (re_walk(s, p, e))
@@ -200,7 +188,6 @@ int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
 static void re_backref_prepare(ReSearch *s)
 {
     re_find_reads(s);
-    re_hash_text(s->text);
     if (++s->serial == 0) {
         memset(s->failures, 0, sizeof s->failures);
         s->serial = 1;

@@ -51,7 +51,6 @@ struct RePlan {
     bool pieces_first;            // the pieces looked for before the walk
     const unsigned char *first;   // the element every match begins with
                                   // taking a character, or nullptr
-    int first_run;                // characters it takes in a row at least
     bool first_takes[256];        // the characters it takes, by code
 };
 

@@ -54,7 +54,6 @@ static void re_plan_search(const unsigned char *program, bool positions, RePlan 
     bool fixed;
     int width = re_fixed_width(e, &fixed);
     plan->first = width > 0 && (*e & ~RE_RANGE) != RE_ANY ? e : nullptr;
-    plan->first_run = plan->first != nullptr ? width : 1;
     for (int c = 0; c < 256; c++)
         plan->first_takes[c] = plan->first != nullptr && re_takes(e, static_cast<unsigned char>(c));
 }
@@ -64,29 +63,13 @@ void re_plan(const unsigned char *program, RePlan *plan)
     re_plan_search(program, false, plan);
 }
 
-// The start positions are the text's start for an anchored program, the
-// places of the character or set a match must begin with (where it must
-// take several in a row, the places that begin such a run), or every
-// place.
+// The start positions are the text's start for an anchored program, else
+// every place, the terminating zero included.  (Looking for the places of
+// the character or set a match begins with was worth 1% to 8% of a whole
+// run, against the walk failing at once on its first element.)
 const char *re_next_start(const ReSearch *s, const char *p)
 {
-    const RePlan *plan = s->plan;
-    if (plan->anchored)
-        return p == s->text ? p : nullptr;
-    const unsigned char *first = plan->first;
-    if (first == nullptr)
-        return p;
-    if (plan->first_run <= 1 && (*first & ~RE_RANGE) == RE_CHAR)
-        return strchr(p, first[1]);
-    const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
-    int run = 0;
-    for (; *u != 0; u++) {
-        if (!plan->first_takes[*u])
-            run = 0;
-        else if (++run >= plan->first_run)
-            return reinterpret_cast<const char *>(u + 1 - run);
-    }
-    return nullptr;
+    return !s->plan->anchored || p == s->text ? p : nullptr;
 }
 
 void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
