@@ -31,26 +31,16 @@ static void re_find_reads(ReSearch *s)
 {
     static int offset[4 * RE_PROGRAM_SIZE];
     int count = 0;
-    ptrdiff_t length = 0;
-    for (;;) {
-        unsigned char code = s->program[length];
-        int size = re_element_size(code);
-        offset[count++] = static_cast<int>(length);
-        if (size == 0 || code == RE_END)
-            break;
-        if (length + size >= 4 * RE_PROGRAM_SIZE) {
-            // Too long to follow what it reads: no failure is remembered.
-            s->program_length = 0;
-            return;
-        }
-        length += size;
-    }
-    s->program_length = length + 1;
+    const unsigned char *e = s->program;
+    for (; e != nullptr && e - s->program < 4 * RE_PROGRAM_SIZE; e = re_next_element(e))
+        offset[count++] = static_cast<int>(e - s->program);
+    // A program too long to follow has no failure remembered.
+    s->program_length = e != nullptr ? 0 : offset[count - 1] + 1;
     uint16_t starts = 0;
     uint16_t ends = 0;
     bool repeats = false;
     for (int i = count - 1; i >= 0; i--) {
-        const unsigned char *e = s->program + offset[i];
+        e = s->program + offset[i];
         int size = re_element_size(*e);
         if ((*e & RE_RANGE) == RE_RANGE && size > 0)
             repeats = repeats || re_get_range(e + size - 2).extra > 0;
@@ -131,31 +121,34 @@ static size_t re_key_slot(const ReSearch *s, const ReFailure *key)
 
 constexpr int RE_PROBES = 4;
 
-static bool re_failed_before(const ReSearch *s, const ReFailure *key, size_t slot)
+// The failure of the key in the table, with *known set, or else the
+// room for it (nullptr for none).  A failure that finds no room is simply
+// not remembered.
+static ReFailure *re_find_failure(ReSearch *s, const ReFailure *key, bool *known)
 {
-    for (int i = 0; i < RE_PROBES; i++) {
-        const ReFailure *f = &s->failures[(slot + i) % RE_FAILURES];
-        if (f->search != s->serial)
-            return false;
-        if (re_same_key(s, f, key))
-            return true;
-    }
-    return false;
-}
-
-static void re_remember(ReSearch *s, const ReFailure *key, size_t slot)
-{
+    size_t slot = re_key_slot(s, key);
+    *known = false;
     for (int i = 0; i < RE_PROBES; i++) {
         ReFailure *f = &s->failures[(slot + i) % RE_FAILURES];
-        if (f->search != s->serial) {
-            *f = *key;
-            return;
+        if (f->search != s->serial)
+            return f;
+        if (re_same_key(s, f, key)) {
+            *known = true;
+            return f;
         }
     }
+    return nullptr;
 }
 
-// The walk from e at p, tried after a repeat gave back (or took) to p.
-static void re_backref_prepare(ReSearch *s);
+// A new search: a serial no failure stored before has.
+static void re_backref_prepare(ReSearch *s)
+{
+    re_find_reads(s);
+    if (++s->serial == 0) {
+        memset(s->failures, 0, sizeof s->failures);
+        s->serial = 1;
+    }
+}
 
 int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
 {
@@ -173,25 +166,17 @@ int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
         return re_walk(s, p, e);
     ReFailure key;
     re_key(s, row, p, &key);
-    size_t slot = re_key_slot(s, &key);
-    if (re_failed_before(s, &key, slot))
+    bool known;
+    ReFailure *room = re_find_failure(s, &key, &known);
+    if (known)
         return 0;
     if (re_walk(s, p, e))
         return 1;
-    // A walk cut short by the work limit has not failed.
-    if (!s->out_of_work)
-        re_remember(s, &key, slot);
+    // A walk cut short by the work limit has not failed.  The room may
+    // have been taken by a failure met within the walk: it gives way.
+    if (!s->out_of_work && room != nullptr)
+        *room = key;
     return 0;
-}
-
-// A new search: a serial no failure stored before has.
-static void re_backref_prepare(ReSearch *s)
-{
-    re_find_reads(s);
-    if (++s->serial == 0) {
-        memset(s->failures, 0, sizeof s->failures);
-        s->serial = 1;
-    }
 }
 
 // Start positions looked at side by side; a text with more falls back to
@@ -201,15 +186,11 @@ constexpr int RE_SIDE_BY_SIDE = 256;
 bool re_backref_matches(ReSearch *s)
 {
     static const char *starts[RE_SIDE_BY_SIDE];
-    int count = 0;
-    for (const char *p = re_next_start(s, s->text); p != nullptr; p = re_next_start(s, p + 1)) {
-        if (count == RE_SIDE_BY_SIDE)
-            return re_walk_search(s) != 0;
-        starts[count++] = p;
-        if (*p == 0)
-            break;
-    }
-    s->memo_ready = false;
+    int count = s->plan->anchored ? 1 : static_cast<int>(strnlen(s->text, RE_SIDE_BY_SIDE)) + 1;
+    if (count > RE_SIDE_BY_SIDE)
+        return re_walk_search(s) != 0;
+    for (int i = 0; i < count; i++)
+        starts[i] = s->text + i;
     long total = s->work_left;
     for (long allowance = 16; count > 0; allowance *= 4) {
         for (int order = 0; order < 2 && count > 0; order++) {

@@ -65,20 +65,16 @@ static bool re_can_repeat()
            *re_last_element != RE_GROUP_END;
 }
 
-static int re_put(unsigned char code)
+// Writes an element of the code alone, or with its operand when it takes
+// one (re_element_size 2).
+static int re_put(unsigned char code, unsigned char operand = 0)
 {
-    if (!re_room(1))
+    int n = re_element_size(code);
+    if (!re_room(n))
         return 50;
     *re_out++ = code;
-    return 0;
-}
-
-static int re_put2(unsigned char code, unsigned char operand)
-{
-    if (!re_room(2))
-        return 50;
-    *re_out++ = code;
-    *re_out++ = operand;
+    if (n == 2)
+        *re_out++ = operand;
     return 0;
 }
 
@@ -233,7 +229,7 @@ static int re_compile_escape(unsigned char *c, bool *ordinary)
     case '(':
         if (re_groups_opened == RE_MAX_GROUPS)
             return 43;
-        if (re_put2(RE_GROUP_START, static_cast<unsigned char>(re_groups_opened)) != 0)
+        if (re_put(RE_GROUP_START, static_cast<unsigned char>(re_groups_opened)) != 0)
             return 50;
         re_groups_opened++;
         return 0;
@@ -241,7 +237,7 @@ static int re_compile_escape(unsigned char *c, bool *ordinary)
         re_groups_closed++;
         if (re_groups_closed != re_groups_opened)
             return 42;
-        return re_put2(RE_GROUP_END, static_cast<unsigned char>(re_groups_closed - 1));
+        return re_put(RE_GROUP_END, static_cast<unsigned char>(re_groups_closed - 1));
     case '{':
         if (!re_can_repeat()) {
             *ordinary = true;
@@ -259,7 +255,7 @@ static int re_compile_escape(unsigned char *c, bool *ordinary)
     if (d >= '1' && d <= '9') {
         if (d - '0' > re_groups_closed)
             return 25;
-        return re_put2(RE_BACKREF, static_cast<unsigned char>(d - '1'));
+        return re_put(RE_BACKREF, static_cast<unsigned char>(d - '1'));
     }
     *ordinary = true;
     *c = d;
@@ -307,7 +303,7 @@ static int re_compile_elements()
             return err;
         if (ordinary) {
             re_last_element = re_out;
-            err = re_put2(RE_CHAR, c);
+            err = re_put(RE_CHAR, c);
             if (err != 0)
                 return err;
         }

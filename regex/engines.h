@@ -135,10 +135,6 @@ int re_fixed_width(const unsigned char *e, bool *fixed);
 // analysis.cpp).
 bool re_holds_pieces(const RePlan *plan, const char *text);
 
-// The first position from p on where a match can start, or nullptr.  The
-// terminating zero may be one.
-const char *re_next_start(const ReSearch *s, const char *p);
-
 // Where the rest of the program begins after the repeat at e.  A star
 // right after a star that takes every character it would take can only
 // repeat tries already made, so it is passed over: A*A*A*B is tried as

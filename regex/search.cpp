@@ -63,15 +63,6 @@ void re_plan(const unsigned char *program, RePlan *plan)
     re_plan_search(program, false, plan);
 }
 
-// The start positions are the text's start for an anchored program, else
-// every place, the terminating zero included.  (Looking for the places of
-// the character or set a match begins with was worth 1% to 8% of a whole
-// run, against the walk failing at once on its first element.)
-const char *re_next_start(const ReSearch *s, const char *p)
-{
-    return !s->plan->anchored || p == s->text ? p : nullptr;
-}
-
 void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
 {
     s->text = text;

@@ -91,20 +91,14 @@ int re_first_char(const unsigned char *e)
     return -1;
 }
 
-
 // The bit memo covers the program's bytes up to its end, and as many text
 // positions as fit; it is cleared when a search first needs it.
 static void re_memo_prepare(ReSearch *s)
 {
-    ptrdiff_t length = 0;
-    while (length < 4 * RE_PROGRAM_SIZE) {
-        unsigned char code = s->program[length];
-        int size = re_element_size(code);
-        if (size == 0 || code == RE_END)
-            break;
-        length += size;
-    }
-    s->memo_rows = length + 1;
+    const unsigned char *e = s->program;
+    while (re_next_element(e) != nullptr && e - s->program < 4 * RE_PROGRAM_SIZE)
+        e = re_next_element(e);
+    s->memo_rows = e - s->program + 1;
     ptrdiff_t positions = static_cast<ptrdiff_t>(strlen(s->text)) + 1;
     ptrdiff_t per_row = RE_MEMO_BITS / s->memo_rows;
     s->memo_width = positions < per_row ? positions : per_row;
@@ -232,16 +226,18 @@ int re_walk(ReSearch *s, const char *p, const unsigned char *e)
     }
 }
 
+// A match may start at the text's start for an anchored program, else at
+// any place, the terminating zero included.  (Looking for the places of
+// the character or set a match begins with was worth 1% to 8% of a whole
+// run, against the walk failing at once on its first element.)
 int re_walk_search(ReSearch *s)
 {
-    s->memo_ready = false;
-    for (const char *p = re_next_start(s, s->text); p != nullptr; p = re_next_start(s, p + 1)) {
+    for (const char *p = s->text;; p++) {
         if (re_walk(s, p, s->program)) {
             s->match_start = p;
             return 1;
         }
-        if (*p == 0 || s->out_of_work)
-            break;
+        if (*p == 0 || s->out_of_work || s->plan->anchored)
+            return 0;
     }
-    return 0;
 }
