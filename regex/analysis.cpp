@@ -84,21 +84,13 @@ static bool re_piece_at(const unsigned char *e, int n, const char *p)
 }
 
 // The first place from from on where the n characters of the piece at e
-// stand in the text of the given length, or -1.  A piece that begins with
-// a plain character is looked for by it.
+// stand in the text of the given length, or -1.
 static ptrdiff_t re_find_piece(const unsigned char *e, int n, const char *text, ptrdiff_t from,
                                ptrdiff_t length)
 {
-    for (ptrdiff_t p = from; p + n <= length; p++) {
-        if (*e == RE_CHAR || *e == (RE_CHAR | RE_RANGE)) {
-            const void *c = memchr(text + p, e[1], static_cast<size_t>(length - n + 1 - p));
-            if (c == nullptr)
-                return -1;
-            p = static_cast<const char *>(c) - text;
-        }
+    for (ptrdiff_t p = from; p + n <= length; p++)
         if (re_piece_at(e, n, text + p))
             return p;
-    }
     return -1;
 }
 

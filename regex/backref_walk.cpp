@@ -91,11 +91,10 @@ static bool re_same_key(const ReSearch *s, const ReFailure *a, const ReFailure *
     if (a->search != b->search || a->element != b->element || a->position != b->position)
         return false;
     for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        if (a->length[g] != b->length[g])
-            return false;
-        if (a->length[g] < 0 ? a->mark[g] != b->mark[g]
-                             : memcmp(s->text + a->mark[g], s->text + b->mark[g],
-                                      static_cast<size_t>(a->length[g])) != 0)
+        if (a->length[g] != b->length[g] ||
+            (a->length[g] < 0 ? a->mark[g] != b->mark[g]
+                              : memcmp(s->text + a->mark[g], s->text + b->mark[g],
+                                       static_cast<size_t>(a->length[g])) != 0))
             return false;
     }
     return true;

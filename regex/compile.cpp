@@ -66,23 +66,15 @@ static bool re_can_repeat()
 }
 
 // Writes an element of the code alone, or with its operand when it takes
-// one (re_element_size 2).
+// one (re_element_size 2); RE_END needs no room after it.
 static int re_put(unsigned char code, unsigned char operand = 0)
 {
     int n = re_element_size(code);
-    if (!re_room(n))
+    if (!re_room(code == RE_END ? 0 : n))
         return 50;
     *re_out++ = code;
     if (n == 2)
         *re_out++ = operand;
-    return 0;
-}
-
-static int re_put_end()
-{
-    if (re_out_end - re_out < 1)
-        return 50;
-    *re_out++ = RE_END;
     return 0;
 }
 
@@ -269,22 +261,20 @@ static int re_compile_elements()
         if (c != '*' && !(c == '\\' && *re_in == '{'))
             re_last_element = re_out;
         if (re_ends_pattern(c))
-            return re_put_end();
+            return re_put(RE_END);
 
         int err = 0;
         bool ordinary = false;
         switch (c) {
         case '*':
-            if (re_can_repeat())
+            ordinary = !re_can_repeat();
+            if (!ordinary)
                 *re_last_element |= RE_STAR;
-            else
-                ordinary = true;
             break;
         case '$':
-            if (re_ends_pattern(*re_in))
+            ordinary = !re_ends_pattern(*re_in);
+            if (!ordinary)
                 err = re_put(RE_EOL);
-            else
-                ordinary = true;
             break;
         case '.':
             err = re_put(RE_ANY);
@@ -299,14 +289,12 @@ static int re_compile_elements()
             ordinary = true;
             break;
         }
-        if (err != 0)
-            return err;
-        if (ordinary) {
+        if (err == 0 && ordinary) {
             re_last_element = re_out;
             err = re_put(RE_CHAR, c);
-            if (err != 0)
-                return err;
         }
+        if (err != 0)
+            return err;
     }
 }
 

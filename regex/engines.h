@@ -59,7 +59,7 @@ inline const unsigned char *re_next_element(const unsigned char *e)
     return size == 0 || *e == RE_END ? nullptr : e + size;
 }
 
-// Bits of the failure memo of memo_walk.cpp: one per element byte and
+// Bits of the bit memo of walk.cpp: one per element byte and
 // text position covered.  Rows and positions beyond it are walked
 // without the memo.
 constexpr int RE_MEMO_BITS = 1 << 19;
@@ -103,7 +103,7 @@ struct ReSearch {
 
     // Whether the memo of the search's engine is set up.
     bool memo_ready;
-    // memo_walk.cpp: bit row * memo_width + position is set when the walk
+    // walk.cpp: bit row * memo_width + position is set when the walk
     // from the element at byte row failed at that position.
     ptrdiff_t memo_rows;
     ptrdiff_t memo_width;
@@ -134,16 +134,6 @@ int re_fixed_width(const unsigned char *e, bool *fixed);
 // Whether text has a place for every piece of the planned program (see
 // analysis.cpp).
 bool re_holds_pieces(const RePlan *plan, const char *text);
-
-// Where the rest of the program begins after the repeat at e.  A star
-// right after a star that takes every character it would take can only
-// repeat tries already made, so it is passed over: A*A*A*B is tried as
-// A*B, .*.*Q as .*Q, with the same first success.
-const unsigned char *re_rest_after(const unsigned char *e);
-
-// The plain character the walk from e must meet first (group marks take
-// none), or -1.  A repeat tries the rest only where the text holds it.
-int re_first_char(const unsigned char *e);
 
 // The walk searches s->text as re_step does, with the memo of the plan's
 // engine: 1 with the match in s, or 0.  The plain walk and the

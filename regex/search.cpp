@@ -27,17 +27,12 @@ void re_choose(const unsigned char *program, bool positions, RePlan *plan)
     bool back_references = false;
     for (const unsigned char *e = program; e != nullptr; e = re_next_element(e))
         back_references = back_references || (*e & ~RE_STAR) == RE_BACKREF;
-#ifdef NUTR_PLAIN_WALK
-    plan->engine = RE_ENGINE_PLAIN_WALK;
-    plan->work = LONG_MAX;
-    plan->side_by_side = false;
-    plan->pieces_first = false;
-    (void)positions;
-#else
     plan->engine = back_references ? RE_ENGINE_BACKREF_WALK : RE_ENGINE_MEMO_WALK;
     plan->work = back_references ? RE_WORK_LIMIT : LONG_MAX;
     plan->side_by_side = back_references && !positions;
     plan->pieces_first = true;
+#ifdef NUTR_PLAIN_WALK
+    plan->engine = RE_ENGINE_PLAIN_WALK;
 #endif
 }
 
@@ -68,26 +63,14 @@ void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
     s->text = text;
     s->program = plan->program;
     s->plan = plan;
-    for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        s->start[g] = nullptr;
-        s->end[g] = nullptr;
-    }
+    memset(s->start, 0, sizeof s->start);
+    memset(s->end, 0, sizeof s->end);
     s->match_start = nullptr;
     s->match_end = nullptr;
     s->work_left = plan->work;
     s->out_of_work = false;
     s->shortest_first = false;
     s->memo_ready = false;
-}
-
-static void re_publish_match(const ReSearch *s)
-{
-    for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        re_group_start[g] = s->start[g];
-        re_group_end[g] = s->end[g];
-    }
-    re_match_start = s->match_start;
-    re_match_end = s->match_end;
 }
 
 bool re_search_text(ReSearch *s, const char *text, const RePlan *plan)
@@ -107,7 +90,10 @@ int re_step(const char *text, const unsigned char *program)
         re_match_start = text;
     if (!re_search_text(&re_search, text, &plan))
         return 0;
-    re_publish_match(&re_search);
+    memcpy(re_group_start, re_search.start, sizeof re_group_start);
+    memcpy(re_group_end, re_search.end, sizeof re_group_end);
+    re_match_start = re_search.match_start;
+    re_match_end = re_search.match_end;
     return 1;
 }
 
@@ -125,15 +111,11 @@ int re_advance(const char *position, const unsigned char *element)
     plan.anchored = true;
     ReSearch *s = &re_search;
     re_begin_search(s, position, &plan);
-    for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        s->start[g] = re_group_start[g];
-        s->end[g] = re_group_end[g];
-    }
+    memcpy(s->start, re_group_start, sizeof s->start);
+    memcpy(s->end, re_group_end, sizeof s->end);
     int found = re_walk(s, position, element);
-    for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        re_group_start[g] = s->start[g];
-        re_group_end[g] = s->end[g];
-    }
+    memcpy(re_group_start, s->start, sizeof re_group_start);
+    memcpy(re_group_end, s->end, sizeof re_group_end);
     if (found)
         re_match_end = s->match_end;
     return found;
