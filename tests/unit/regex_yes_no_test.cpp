@@ -179,3 +179,37 @@ TEST(YesNo, StepGivesUpWhereTheWalksOrderIsTooMuchWork)
 }
 
 }  // namespace
+
+namespace {
+
+// The one choice of how a program is searched, for a yes-or-no question
+// and for one that needs the match's positions.
+TEST(YesNo, OneChoicePerPlan)
+{
+    struct {
+        const char *pattern;
+        ReEngine engine;
+        long work;
+        bool side_by_side;  // for yes or no; positions keep the walk's order
+    } cases[] = {
+        {"CHEESE", RE_ENGINE_MEMO_WALK, LONG_MAX, false},
+        {"^A.*Z$", RE_ENGINE_MEMO_WALK, LONG_MAX, false},
+        {"\\(A*\\)\\1", RE_ENGINE_BACKREF_WALK, RE_WORK_LIMIT, true},
+        {"^\\(.*\\)B\\1*$", RE_ENGINE_BACKREF_WALK, RE_WORK_LIMIT, true},
+    };
+    for (const auto &c : cases) {
+        compile(c.pattern);
+        RePlan plan;
+        re_plan(program, &plan);
+        EXPECT_EQ(plan.engine, c.engine) << c.pattern;
+        EXPECT_EQ(plan.work, c.work) << c.pattern;
+        EXPECT_EQ(plan.side_by_side, c.side_by_side) << c.pattern;
+        EXPECT_TRUE(plan.pieces_first) << c.pattern;
+        RePlan positions;
+        re_choose(program, true, &positions);
+        EXPECT_EQ(positions.engine, c.engine) << c.pattern;
+        EXPECT_FALSE(positions.side_by_side) << c.pattern;
+    }
+}
+
+}  // namespace
