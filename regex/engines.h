@@ -13,7 +13,7 @@
 //                      only engine.  Without back-references the memo is
 //                      a bit per element and text position, so a search
 //                      costs at most O(program x text) tries of the rest
-//                      after a repeat.
+//                      after a repeat.  A match may start at any place.
 //   backref_walk.cpp   the memo for programs with back-references:
 //                      failures keyed also by the group texts that later
 //                      back-references read (a rest without a repeat is
@@ -24,9 +24,8 @@
 //                      allowance, so it finds a match wherever a short or
 //                      a long choice of group texts gives one quickly.
 //   search.cpp         re_step, re_advance and re_matches; the one
-//                      choice of how a program is searched (re_choose)
-//                      and its plan; where a match can start in a text,
-//                      or nowhere.
+//                      choice of how a program is searched (re_choose),
+//                      its plan, and the search as the plan says.
 //   analysis.cpp       what every match holds: the pieces a text must
 //                      have a place for, re_needed_texts, re_needed_run.
 //
