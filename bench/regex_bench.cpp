@@ -275,7 +275,7 @@ void bm_ours(benchmark::State &state, Case *c)
     long matches = 0;
     long passes = 0;
     Clock::time_point start = Clock::now();
-    if (re_try_compile(c->pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0) {
+    if (re_compile(c->pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0) {
         state.SkipWithError("the pattern does not compile");
         return;
     }

@@ -11,8 +11,9 @@
 # default; fewer for the import) with its floor command run in turn with
 # it, and the table shows the medians of the wall-clock times and their
 # ratio.  NUTRIMPORT_PEER=PROGRAM adds a row of the import beside another
-# build of it.  Nothing is written outside a scratch directory, which goes away
-# at the end.  Peak memory needs GNU time (/usr/bin/time, Debian package
+# build of it; NUTR_BENCH_ONLY=searches times nutrscan's searches alone.
+# Nothing is written outside a scratch directory, which goes away at the
+# end.  Peak memory needs GNU time (/usr/bin/time, Debian package
 # "time"); without it that table is left out.
 set -eu
 LC_ALL=C
@@ -36,6 +37,7 @@ store_copy_floor=$build/bench/store_copy_floor
 # each timed in turn with this one for a change's whole-run figure; none
 # by default.
 tabulix_peers=${NUTR_BENCH_TABULIX_PEER:-}
+only=${NUTR_BENCH_ONLY:-}
 sr_dir=${NUTR_SHARED_DIR:-$top/../shared}/usda-sr26
 
 for prog in "$nutrscan" "$tabulix" "$gen_db" "$index_reader" "$index_floor"; do
@@ -123,12 +125,14 @@ for db in bundled synthetic; do
     done
     # The matcher's families, each with its goal ("-" for those that
     # match hundreds of names or more, whose time goes to the reports):
-    # sets, anchored stars, long chains of .*, counts, back-references,
-    # and patterns that match nearly every name (^\([A-Z][A-Z]*\).*, \1
+    # sets, anchored stars, long chains of .* (between letters nearly every
+    # name holds and one that few do, which match a name or two, or some
+    # ninety of the bundled database), counts, back-references, and
+    # patterns that match nearly every name (^\([A-Z][A-Z]*\).*, \1
     # matches some 2,000 names of the bundled database, which grep, seeing
     # the opening quote, never does).
     for entry in '1.0 [0-9][0-9][0-9]' '- Q[A-Z]' '1.0 ^[A-Z]*QQ' '1.0 ^A.*Z$' '1.0 ^.*Q.*Z' \
-        '- .*.*.*.*.*.*.*.*Q' '1.0 [A-Z]\{14,\}' '1.0 \([A-Z]\)\1\1' \
+        '- .*.*.*.*.*.*.*.*Q' '1.0 A.*E.*S.*J.*Q' '1.0 S.*R.*A.*E.*W.*J' '- E.*A.*R.*J' '1.0 [A-Z]\{14,\}' '1.0 \([A-Z]\)\1\1' \
         '- ^\([A-Z][A-Z]*\).*, \1' \
         '- \(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4X' \
         '- \(.*\)\(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4\5$' \
@@ -142,6 +146,9 @@ for db in bundled synthetic; do
     row "$db" "nutrscan CHEESE" "$cmd_us" "grep -c" "$floor_us" -
     time_pair "$runs" "$d" "'$nutrscan' -R CHEESE" "grep -c CHEESE ahindex.dat"
     row "$db" "nutrscan -R CHEESE" "$cmd_us" "grep -c" "$floor_us" '-'
+    if [ "$only" = searches ]; then
+        continue
+    fi
     # The floor reads the data files and writes, syncs and renames as
     # many bytes as the index holds.
     time_pair "$runs" "$d" "'$tabulix'" "'$index_floor'"
@@ -176,6 +183,10 @@ for pattern in '\(A*\)A*A*A*A*A*A*A*\1C$' '\(A*\)\(A*\)\(A*\)\1\2\3C$' 'A*A*A*A*
     ROW_WHAT="nutrscan '$pattern'" awk -v c="$cmd_us" -v n="$names" 'BEGIN {
         printf "hostile    %-40s %9.2f ms  %7.3f ms a name\n", ENVIRON["ROW_WHAT"], c / 1000, c / 1000 / n }'
 done
+
+if [ "$only" = searches ]; then
+    exit 0
+fi
 
 if [ -x "$nutrimport" ] && [ -d "$sr_dir" ]; then
     # The import may replace a database that it wrote, so every run after

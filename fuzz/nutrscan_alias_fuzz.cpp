@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzz::fault("the aliased food name is longer than a food name");
         static unsigned char program[RE_PROGRAM_SIZE];
         memset(program, 0, sizeof program);
-        re_try_compile(run.food_pattern, program, program + RE_PROGRAM_SIZE, 0);
+        re_compile(run.food_pattern, program, program + RE_PROGRAM_SIZE, 0);
     }
     if (fuzz::nutrscan_files_open() != 0)
         fuzz::fault("find_alias left the alias file open");

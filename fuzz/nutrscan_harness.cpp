@@ -78,7 +78,7 @@ void set_pattern(const char *text, size_t length)
     }
     static unsigned char program[RE_PROGRAM_SIZE];
     memset(program, 0, sizeof program);
-    if (re_try_compile(upper, program, program + RE_PROGRAM_SIZE, 0) != 0)
+    if (re_compile(upper, program, program + RE_PROGRAM_SIZE, 0) != 0)
         strcpy(pattern, ".");
     run.food_pattern = pattern;
 }

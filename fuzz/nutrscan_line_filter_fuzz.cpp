@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     memcpy(pattern, rest, pattern_length);
     pattern[pattern_length] = 0;
-    if (re_try_compile(pattern, program, program + RE_PROGRAM_SIZE, 0) != 0)
+    if (re_compile(pattern, program, program + RE_PROGRAM_SIZE, 0) != 0)
         return 0;
     re_plan(program, &plan);
     plan_index_passes(&plan);

@@ -8,16 +8,18 @@
 // whatever the last one left.  Besides the sanitizers' own checks, the
 // target stops on an error number the compiler does not have, a program
 // that is not well-formed, a match outside its text, and a search whose
-// answer, match or group marks differ from those of the plain walk.
+// answer, match or group marks differ from those of the tests' own
+// backtracker (tests/unit/regex_reference.h), which shares no code with
+// the matcher.
 //
-// Every engine that can search the program (its own, and the
-// back-reference engine, which can search any) and the yes-or-no entry are
-// compared with the plain walk, where the walk finishes within a number of
-// tries.  Texts are cut to 255 bytes (food names are at most 119).
+// Every engine that can search the program (the plain walk, its own, and
+// the back-reference engine, which can search any), re_step and the
+// yes-or-no entry are compared with the backtracker, where it finishes
+// within a number of steps.  Texts are cut to 255 bytes (food names are
+// at most 119).
 #include "engines.h"
 #include "regex.h"
-
-#include "../fooddb/errors.h"
+#include "../tests/unit/regex_reference.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,30 +79,28 @@ int run_engine(ReEngine engine, const char *text, const unsigned char *prog, lon
     RePlan plan;
     re_plan(prog, &plan);
     plan.engine = engine;
-    re_begin_search(&search, text, &plan);
-    search.work_left = work;
-    switch (engine) {
-    case RE_ENGINE_PLAIN_WALK: return re_plain_search(&search);
-    case RE_ENGINE_MEMO_WALK: return re_memo_search(&search);
-    case RE_ENGINE_BACKREF_WALK: return re_memo_search(&search);
-    }
-    return 0;
+    plan.work = work;
+    plan.side_by_side = false;
+    return re_search_text(&search, text, &plan);
 }
 
-// Whether every engine agrees with the plain walk: the answer, and for a
-// match its start, end and group marks.  A search that gave up is not
-// compared.
-bool agrees_with_reference(const char *text, const unsigned char *prog)
+// Whether every engine, re_step and re_matches agree with the tests'
+// backtracker: the answer, and for a match its start, end and group
+// marks.  A search that gave up is not compared.
+bool agrees_with_reference(const char *text, const unsigned char *prog, bool anchored)
 {
-    int expected = run_engine(RE_ENGINE_PLAIN_WALK, text, prog, 200000);
-    if (search.out_of_work)
+    reference::Backtracker backtracker(prog, anchored);
+    reference::Answer want = backtracker.search(text, 200000);
+    if (want.gave_up)
         return true;
-    ReSearch want = search;
-    for (ReEngine engine : {re_choose_engine(prog), RE_ENGINE_BACKREF_WALK}) {
+    RePlan chosen;
+    re_plan(prog, &chosen);
+    ReEngine own = static_cast<ReEngine>(chosen.engine);
+    for (ReEngine engine : {RE_ENGINE_PLAIN_WALK, own, RE_ENGINE_BACKREF_WALK}) {
         int found = run_engine(engine, text, prog, RE_WORK_LIMIT);
         if (search.out_of_work)
             continue;
-        if (found != expected)
+        if (found != want.found)
             return false;
         if (!found)
             continue;
@@ -116,10 +116,10 @@ bool agrees_with_reference(const char *text, const unsigned char *prog)
     RePlan plan;
     re_plan(prog, &plan);
     bool yes = re_matches(text, &plan);
-    if (!re_gave_up && yes != (expected != 0))
+    if (!re_gave_up && yes != (want.found != 0))
         return false;
     int stepped = re_step(text, prog);
-    if (!re_gave_up && stepped != expected)
+    if (!re_gave_up && stepped != want.found)
         return false;
     return true;
 }
@@ -138,14 +138,6 @@ char *copy_string(const uint8_t *data, size_t n)
 
 }  // namespace
 
-// re_compile reports through fooddb's fail, which this target, built
-// without fooddb, supplies: it compiles with re_try_compile only, so a
-// call is a fault.
-void fail(int, const char *, ...)
-{
-    __builtin_trap();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     size_t cut = 0;
@@ -159,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char *pattern = copy_string(data, pattern_length);
     char *text = copy_string(data + size - rest, text_length);
 
-    int err = re_try_compile(pattern, program, program + RE_PROGRAM_SIZE, delimiter);
+    int err = re_compile(pattern, program, program + RE_PROGRAM_SIZE, delimiter);
     if (!known_error(err))
         __builtin_trap();
     if (err == 0) {
@@ -170,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const char *end = re_match_end;
         if (found && (start < text || start > end || end > text + strlen(text)))
             __builtin_trap();
-        if (!agrees_with_reference(text, program))
+        if (!agrees_with_reference(text, program, re_anchored))
             __builtin_trap();
     }
     free(pattern);

@@ -24,10 +24,16 @@ static TextReader index_text = {-1, INDEX_FILE_NAME, index_block, sizeof index_b
                                 0, 0, 0, 0, 0, false, false};
 // The pattern, upper-cased: the argument itself stays as it was given.
 static char pattern[PATTERN_SIZE];
-// A text that every name the pattern matches holds, and its length (0
-// when the pattern gives none).
-static char needed[LINE_BUFFER_SIZE];
-static size_t needed_length;
+// The texts that every name the pattern matches holds, in the pattern's
+// order, one after the other in bytes.
+struct NeededTexts {
+    char bytes[LINE_BUFFER_SIZE];
+    size_t start[RE_PROGRAM_SIZE];
+    size_t length[RE_PROGRAM_SIZE];
+    int count;
+    size_t used;
+};
+static NeededTexts needed;
 // Whether some index lines show by their bytes that their names cannot
 // match (see plan_index_passes): by the second byte of the line, or by
 // the lack of a run of needed_run characters of needed_set in the name.
@@ -49,10 +55,65 @@ static bool stands_in_the_line(unsigned char c)
     return c != ',';
 }
 
-// The matcher finds the text in the compiled program.
+// Keeps a text the matcher found, cut to the room left: a part of a
+// needed text is needed too, and a text left out only lets more lines
+// through to the matcher.
+static void keep_needed(const char *text, size_t length, void *data)
+{
+    NeededTexts *texts = static_cast<NeededTexts *>(data);
+    if (length > sizeof texts->bytes - texts->used)
+        length = sizeof texts->bytes - texts->used;
+    if (texts->count == RE_PROGRAM_SIZE || length == 0)
+        return;
+    memcpy(texts->bytes + texts->used, text, length);
+    texts->start[texts->count] = texts->used;
+    texts->length[texts->count++] = length;
+    texts->used += length;
+}
+
+static void find_needed(const unsigned char *program, NeededTexts *texts)
+{
+    texts->count = 0;
+    texts->used = 0;
+    re_needed_texts(program, stands_in_the_line, keep_needed, texts);
+}
+
+// The C library looks for a text of two characters a byte at a time,
+// for one by a faster scan: so each of the two is looked for alone
+// (^[A-Z]*QQ 1.50x -> 0.99x of grep -c on the synthetic database).
+static void split_pairs(NeededTexts *texts)
+{
+    for (int i = texts->count - 1; i >= 0 && texts->count < RE_PROGRAM_SIZE; i--) {
+        if (texts->length[i] != 2)
+            continue;
+        for (int k = texts->count; k > i + 1; k--) {
+            texts->start[k] = texts->start[k - 1];
+            texts->length[k] = texts->length[k - 1];
+        }
+        texts->count++;
+        texts->length[i] = 1;
+        texts->start[i + 1] = texts->start[i] + 1;
+        texts->length[i + 1] = 1;
+    }
+}
+
 size_t needed_text(const unsigned char *program, char *text, size_t size)
 {
-    return re_needed_text(program, stands_in_the_line, text, size);
+    static NeededTexts texts;
+    find_needed(program, &texts);
+    int longest = -1;
+    for (int i = 0; i < texts.count; i++)
+        if (longest < 0 || texts.length[i] > texts.length[longest])
+            longest = i;
+    if (size == 0)
+        return 0;
+    size_t n = longest < 0 ? 0 : texts.length[longest];
+    if (n > size - 1)
+        n = size - 1;
+    if (n > 0)
+        memcpy(text, texts.bytes + texts.start[longest], n);
+    text[n] = 0;
+    return n;
 }
 
 // A pattern that must match from the start of a name, with a character
@@ -71,9 +132,17 @@ bool first_byte_filter(const RePlan *plan, bool refused[256])
     return known;
 }
 
+void compile_pattern(const char *pattern, unsigned char *program, unsigned char *program_end)
+{
+    int err = re_compile(pattern, program, program_end, 0);
+    if (err != 0)
+        fail(1, "REGERR! - %d", err);
+}
+
 void plan_index_passes(const RePlan *plan)
 {
-    needed_length = needed_text(plan->program, needed, sizeof needed);
+    find_needed(plan->program, &needed);
+    split_pairs(&needed);
     first_known = first_byte_filter(plan, first_refused);
     needed_run = re_needed_run(plan, needed_set);
     filter_lines = first_known || needed_run > 0;
@@ -91,7 +160,19 @@ static bool line_cannot_match(const char *line, const char *newline)
 bool read_index_line(TextReader &text, char *line, bool pass_over)
 {
     if (pass_over) {
-        skip_lines_without(text, needed, needed_length);
+        // Each text passes over the lines without it, up to a line that
+        // holds it; the line is passed on once it holds them all, so a
+        // text most names hold costs a look at the line and a rare one
+        // passes over the lines between its places.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (int i = 0; i < needed.count; i++) {
+                long long before = text_position(text);
+                skip_lines_without(text, needed.bytes + needed.start[i], needed.length[i]);
+                moved = moved || text_position(text) != before;
+            }
+            moved = moved && needed.count > 1;
+        }
         if (filter_lines)
             skip_lines_where(text, line_cannot_match);
     }
@@ -201,7 +282,7 @@ void search_foods()
     find_alias();
 
     match_count = 0;
-    re_compile(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE, 0);
+    compile_pattern(run.food_pattern, re_program, re_program + RE_PROGRAM_SIZE);
     re_plan(re_program, &re_program_plan);
     plan_index_passes(&re_program_plan);
 

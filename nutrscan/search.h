@@ -23,6 +23,10 @@ extern bool name_matched;
 // passes over the index lines that lack it.
 size_t needed_text(const unsigned char *program, char *text, size_t size);
 
+// Compiles pattern into program .. program_end; a bad pattern ends the
+// run with "REGERR! - N", the matcher's error number, and exit code 1.
+void compile_pattern(const char *pattern, unsigned char *program, unsigned char *program_end);
+
 // For a planned program that must match from the start of a name with
 // one of some characters: sets refused to the bytes that, second in an
 // index line, show that its name cannot match, and returns true; else

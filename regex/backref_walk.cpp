@@ -31,26 +31,16 @@ static void re_find_reads(ReSearch *s)
 {
     static int offset[4 * RE_PROGRAM_SIZE];
     int count = 0;
-    ptrdiff_t length = 0;
-    for (;;) {
-        unsigned char code = s->program[length];
-        int size = re_element_size(code);
-        offset[count++] = static_cast<int>(length);
-        if (size == 0 || code == RE_END)
-            break;
-        if (length + size >= 4 * RE_PROGRAM_SIZE) {
-            // Too long to follow what it reads: no failure is remembered.
-            s->program_length = 0;
-            return;
-        }
-        length += size;
-    }
-    s->program_length = length + 1;
+    const unsigned char *e = s->program;
+    for (; e != nullptr && e - s->program < 4 * RE_PROGRAM_SIZE; e = re_next_element(e))
+        offset[count++] = static_cast<int>(e - s->program);
+    // A program too long to follow has no failure remembered.
+    s->program_length = e != nullptr ? 0 : offset[count - 1] + 1;
     uint16_t starts = 0;
     uint16_t ends = 0;
     bool repeats = false;
     for (int i = count - 1; i >= 0; i--) {
-        const unsigned char *e = s->program + offset[i];
+        e = s->program + offset[i];
         int size = re_element_size(*e);
         if ((*e & RE_RANGE) == RE_RANGE && size > 0)
             repeats = repeats || re_get_range(e + size - 2).extra > 0;
@@ -101,41 +91,28 @@ static bool re_same_key(const ReSearch *s, const ReFailure *a, const ReFailure *
     if (a->search != b->search || a->element != b->element || a->position != b->position)
         return false;
     for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        if (a->length[g] != b->length[g])
-            return false;
-        if (a->length[g] < 0 ? a->mark[g] != b->mark[g]
-                             : memcmp(s->text + a->mark[g], s->text + b->mark[g],
-                                      static_cast<size_t>(a->length[g])) != 0)
+        if (a->length[g] != b->length[g] ||
+            (a->length[g] < 0 ? a->mark[g] != b->mark[g]
+                              : memcmp(s->text + a->mark[g], s->text + b->mark[g],
+                                       static_cast<size_t>(a->length[g])) != 0))
             return false;
     }
     return true;
 }
 
-// Hashes of the text's beginnings, so that the hash of any piece of it is
-// had in a few steps: the piece from a of n characters hashes to
-// text_hash[a + n] - text_hash[a] * hash_power[n], arithmetic mod 2^64.
-static uint64_t text_hash[RE_FAILURE_TEXT + 1];
-static uint64_t hash_power[RE_FAILURE_TEXT + 1];
+// The slot of a key in the table: a hash of its element, position and
+// marks, and of the texts of the groups kept by their texts.  (Hashing
+// those from hashes of the text's beginnings, made once a search, was
+// worth under 5% of a whole run.)
 constexpr uint64_t RE_HASH_BASE = 0x100000001b3u;
 
-static void re_hash_text(const char *text)
-{
-    hash_power[0] = 1;
-    text_hash[0] = 0;
-    for (ptrdiff_t i = 0; i < RE_FAILURE_TEXT && text[i] != 0; i++) {
-        hash_power[i + 1] = hash_power[i] * RE_HASH_BASE;
-        text_hash[i + 1] = text_hash[i] * RE_HASH_BASE + static_cast<unsigned char>(text[i]) + 1;
-    }
-}
-
-static size_t re_key_slot(const ReFailure *key)
+static size_t re_key_slot(const ReSearch *s, const ReFailure *key)
 {
     uint64_t h = key->element * 0x9e3779b97f4a7c15u ^ static_cast<uint16_t>(key->position);
     for (int g = 0; g < RE_MAX_GROUPS; g++) {
-        uint64_t part = static_cast<uint16_t>(key->mark[g]);
-        if (key->length[g] >= 0)
-            part = text_hash[key->mark[g] + key->length[g]] -
-                   text_hash[key->mark[g]] * hash_power[key->length[g]];
+        uint64_t part = key->length[g] < 0 ? static_cast<uint16_t>(key->mark[g]) : 0;
+        for (int i = 0; i < key->length[g]; i++)
+            part = part * RE_HASH_BASE + static_cast<unsigned char>(s->text[key->mark[g] + i]);
         h = (h ^ part ^ static_cast<uint16_t>(key->length[g])) * RE_HASH_BASE;
     }
     return static_cast<size_t>(h ^ (h >> 29)) % RE_FAILURES;
@@ -143,31 +120,34 @@ static size_t re_key_slot(const ReFailure *key)
 
 constexpr int RE_PROBES = 4;
 
-static bool re_failed_before(const ReSearch *s, const ReFailure *key, size_t slot)
+// The failure of the key in the table, with *known set, or else the
+// room for it (nullptr for none).  A failure that finds no room is simply
+// not remembered.
+static ReFailure *re_find_failure(ReSearch *s, const ReFailure *key, bool *known)
 {
-    for (int i = 0; i < RE_PROBES; i++) {
-        const ReFailure *f = &s->failures[(slot + i) % RE_FAILURES];
-        if (f->search != s->serial)
-            return false;
-        if (re_same_key(s, f, key))
-            return true;
-    }
-    return false;
-}
-
-static void re_remember(ReSearch *s, const ReFailure *key, size_t slot)
-{
+    size_t slot = re_key_slot(s, key);
+    *known = false;
     for (int i = 0; i < RE_PROBES; i++) {
         ReFailure *f = &s->failures[(slot + i) % RE_FAILURES];
-        if (f->search != s->serial) {
-            *f = *key;
-            return;
+        if (f->search != s->serial)
+            return f;
+        if (re_same_key(s, f, key)) {
+            *known = true;
+            return f;
         }
     }
+    return nullptr;
 }
 
-// The walk from e at p, tried after a repeat gave back (or took) to p.
-static void re_backref_prepare(ReSearch *s);
+// A new search: a serial no failure stored before has.
+static void re_backref_prepare(ReSearch *s)
+{
+    re_find_reads(s);
+    if (++s->serial == 0) {
+        memset(s->failures, 0, sizeof s->failures);
+        s->serial = 1;
+    }
+}
 
 int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
 {
@@ -182,29 +162,20 @@ int re_backref_try(ReSearch *s, const char *p, const unsigned char *e)
     ptrdiff_t row = e - s->program;
     if (row >= s->program_length ||
         !s->repeats_after[row] || p - s->text >= RE_FAILURE_TEXT)
-        return re_memo_walk(s, p, e);
+        return re_walk(s, p, e);
     ReFailure key;
     re_key(s, row, p, &key);
-    size_t slot = re_key_slot(&key);
-    if (re_failed_before(s, &key, slot))
+    bool known;
+    ReFailure *room = re_find_failure(s, &key, &known);
+    if (known)
         return 0;
-    if (re_memo_walk(s, p, e))
+    if (re_walk(s, p, e))
         return 1;
-    // A walk cut short by the work limit has not failed.
-    if (!s->out_of_work)
-        re_remember(s, &key, slot);
+    // A walk cut short by the work limit has not failed.  The room may
+    // have been taken by a failure met within the walk: it gives way.
+    if (!s->out_of_work && room != nullptr)
+        *room = key;
     return 0;
-}
-
-// A new search: a serial no failure stored before has.
-static void re_backref_prepare(ReSearch *s)
-{
-    re_find_reads(s);
-    re_hash_text(s->text);
-    if (++s->serial == 0) {
-        memset(s->failures, 0, sizeof s->failures);
-        s->serial = 1;
-    }
 }
 
 // Start positions looked at side by side; a text with more falls back to
@@ -214,15 +185,11 @@ constexpr int RE_SIDE_BY_SIDE = 256;
 bool re_backref_matches(ReSearch *s)
 {
     static const char *starts[RE_SIDE_BY_SIDE];
-    int count = 0;
-    for (const char *p = re_next_start(s, s->text); p != nullptr; p = re_next_start(s, p + 1)) {
-        if (count == RE_SIDE_BY_SIDE)
-            return re_memo_search(s) != 0;
-        starts[count++] = p;
-        if (*p == 0)
-            break;
-    }
-    s->memo_ready = false;
+    int count = s->plan->anchored ? 1 : static_cast<int>(strnlen(s->text, RE_SIDE_BY_SIDE)) + 1;
+    if (count > RE_SIDE_BY_SIDE)
+        return re_walk_search(s) != 0;
+    for (int i = 0; i < count; i++)
+        starts[i] = s->text + i;
     long total = s->work_left;
     for (long allowance = 16; count > 0; allowance *= 4) {
         for (int order = 0; order < 2 && count > 0; order++) {
@@ -232,7 +199,7 @@ bool re_backref_matches(ReSearch *s)
                 s->work_left = allowance < total ? allowance : total;
                 s->out_of_work = false;
                 long before = s->work_left;
-                if (re_memo_walk(s, starts[i], s->program))
+                if (re_walk(s, starts[i], s->program))
                     return true;
                 total -= before - s->work_left;
                 if (s->out_of_work)

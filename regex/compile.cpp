@@ -1,5 +1,5 @@
 // The pattern compiler: one pass over a basic regular expression, writing
-// the program described in internal.h into the caller's buffer.
+// the program described in program.h into the caller's buffer.
 //
 // The dialect: '^' first anchors the match; '$' last is the end of the
 // text; '.', '*', [set], \( \), \{m\} \{m,\} \{m,n\}, \1 .. \9 and \n
@@ -21,10 +21,6 @@
 //   50 the program does not fit
 #include "regex.h"
 #include "program.h"
-
-// By its path from here: the fuzz build compiles this directory without
-// the shared library's include path.
-#include "errors.h"
 
 #include <cstring>
 
@@ -69,28 +65,16 @@ static bool re_can_repeat()
            *re_last_element != RE_GROUP_END;
 }
 
-static int re_put(unsigned char code)
+// Writes an element of the code alone, or with its operand when it takes
+// one (re_element_size 2); RE_END needs no room after it.
+static int re_put(unsigned char code, unsigned char operand = 0)
 {
-    if (!re_room(1))
+    int n = re_element_size(code);
+    if (!re_room(code == RE_END ? 0 : n))
         return 50;
     *re_out++ = code;
-    return 0;
-}
-
-static int re_put2(unsigned char code, unsigned char operand)
-{
-    if (!re_room(2))
-        return 50;
-    *re_out++ = code;
-    *re_out++ = operand;
-    return 0;
-}
-
-static int re_put_end()
-{
-    if (re_out_end - re_out < 1)
-        return 50;
-    *re_out++ = RE_END;
+    if (n == 2)
+        *re_out++ = operand;
     return 0;
 }
 
@@ -237,7 +221,7 @@ static int re_compile_escape(unsigned char *c, bool *ordinary)
     case '(':
         if (re_groups_opened == RE_MAX_GROUPS)
             return 43;
-        if (re_put2(RE_GROUP_START, static_cast<unsigned char>(re_groups_opened)) != 0)
+        if (re_put(RE_GROUP_START, static_cast<unsigned char>(re_groups_opened)) != 0)
             return 50;
         re_groups_opened++;
         return 0;
@@ -245,7 +229,7 @@ static int re_compile_escape(unsigned char *c, bool *ordinary)
         re_groups_closed++;
         if (re_groups_closed != re_groups_opened)
             return 42;
-        return re_put2(RE_GROUP_END, static_cast<unsigned char>(re_groups_closed - 1));
+        return re_put(RE_GROUP_END, static_cast<unsigned char>(re_groups_closed - 1));
     case '{':
         if (!re_can_repeat()) {
             *ordinary = true;
@@ -263,7 +247,7 @@ static int re_compile_escape(unsigned char *c, bool *ordinary)
     if (d >= '1' && d <= '9') {
         if (d - '0' > re_groups_closed)
             return 25;
-        return re_put2(RE_BACKREF, static_cast<unsigned char>(d - '1'));
+        return re_put(RE_BACKREF, static_cast<unsigned char>(d - '1'));
     }
     *ordinary = true;
     *c = d;
@@ -277,22 +261,20 @@ static int re_compile_elements()
         if (c != '*' && !(c == '\\' && *re_in == '{'))
             re_last_element = re_out;
         if (re_ends_pattern(c))
-            return re_put_end();
+            return re_put(RE_END);
 
         int err = 0;
         bool ordinary = false;
         switch (c) {
         case '*':
-            if (re_can_repeat())
+            ordinary = !re_can_repeat();
+            if (!ordinary)
                 *re_last_element |= RE_STAR;
-            else
-                ordinary = true;
             break;
         case '$':
-            if (re_ends_pattern(*re_in))
+            ordinary = !re_ends_pattern(*re_in);
+            if (!ordinary)
                 err = re_put(RE_EOL);
-            else
-                ordinary = true;
             break;
         case '.':
             err = re_put(RE_ANY);
@@ -307,14 +289,12 @@ static int re_compile_elements()
             ordinary = true;
             break;
         }
+        if (err == 0 && ordinary) {
+            re_last_element = re_out;
+            err = re_put(RE_CHAR, c);
+        }
         if (err != 0)
             return err;
-        if (ordinary) {
-            re_last_element = re_out;
-            err = re_put2(RE_CHAR, c);
-            if (err != 0)
-                return err;
-        }
     }
 }
 
@@ -344,19 +324,11 @@ static int re_compile_pattern(const char *pattern, unsigned char *buffer,
 
 // A failed compile leaves a zero first byte: the partly written program
 // can never be run, and an empty pattern after it is error 41.
-int re_try_compile(const char *pattern, unsigned char *buffer,
-                   unsigned char *buffer_end, int delimiter)
+int re_compile(const char *pattern, unsigned char *buffer,
+               unsigned char *buffer_end, int delimiter)
 {
     int err = re_compile_pattern(pattern, buffer, buffer_end, delimiter);
     if (err != 0 && buffer_end - buffer > 0)
         buffer[0] = 0;
     return err;
-}
-
-void re_compile(const char *pattern, unsigned char *buffer,
-                unsigned char *buffer_end, int delimiter)
-{
-    int err = re_try_compile(pattern, buffer, buffer_end, delimiter);
-    if (err != 0)
-        fail(1, "REGERR! - %d", err);
 }

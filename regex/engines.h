@@ -1,20 +1,19 @@
 // How a search is made: the map of regex/.
 //
 //   regex.h            the public entries: compile, re_step, re_plan and
-//                      re_matches, re_needed_text and re_needed_run
+//                      re_matches, re_needed_texts and re_needed_run
 //   program.h          the compiled program: element codes and layout
 //   compile.cpp        the pattern compiler
-//   plain_walk.cpp     the plain walk: backtracking exactly as the
-//                      matching rules say, element by element, every
-//                      repeat longest first.  It states the answers, the
-//                      match positions and the group marks; every engine
-//                      is tested against it, and building with
-//                      -DNUTR_PLAIN_WALK=ON makes it the only engine.
-//   memo_walk.cpp      the engine of every program: the same walk with a
-//                      memo of failures.  Without back-references it is
+//   walk.cpp           the one walk: backtracking exactly as the matching
+//                      rules say, element by element, every repeat
+//                      longest first, with the memo of the plan's engine.
+//                      With the memo off (the plain walk) it states the
+//                      answers, the match positions and the group marks;
+//                      building with -DNUTR_PLAIN_WALK=ON makes it the
+//                      only engine.  Without back-references the memo is
 //                      a bit per element and text position, so a search
 //                      costs at most O(program x text) tries of the rest
-//                      after a repeat.
+//                      after a repeat.  A match may start at any place.
 //   backref_walk.cpp   the memo for programs with back-references:
 //                      failures keyed also by the group texts that later
 //                      back-references read (a rest without a repeat is
@@ -24,12 +23,11 @@
 //                      shortest first and longest first, with a growing
 //                      allowance, so it finds a match wherever a short or
 //                      a long choice of group texts gives one quickly.
-//   search.cpp         re_step, re_advance and re_matches; the plan of a
-//                      program and the choice of its engine; where a match
-//                      can start in a text, or nowhere; before a search
-//                      with back-references, whether the text has a place
-//                      for every piece the match must hold; what every
-//                      match holds (re_needed_text, re_needed_run).
+//   search.cpp         re_step, re_advance and re_matches; the one
+//                      choice of how a program is searched (re_choose),
+//                      its plan, and the search as the plan says.
+//   analysis.cpp       what every match holds: the pieces a text must
+//                      have a place for, re_needed_texts, re_needed_run.
 //
 // Every engine is the plain walk with tries left out that cannot succeed,
 // so each gives the walk's answer; re_step's engines also try what is left
@@ -45,10 +43,22 @@
 
 enum ReEngine { RE_ENGINE_PLAIN_WALK, RE_ENGINE_MEMO_WALK, RE_ENGINE_BACKREF_WALK };
 
-// The engine for a program: the one visible choice.
-ReEngine re_choose_engine(const unsigned char *program);
+// The one choice of how a program is searched: the engine (the memo of
+// its walk), its work limit, the order of its tries and whether its pieces
+// are looked for first, written into plan.  positions: whether the search
+// must give the leftmost match and its marks (re_step) or only yes or no
+// (re_matches).
+void re_choose(const unsigned char *program, bool positions, RePlan *plan);
 
-// Bits of the failure memo of memo_walk.cpp: one per element byte and
+// The elements a walk of the program can reach: up to its RE_END, or up
+// to a byte that is no element, where every walk fails.
+inline const unsigned char *re_next_element(const unsigned char *e)
+{
+    int size = re_element_size(*e);
+    return size == 0 || *e == RE_END ? nullptr : e + size;
+}
+
+// Bits of the bit memo of walk.cpp: one per element byte and
 // text position covered.  Rows and positions beyond it are walked
 // without the memo.
 constexpr int RE_MEMO_BITS = 1 << 19;
@@ -92,7 +102,7 @@ struct ReSearch {
 
     // Whether the memo of the search's engine is set up.
     bool memo_ready;
-    // memo_walk.cpp: bit row * memo_width + position is set when the walk
+    // walk.cpp: bit row * memo_width + position is set when the walk
     // from the element at byte row failed at that position.
     ptrdiff_t memo_rows;
     ptrdiff_t memo_width;
@@ -109,32 +119,27 @@ struct ReSearch {
     ReFailure failures[RE_FAILURES];
 };
 
-// Sets s up for a search of text with the planned program, unlimited.
+// Sets s up for a search of text with the planned program.
 void re_begin_search(ReSearch *s, const char *text, const RePlan *plan);
 
-// The first position from p on where a match can start, or nullptr.  The
-// terminating zero may be one.
-const char *re_next_start(const ReSearch *s, const char *p);
+// Searches text as the plan says, in s: the answer, with the match and
+// its marks in s when the plan keeps the walk's order; sets re_gave_up.
+bool re_search_text(ReSearch *s, const char *text, const RePlan *plan);
 
-// Where the rest of the program begins after the repeat at e.  A star
-// right after a star that takes every character it would take can only
-// repeat tries already made, so it is passed over: A*A*A*B is tried as
-// A*B, .*.*Q as .*Q, with the same first success.
-const unsigned char *re_rest_after(const unsigned char *e);
+// The characters the element at e takes in every match, one after the
+// other, and whether what follows it stands right after them.
+int re_fixed_width(const unsigned char *e, bool *fixed);
 
-// The plain character the walk from e must meet first (group marks take
-// none), or -1.  A repeat tries the rest only where the text holds it.
-int re_first_char(const unsigned char *e);
+// Whether text has a place for every piece of the planned program (see
+// analysis.cpp).
+bool re_holds_pieces(const RePlan *plan, const char *text);
 
-// Each engine searches s->text as re_step does: 1 with the match in s,
-// or 0; re_memo_search is both the memo walk's and the back-reference
-// engine's, the plan's engine choosing the memo.  The plain walk and the
-// back-reference engine give up when s->work_left runs out, setting
+// The walk searches s->text as re_step does, with the memo of the plan's
+// engine: 1 with the match in s, or 0.  The plain walk and the
+// back-reference memo give up when s->work_left runs out, setting
 // s->out_of_work.
-int re_plain_search(ReSearch *s);
-int re_plain_walk(ReSearch *s, const char *p, const unsigned char *e);
-int re_memo_search(ReSearch *s);
-int re_memo_walk(ReSearch *s, const char *p, const unsigned char *e);
+int re_walk_search(ReSearch *s);
+int re_walk(ReSearch *s, const char *p, const unsigned char *e);
 // The walk from e at p after a repeat, unless the failure memo with group
 // texts knows it fails; counts against s->work_left.
 int re_backref_try(ReSearch *s, const char *p, const unsigned char *e);

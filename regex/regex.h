@@ -26,14 +26,10 @@ extern const char *re_match_end;
 
 // Compiles pattern (ending at its terminating zero, at delimiter, or at a
 // newline) into buffer .. buffer_end.  Returns 0 on success or the error
-// number; writes nothing at or past buffer_end.
-int re_try_compile(const char *pattern, unsigned char *buffer,
-                   unsigned char *buffer_end, int delimiter);
-
-// As re_try_compile, but a bad pattern writes "REGERR! - N" to the
-// standard error stream and ends the program with exit code 1.
-void re_compile(const char *pattern, unsigned char *buffer,
-                unsigned char *buffer_end, int delimiter);
+// number (compile.cpp lists them) for the caller to report; writes
+// nothing at or past buffer_end.
+int re_compile(const char *pattern, unsigned char *buffer,
+               unsigned char *buffer_end, int delimiter);
 
 // 1 when the program matches somewhere in text, else 0; a match is the
 // leftmost one, with the marks plain backtracking gives.
@@ -48,10 +44,13 @@ int re_advance(const char *position, const unsigned char *element);
 struct RePlan {
     const unsigned char *program;
     bool anchored;
-    int engine;                   // which engine searches (engines.h)
+    // How it is searched, chosen once by re_choose (engines.h).
+    int engine;                   // the memo of the walk
+    long work;                    // tries before the search gives up
+    bool side_by_side;            // starts tried side by side
+    bool pieces_first;            // the pieces looked for before the walk
     const unsigned char *first;   // the element every match begins with
                                   // taking a character, or nullptr
-    int first_run;                // characters it takes in a row at least
     bool first_takes[256];        // the characters it takes, by code
 };
 
@@ -74,11 +73,10 @@ int re_needed_run(const RePlan *plan, bool takes[256]);
 // could answer; it then returned 0.
 extern bool re_gave_up;
 
-// The longest text that every match of the program holds, made only of
-// characters that allowed accepts, cut to size - 1 characters; copied
-// into text and terminated when size is above 0.  Returns its length, 0
-// when there is none.
-size_t re_needed_text(const unsigned char *program, bool (*allowed)(unsigned char), char *text,
-                      size_t size);
+// The texts that every match of the program holds, made only of
+// characters that allowed accepts, each passed to found with its length
+// (not terminated), in the order the program takes them.
+void re_needed_texts(const unsigned char *program, bool (*allowed)(unsigned char),
+                     void (*found)(const char *text, size_t length, void *data), void *data);
 
 #endif

@@ -1,7 +1,8 @@
 // The search passes over index lines whose bytes show that the name
-// cannot match: by the second byte, for a pattern that must begin with
-// one of some characters, and by the lack of a run of the characters that
-// every match holds a run of.  Reading the index with and without that
+// cannot match: by the lack of one of the texts every match holds, by
+// the second byte, for a pattern that must begin with one of some
+// characters, and by the lack of a run of the characters that every
+// match holds a run of.  Reading the index with and without that
 // must give the same matching names at the same places, whatever the
 // lines hold: leading commas and runs of them, quotes, digits, carriage
 // returns, zero bytes, long lines, lines that never close.
@@ -26,7 +27,7 @@ RePlan plan;
 bool plan_pattern(const std::string &pattern)
 {
     memset(program, 0, sizeof program);
-    EXPECT_EQ(re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
+    EXPECT_EQ(re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
         << pattern;
     re_plan(program, &plan);
     bool refused[256];
@@ -83,7 +84,9 @@ TEST(NutrscanLineFilter, PassesOverNoMatchingName)
     const char *const patterns[] = {
         "^A.*Z$", "^[0-9]", "^\\(B\\)", "^\"", "^ ", "^[^A]", "^,", "^A", "^AB*", "^.", "^A*B",
         "[0-9][0-9][0-9]", "1", "Z\\{2,\\}", "\"", "\",", ",", "[,\"]", "[^A-Z ]", "A,B",
-        "\\(Z\\)1\\1", "B[0-9]*1", "[AB]\\{3\\}", "A.B", "Z$", "L\\{100\\}", "[L,]\\{200\\}"};
+        "\\(Z\\)1\\1", "B[0-9]*1", "[AB]\\{3\\}", "A.B", "Z$", "L\\{100\\}", "[L,]\\{200\\}",
+        // several needed texts, each passing over lines, and pairs
+        "A.*B.*Z", "ZZ", "B.*ZZ.*A", "Z'", "'.*2.*Z", "^A.*B,Z.*1$"};
     const char alphabet[] = {'A', 'B', 'Z', ' ', ',', '"', '"', '1', '2', '\''};
     std::mt19937 random(2026);
     long lines_filtered = 0;

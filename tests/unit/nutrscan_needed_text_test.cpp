@@ -20,7 +20,7 @@ unsigned char program[RE_PROGRAM_SIZE];
 std::string needed(const std::string &pattern)
 {
     memset(program, 0, sizeof program);
-    EXPECT_EQ(re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
+    EXPECT_EQ(re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
         << pattern;
     char text[64];
     size_t n = needed_text(program, text, sizeof text);
@@ -74,7 +74,7 @@ TEST(NutrscanNeededText, FromTheProgramsCharacters)
 TEST(NutrscanNeededText, CutToFit)
 {
     memset(program, 0, sizeof program);
-    ASSERT_EQ(re_try_compile("AB.CDEFGH.IJK", program, program + RE_PROGRAM_SIZE, 0), 0);
+    ASSERT_EQ(re_compile("AB.CDEFGH.IJK", program, program + RE_PROGRAM_SIZE, 0), 0);
     char text[4];
     EXPECT_EQ(needed_text(program, text, sizeof text), 3u);
     EXPECT_STREQ(text, "CDE");
@@ -99,7 +99,7 @@ TEST(NutrscanNeededText, EveryMatchHoldsIt)
         for (int i = 0; i < count; i++)
             pattern += pieces[random() % (sizeof pieces / sizeof pieces[0])];
         unsigned char program[RE_PROGRAM_SIZE] = {};
-        if (re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
+        if (re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
             continue;
         std::string text = needed(pattern);
         EXPECT_TRUE(text.find(',') == std::string::npos) << pattern;

@@ -1,5 +1,5 @@
 // The pattern compiler: error numbers and their order, the program bytes,
-// the room rules at the buffer's edge, and the report of re_compile.
+// the room rules at the buffer's edge.
 #include "program.h"
 #include "regex.h"
 
@@ -38,7 +38,7 @@ struct Buffer {
     }
     int compile(const std::string &pattern, int delimiter = 0)
     {
-        return re_try_compile(pattern.c_str(), begin(), end(), delimiter);
+        return re_compile(pattern.c_str(), begin(), end(), delimiter);
     }
     // The program up to and including its RE_END (or the whole buffer).
     Bytes program()
@@ -453,13 +453,13 @@ TEST(RegexCompile, TinyBuffers)
     for (int size = 0; size <= 3; size++) {
         memset(buf, 0x77, sizeof buf);
         int expected_a = size >= 3 ? 0 : 50;
-        EXPECT_EQ(re_try_compile("A", buf, buf + size, 0), expected_a) << size;
+        EXPECT_EQ(re_compile("A", buf, buf + size, 0), expected_a) << size;
         EXPECT_EQ(buf[size], 0x77) << size;
         memset(buf, 0x77, sizeof buf);
-        EXPECT_EQ(re_try_compile("^", buf, buf + size, 0), size >= 1 ? 0 : 50) << size;
+        EXPECT_EQ(re_compile("^", buf, buf + size, 0), size >= 1 ? 0 : 50) << size;
         EXPECT_EQ(buf[size], 0x77) << size;
     }
-    EXPECT_EQ(re_try_compile("", buf, buf, 0), 41);
+    EXPECT_EQ(re_compile("", buf, buf, 0), 41);
 }
 
 TEST(RegexCompile, EmptyPatternKeepsTheProgram)
@@ -489,36 +489,6 @@ TEST(RegexCompile, RecompileGivesTheSameProgram)
     Bytes first = b.program();
     ASSERT_EQ(b.compile("\\(A*\\)[^B]\\{2,\\}\\1$"), 0);
     EXPECT_EQ(b.program(), first);
-}
-
-TEST(RegexCompileDeathTest, ReportsAndExits)
-{
-    struct {
-        const char *pattern;
-        const char *report;
-    } cases[] = {
-        {"", "^REGERR! - 41$"},
-        {"\\(A\\)\\)", "^REGERR! - 42$"},
-        {"A\\{255\\}", "^REGERR! - 11$"},
-        {"[A", "^REGERR! - 49$"},
-    };
-    for (const auto &c : cases) {
-        static unsigned char empty[RE_PROGRAM_SIZE];
-        memset(empty, 0, sizeof empty);
-        EXPECT_EXIT(re_compile(c.pattern, empty, empty + RE_PROGRAM_SIZE, 0),
-                    testing::ExitedWithCode(1), c.report)
-            << c.pattern;
-    }
-}
-
-TEST(RegexCompile, CompileSucceedsQuietly)
-{
-    Buffer b;
-    testing::internal::CaptureStderr();
-    re_compile("BUTTER", b.begin(), b.end(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(b.program(), (Bytes{RE_CHAR, 'B', RE_CHAR, 'U', RE_CHAR, 'T', RE_CHAR, 'T',
-                                  RE_CHAR, 'E', RE_CHAR, 'R', RE_END}));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Runs one engine of the matcher on a text, and compares engines with the
-// plain walk: the answer, and for a match its start, end and group marks.
+// Runs one engine of the matcher on a text, and compares the engines with
+// the tests' own backtracker (regex_reference.h): the answer, and for a
+// match its start, end and group marks.
 #ifndef NUTR_REGEX_ENGINES_TEST_H
 #define NUTR_REGEX_ENGINES_TEST_H
 
 #include "engines.h"
+#include "regex_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +31,10 @@ inline Outcome run_engine(ReEngine engine, const char *text, const unsigned char
     RePlan plan;
     re_plan(program, &plan);
     plan.engine = engine;
-    re_begin_search(&s, text, &plan);
-    s.work_left = work;
+    plan.work = work;
+    plan.side_by_side = false;
     Outcome o;
-    switch (engine) {
-    case RE_ENGINE_PLAIN_WALK: o.found = re_plain_search(&s); break;
-    case RE_ENGINE_MEMO_WALK: o.found = re_memo_search(&s); break;
-    case RE_ENGINE_BACKREF_WALK: o.found = re_memo_search(&s); break;
-    }
+    o.found = re_search_text(&s, text, &plan);
     o.out_of_work = s.out_of_work;
     o.match_start = s.match_start;
     o.match_end = s.match_end;
@@ -47,41 +45,40 @@ inline Outcome run_engine(ReEngine engine, const char *text, const unsigned char
     return o;
 }
 
-// The plain walk, within a number of tries; out_of_work tells when it
-// could not answer.
-inline Outcome plain_walk(const char *text, const unsigned char *program, long work = 2000000)
-{
-    return run_engine(RE_ENGINE_PLAIN_WALK, text, program, work);
-}
-
-// Compares the search of every entry that can search the program (its
-// own engine through re_step, the back-reference engine, which can search
-// any program, and re_matches) with the plain walk, where that answers.
-// Returns the walk's answer, or -1 when it ran out of tries.
+// Compares every engine (each run through re_step's search, with its own
+// choice of memo) and the entries re_step and re_matches with the tests'
+// own backtracker, where that answers: the answer, and for a match its
+// start, end and group marks.  Returns the backtracker's answer, or -1
+// when it ran out of steps.
 inline int expect_engines_agree(const unsigned char *program, const std::string &text,
-                                const std::string &label, long walk_work = 2000000)
+                                const std::string &label, long reference_steps = 2000000)
 {
     const char *t = text.c_str();
-    Outcome want = plain_walk(t, program, walk_work);
-    if (want.out_of_work)
+    reference::Backtracker backtracker(program, re_anchored);
+    reference::Answer want = backtracker.search(t, reference_steps);
+    if (want.gave_up)
         return -1;
     const char *where = label.c_str();
-    ReEngine own = re_choose_engine(program);
-    for (ReEngine engine : {own, RE_ENGINE_BACKREF_WALK}) {
+    // The bit memo answers only for programs without back-references; the
+    // plain walk and the memo with group texts for any.
+    RePlan chosen;
+    re_plan(program, &chosen);
+    ReEngine own = static_cast<ReEngine>(chosen.engine);
+    for (ReEngine engine : {RE_ENGINE_PLAIN_WALK, own, RE_ENGINE_BACKREF_WALK}) {
         Outcome got = run_engine(engine, t, program, RE_WORK_LIMIT);
         if (got.out_of_work)
             continue;
         EXPECT_EQ(got.found, want.found) << where << " on \"" << text << "\" engine " << engine;
         if (got.found != want.found || !want.found)
             continue;
-        EXPECT_EQ(got.match_start, want.match_start) << where << " on " << text;
-        EXPECT_EQ(got.match_end, want.match_end) << where << " on " << text;
+        EXPECT_EQ(got.match_start, want.match_start) << where << " on " << text << " engine " << engine;
+        EXPECT_EQ(got.match_end, want.match_end) << where << " on " << text << " engine " << engine;
         for (const unsigned char *e = program; *e != RE_END; e += re_element_size(*e)) {
             if (*e == RE_GROUP_START) {
-                EXPECT_EQ(got.start[e[1]], want.start[e[1]]) << where << " " << text;
+                EXPECT_EQ(got.start[e[1]], want.start[e[1]]) << where << " " << text << " engine " << engine;
             }
             if (*e == RE_GROUP_END) {
-                EXPECT_EQ(got.end[e[1]], want.end[e[1]]) << where << " " << text;
+                EXPECT_EQ(got.end[e[1]], want.end[e[1]]) << where << " " << text << " engine " << engine;
             }
         }
     }

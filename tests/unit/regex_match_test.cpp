@@ -1,6 +1,6 @@
 // The matcher: answers and match positions for the dialect's cases, the
 // pathological patterns the failure memos exist for, long texts, and a
-// comparison of every engine with the plain walk over many generated
+// comparison of every engine with the tests' own backtracker over many generated
 // patterns.
 #include "regex.h"
 #include "regex_engines.h"
@@ -20,7 +20,7 @@ unsigned char program[RE_PROGRAM_SIZE];
 void compile(const std::string &pattern)
 {
     memset(program, 0, sizeof program);
-    ASSERT_EQ(re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
+    ASSERT_EQ(re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
         << pattern;
 }
 
@@ -226,7 +226,7 @@ TEST(RegexMatchParts, AnchorComesFromTheLastCompile)
 {
     unsigned char other[RE_PROGRAM_SIZE] = {};
     compile("B");
-    ASSERT_EQ(re_try_compile("^A", other, other + RE_PROGRAM_SIZE, 0), 0);
+    ASSERT_EQ(re_compile("^A", other, other + RE_PROGRAM_SIZE, 0), 0);
     // re_anchored is the last compile's, whichever buffer is searched.
     EXPECT_EQ(re_step("AB", program), 0);
     EXPECT_EQ(re_step("BA", program), 1);
@@ -382,7 +382,7 @@ TEST(RegexMatch, LongTexts)
     EXPECT_EQ(re_group_end[0] - a4000.c_str(), 2000);
 }
 
-// Compiles pattern and compares the matcher with plain backtracking on
+// Compiles pattern and compares the matcher with the tests' backtracker on
 // random texts over letters, up to max_length long.  Counts the
 // texts compared and those that matched; false when the pattern does not
 // compile.
@@ -390,7 +390,7 @@ bool agrees_on_texts(const std::string &pattern, std::mt19937 &rng, int texts,
                      const char *letters, int max_length, int *compared, int *matched)
 {
     memset(program, 0, sizeof program);
-    if (re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
+    if (re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) != 0)
         return false;
     size_t letter_count = strlen(letters);
     for (int t = 0; t < texts; t++) {
@@ -410,7 +410,7 @@ bool agrees_on_texts(const std::string &pattern, std::mt19937 &rng, int texts,
 // Generated patterns over a small alphabet, each tried on many texts
 // after one another, so a stale memo cell from an earlier program or
 // text would show as a wrong answer.
-TEST(RegexMatch, AgreesWithPlainBacktracking)
+TEST(RegexMatch, AgreesWithTheReference)
 {
     static const char *const pieces[] = {
         "A", "B", "A", "B", "C", ".", "[AB]", "[^A]", "[A-C]", "[BC]",
@@ -440,7 +440,7 @@ TEST(RegexMatch, AgreesWithPlainBacktracking)
 // Patterns built around one or two groups and back-references to them,
 // on texts of two letters, so a group's text changes, and comes back,
 // within a search.
-TEST(RegexMatch, BackReferencesAgreeWithPlainBacktracking)
+TEST(RegexMatch, BackReferencesAgreeWithTheReference)
 {
     static const char *const parts[] = {
         "", "", "A", "B", ".", "A*", "B*", ".*", "[AB]*", "A\\{0,2\\}", ".\\{1,\\}",
@@ -472,7 +472,7 @@ TEST(RegexMatch, BeyondTheMemo)
 {
     static unsigned char big[1024];
     std::string pattern = repeat("B*", 300) + "A*C";
-    ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
+    ASSERT_EQ(re_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
     std::string texts[] = {repeat("A", 300), repeat("A", 300) + "C", repeat("A", 250) + "C" +
                            repeat("A", 50), repeat("A", 299) + "BC", repeat("A", 600) + "C"};
     for (const std::string &text : texts)

@@ -2,7 +2,7 @@
 // a match begins with or must hold, placed around the text's start and
 // end, the plain characters a search with back-references looks for first,
 // programs written or changed by hand, and the needed text.  Every search
-// here is compared with the plain walk: the answer, the match's start and
+// here is compared with the tests' own backtracker: the answer, the match's start and
 // end, and the group marks.
 #include "regex.h"
 #include "regex_engines.h"
@@ -25,12 +25,12 @@ std::string repeat(const std::string &s, int n)
 }
 
 // Searches text with the program and compares every engine with the
-// plain walk; returns the answer.
+// tests' own backtracker; returns the answer.
 int expect_agrees(const unsigned char *program, const std::string &text, const std::string &label,
-                  long walk_work = 2000000)
+                  long reference_steps = 2000000)
 {
-    int found = expect_engines_agree(program, text, label, walk_work);
-    EXPECT_GE(found, 0) << label << " on " << text << ": the plain walk did not finish";
+    int found = expect_engines_agree(program, text, label, reference_steps);
+    EXPECT_GE(found, 0) << label << " on " << text << ": the reference did not finish";
     return found;
 }
 
@@ -39,7 +39,7 @@ unsigned char program[RE_PROGRAM_SIZE];
 bool compiles(const std::string &pattern)
 {
     memset(program, 0, sizeof program);
-    return re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) == 0;
+    return re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0) == 0;
 }
 
 // The plain characters of a pattern, so texts can be built that hold its
@@ -286,7 +286,7 @@ TEST(RegexStart, LongRuns)
 
     static unsigned char big[1024];
     std::string pattern = repeat("A\\{200\\}", 150) + "B";
-    ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
+    ASSERT_EQ(re_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
     for (int n : {29999, 30000, 30001}) {
         std::string text = repeat("A", n) + "B";
         EXPECT_EQ(expect_agrees(big, text, "A{200} x 150, B", 100000000), n >= 30000 ? 1 : 0) << n;
@@ -301,7 +301,7 @@ TEST(RegexStart, ManyStarredSets)
         pattern += i % 2 == 0 ? "[AB]*" : "[^C]*";
     pattern += "C";
     static unsigned char big[1024];
-    ASSERT_EQ(re_try_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
+    ASSERT_EQ(re_compile(pattern.c_str(), big, big + sizeof big, 0), 0);
     for (const char *text : {"ABABC", "C", "AB", "XAC", "ABXC", "", "\xc1\xc3" "C"})
         expect_agrees(big, text, "twenty starred sets");
 }
@@ -385,38 +385,42 @@ bool no_comma(unsigned char c)
     return c != ',';
 }
 
-// The longest text every match holds.
+// The texts every match holds, in the program's order, joined by '|'.
+void join_text(const char *text, size_t length, void *data)
+{
+    std::string *joined = static_cast<std::string *>(data);
+    if (!joined->empty())
+        *joined += '|';
+    joined->append(text, length);
+}
+
 TEST(RegexNeededText, FromTheRuns)
 {
     struct {
         const char *pattern;
         bool (*allowed)(unsigned char);
-        const char *text;
+        const char *texts;
     } cases[] = {
         {"BUTTER", any_character, "BUTTER"},
         {"^B\\(UT\\)TER$", any_character, "BUTTER"},
         {"BUTTER, SALTED", any_character, "BUTTER, SALTED"},
-        {"BUTTER, SALTED", no_comma, " SALTED"},
-        {"A*BC.DE", any_character, "BC"},
+        {"BUTTER, SALTED", no_comma, "BUTTER| SALTED"},
+        {"A*BC.DE", any_character, "BC|DE"},
         {"O\\{3\\}", any_character, "OOO"},
-        {"XO\\{1,2\\}Y", any_character, "XO"},
+        {"XO\\{1,2\\}Y", any_character, "XO|Y"},
         {"[AB]", any_character, ""},
         {"\\(AB\\)\\1", any_character, "AB"},
-        {"AB*C\\{0\\}D", any_character, "A"},
+        {"AB*C\\{0\\}D", any_character, "A|D"},
         {"XC\\{0\\}D", any_character, "XD"},
+        {"E.*A.*R.*J", any_character, "E|A|R|J"},
+        {"\\(A*\\)QQ\\1Z$", any_character, "QQ|Z"},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(compiles(c.pattern)) << c.pattern;
-        char text[32];
-        EXPECT_EQ(re_needed_text(program, c.allowed, text, sizeof text), strlen(c.text))
-            << c.pattern;
-        EXPECT_STREQ(text, c.text) << c.pattern;
+        std::string joined;
+        re_needed_texts(program, c.allowed, join_text, &joined);
+        EXPECT_EQ(joined, c.texts) << c.pattern;
     }
-    ASSERT_TRUE(compiles("BUTTER"));
-    char small[4];
-    EXPECT_EQ(re_needed_text(program, any_character, small, sizeof small), 3u);
-    EXPECT_STREQ(small, "BUT");
-    EXPECT_EQ(re_needed_text(program, any_character, small, 0), 0u);
 }
 
 // The set of fewest characters, and its longest run, that every match

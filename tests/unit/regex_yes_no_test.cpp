@@ -16,7 +16,7 @@ unsigned char program[RE_PROGRAM_SIZE];
 
 void compile(const std::string &pattern)
 {
-    ASSERT_EQ(re_try_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
+    ASSERT_EQ(re_compile(pattern.c_str(), program, program + RE_PROGRAM_SIZE, 0), 0)
         << pattern;
 }
 
@@ -136,10 +136,10 @@ TEST(YesNo, TextsWithoutAPlaceForAPiece)
     }
 }
 
-// The same on short texts, where the plain walk answers too: pieces at
+// The same on short texts, where the reference answers too: pieces at
 // either end or both, of characters, sets, any character and counts, with
 // group marks inside them; every text of up to six of A, B and C.
-TEST(YesNo, PiecesAgreeWithThePlainWalk)
+TEST(YesNo, PiecesAgreeWithTheReference)
 {
     const char *const patterns[] = {
         "\\(A*\\)\\1B$",  "^A\\(.*\\)\\1", "^A\\(B*\\)\\1C$", "^\\(AB\\)\\1$",
@@ -176,6 +176,40 @@ TEST(YesNo, StepGivesUpWhereTheWalksOrderIsTooMuchWork)
     // The next search, of a text that is quickly answered, is not affected.
     EXPECT_EQ(re_step("AAAA", program), 1);
     EXPECT_FALSE(re_gave_up);
+}
+
+}  // namespace
+
+namespace {
+
+// The one choice of how a program is searched, for a yes-or-no question
+// and for one that needs the match's positions.
+TEST(YesNo, OneChoicePerPlan)
+{
+    struct {
+        const char *pattern;
+        ReEngine engine;
+        long work;
+        bool side_by_side;  // for yes or no; positions keep the walk's order
+    } cases[] = {
+        {"CHEESE", RE_ENGINE_MEMO_WALK, LONG_MAX, false},
+        {"^A.*Z$", RE_ENGINE_MEMO_WALK, LONG_MAX, false},
+        {"\\(A*\\)\\1", RE_ENGINE_BACKREF_WALK, RE_WORK_LIMIT, true},
+        {"^\\(.*\\)B\\1*$", RE_ENGINE_BACKREF_WALK, RE_WORK_LIMIT, true},
+    };
+    for (const auto &c : cases) {
+        compile(c.pattern);
+        RePlan plan;
+        re_plan(program, &plan);
+        EXPECT_EQ(plan.engine, c.engine) << c.pattern;
+        EXPECT_EQ(plan.work, c.work) << c.pattern;
+        EXPECT_EQ(plan.side_by_side, c.side_by_side) << c.pattern;
+        EXPECT_TRUE(plan.pieces_first) << c.pattern;
+        RePlan positions;
+        re_choose(program, true, &positions);
+        EXPECT_EQ(positions.engine, c.engine) << c.pattern;
+        EXPECT_FALSE(positions.side_by_side) << c.pattern;
+    }
 }
 
 }  // namespace
