@@ -26,12 +26,13 @@ struct Args {
     std::string from;
     std::string to;
     std::string source = "usda";
-    std::string nutrients;            // "all" or empty
+    std::string nutrients;            // "all" or empty; plan: a list of nutrients
     bool week = false;
     std::string per;                   // food add: what the figures are given for
     std::vector<std::string> portions; // food add: "DESCRIPTION=AMOUNT", each --portion
     std::string name;                  // food edit: the food's new name
     bool name_given = false;
+    std::string foods, keep, energy;   // plan: the foods file, the day kept, the kcal
 };
 
 // Takes the options listed in allowed out of args; --help prints the
@@ -57,6 +58,7 @@ void run_portion(const std::vector<std::string> &args);
 void run_recipe(const std::vector<std::string> &args);
 void run_export(const std::vector<std::string> &args);
 void run_restore(const std::vector<std::string> &args);
+void run_plan(const std::vector<std::string> &args);
 
 // The most words, each counted once, that name a food (find, show, log
 // add): more narrow a search no further and only make it slower.

@@ -7,7 +7,7 @@ _nutrdb()
     prev=${COMP_WORDS[COMP_CWORD-1]}
     cmd=${COMP_WORDS[1]}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "init run find show log food recipe portion export restore profiles import help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "init run find show log food recipe portion plan export restore profiles import help --help --version" -- "$cur"))
         return
     fi
     case $prev in
@@ -49,11 +49,17 @@ _nutrdb()
             COMPREPLY=($(compgen -W "--from --format" -- "$cur"))
         fi ;;
     portion) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "add" -- "$cur")) ;;
+    plan)
+        case $prev in
+        --foods) COMPREPLY=($(compgen -f -- "$cur")) ;;
+        --keep) COMPREPLY=($(compgen -W "today yesterday" -- "$cur")) ;;
+        *) COMPREPLY=($(compgen -W "--foods --keep --energy --nutrients --profile --format --help" -- "$cur")) ;;
+        esac ;;
     profiles) COMPREPLY=($(compgen -W "--format" -- "$cur")) ;;
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;
     export) COMPREPLY=($(compgen -f -- "$cur")) ;;
     restore) COMPREPLY=($(compgen -W "--format" -- "$cur") $(compgen -f -- "$cur")) ;;
-    help) COMPREPLY=($(compgen -W "init run find show log food recipe portion export restore profiles import" -- "$cur")) ;;
+    help) COMPREPLY=($(compgen -W "init run find show log food recipe portion plan export restore profiles import" -- "$cur")) ;;
     esac
 }
 complete -F _nutrdb nutrdb
