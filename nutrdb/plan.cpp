@@ -321,22 +321,30 @@ LinearProgram program_of(const std::vector<PlanFood> &foods, const std::vector<B
     return lp;
 }
 
-// The missed bounds of the planned grams, narrowed in rows by as much as
-// they are missed; false when every sum is within its bounds.
-bool missed_bounds(const Plan &plan, const std::vector<Bound> &bounds, std::vector<LpRow> &rows,
-                   std::vector<size_t> &missed)
+// The bounds the planned grams miss, each with how much by; empty when
+// every sum is within its bounds.
+std::vector<std::pair<size_t, double>> missed_bounds(const Plan &plan, const std::vector<Bound> &bounds)
 {
-    missed.clear();
+    std::vector<std::pair<size_t, double>> missed;
     for (size_t i = 0; i < bounds.size(); i++) {
         double amount = report_amount(plan.report, bounds[i].nutrient.id);
-        double low = short_of(bounds[i], amount), high = over(bounds[i], amount);
-        if (low > 0 || high > 0) {
-            missed.push_back(i);
-            rows[i].low += low;
-            rows[i].high -= high;
-        }
+        double by = std::max(short_of(bounds[i], amount), over(bounds[i], amount));
+        if (by > 0)
+            missed.push_back({i, by});
     }
-    return !missed.empty();
+    return missed;
+}
+
+// The most that whole grams can move a row's sum from the solved grams:
+// rounding moves a food's grams by half a gram, or by less than one where
+// its least or most is no whole number, and leaves a food of 0 g alone.
+double rounding_reach(const LpRow &row, const std::vector<double> &x)
+{
+    double reach = 0;
+    for (const auto &t : row.terms)
+        if (x[static_cast<size_t>(t.first)] > 0)
+            reach += std::fabs(t.second);
+    return reach;
 }
 
 Plan make_plan(const std::vector<Nutrient> &nutrients, const Goals &goals, const Totals &kept,
@@ -354,33 +362,38 @@ Plan make_plan(const std::vector<Nutrient> &nutrients, const Goals &goals, const
         fail(EXIT_FILE, "the solver could not work out a plan of these foods\n");
     first = x;
     // Whole grams may take a sum a little past a bound: that bound is
-    // narrowed by as much and the program solved again.  Where that
-    // finds no whole grams in a few tries, the grams are as first solved.
-    std::vector<LpRow> rows = lp.rows;
-    std::vector<size_t> missed;
+    // narrowed by as far as rounding can move its sum, and the program
+    // solved again.  Where that finds no whole grams in a few tries, the
+    // grams are as first solved.
+    std::vector<double> margin(bounds.size(), 0.0);
     for (int tries = 0; outcome == LP_SOLVED && tries < ROUNDING_TRIES; tries++) {
         plan.grams.clear();
         for (size_t i = 0; i < foods.size(); i++)
             plan.grams.push_back(rounded_grams(x[i], foods[i]));
         plan.report = day_report(nutrients, goals, kept, foods, plan.grams);
-        if (!missed_bounds(plan, bounds, rows, missed)) {
+        std::vector<std::pair<size_t, double>> missed = missed_bounds(plan, bounds);
+        if (missed.empty()) {
             plan.feasible = true;
             return plan;
         }
         bool empty = false;
-        for (size_t i : missed)
-            empty = empty || (rows[i].has_low && rows[i].has_high && rows[i].low > rows[i].high);
-        if (empty)
-            break;
-        for (size_t i : missed)
-            solver.set_row_bounds(i, rows[i]);
-        if (solver.solve(x) != LP_SOLVED)
+        for (const auto &m : missed) {
+            size_t i = m.first;
+            margin[i] = std::max(margin[i] + m.second, rounding_reach(lp.rows[i], x));
+            LpRow r = lp.rows[i];
+            r.low += margin[i];
+            r.high -= margin[i];
+            empty = empty || (r.has_low && r.has_high && r.low > r.high);
+            if (!empty)
+                solver.set_row_bounds(i, r);
+        }
+        if (empty || solver.solve(x) != LP_SOLVED)
             break;
     }
     if (outcome == LP_SOLVED) {
         plan.grams = first;
         plan.report = day_report(nutrients, goals, kept, foods, plan.grams);
-        plan.feasible = !missed_bounds(plan, bounds, rows, missed);
+        plan.feasible = missed_bounds(plan, bounds).empty();
     }
     if (plan.feasible)
         return plan;
