@@ -485,14 +485,17 @@ void write_plan(const Args &a, const Goals &goals, const std::vector<PlanFood> &
         }
         for (size_t i : plan.unmet)
             unmet.push_back(unmet_json(bounds[i], report_amount(plan.report, bounds[i].nutrient.id)));
-        write_json({{"feasible", plan.feasible},
-                    {"profile", goals_profile(goals)},
-                    {"kept_entries", kept_entries},
-                    {"energy_goal_kcal", kcal},
-                    {"portions", portions},
-                    {"totals", totals},
-                    {"energy_kcal", plan.feasible ? nlohmann::json(energy_amount) : nlohmann::json(nullptr)},
-                    {"unmet", unmet}});
+        nlohmann::json doc = {{"feasible", plan.feasible},
+                              {"profile", goals_profile(goals)},
+                              {"kept_entries", kept_entries},
+                              {"energy_goal_kcal", kcal},
+                              {"portions", portions},
+                              {"totals", totals},
+                              {"energy_kcal", plan.feasible ? nlohmann::json(energy_amount) : nlohmann::json(nullptr)},
+                              {"unmet", unmet}};
+        if (goals.person)
+            doc["targets"] = goals.name;
+        write_json(doc);
         return;
     }
     if (a.format == FORMAT_CSV) {
@@ -599,15 +602,18 @@ void run_plan(const std::vector<std::string> &args)
     }
     std::vector<PlanFood> foods = read_foods_file(store, a.foods);
     // A nutrient that most foods lack counts as none in them, which may
-    // make a plan that holds more than it says.
+    // make a plan that holds more than it says: one line names them all.
+    std::string lacked;
     for (size_t i = 0; i + 1 < bounds.size(); i++) {
         size_t lacking = 0;
         for (const PlanFood &f : foods)
             lacking += f.per_100g.count(bounds[i].nutrient.id) ? 0 : 1;
         if (lacking * 2 > foods.size())
-            warn("%s is missing in %zu of the %zu foods, which count it as 0\n",
-                 shown(bounds[i].nutrient.name).c_str(), lacking, foods.size());
+            lacked += (lacked.empty() ? "" : ", ") + bounds[i].nutrient.name + " (" + std::to_string(lacking) +
+                      " of " + std::to_string(foods.size()) + ")";
     }
+    if (!lacked.empty())
+        warn("most of the foods lack, and count as 0: %s\n", shown(lacked).c_str());
     Plan plan = make_plan(nutrients, goals, kept, foods, bounds);
     write_plan(a, goals, foods, bounds, plan, kept_entries, kcal);
     close_store(store);

@@ -159,6 +159,13 @@ TEST(NutrdbPlan, TheDefaultBoundsAreEachTargetAndUpperLimit)
         EXPECT_EQ((*t)["target"], e.target) << e.number;
         EXPECT_EQ((*t)["upper_limit"], e.upper) << e.number;
     }
+    // Most of the foods lack fluoride, whose limit they count as untouched:
+    // one line says so, and the nutrients most foods have go unnamed.
+    e2e::Run r = db.nutrdb({"plan", "--foods", db.dir.file("foods.txt")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("Fluoride, F (14 of 18)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Protein"), std::string::npos) << r.err;
     // Nutrients named are the only ones, energy last.
     json named = planned(db, VARIED, {"--nutrients", "protein,calcium"});
     std::vector<int> numbers;
