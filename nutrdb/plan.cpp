@@ -152,12 +152,17 @@ const Nutrient *energy_nutrient(const std::vector<Nutrient> &nutrients)
     return nullptr;
 }
 
-// The Daily Values of total fat, saturated fat, cholesterol and sodium
-// are amounts to eat less than, as the Nutrition Facts label's footnote
-// has them ("Less than 65g"), not amounts to reach.
+// The Daily Values that are amounts to eat less than, as the Nutrition
+// Facts label's footnote has them ("Less than 65g"), not amounts to
+// reach: total fat, saturated fat, cholesterol and sodium, by number.
+constexpr int DAILY_VALUES_AS_MOST[] = {NUTRIENT_FAT, 606, 601, 307};
+
 bool daily_value_is_most(const Nutrient &n, const Goal &g)
 {
-    return g.kind == "DV" && (n.number == 204 || n.number == 606 || n.number == 601 || n.number == 307);
+    for (int number : DAILY_VALUES_AS_MOST)
+        if (n.number == number)
+            return g.kind == "DV";
+    return false;
 }
 
 // The bound of a nutrient: at least its target, at most its upper limit
@@ -295,6 +300,8 @@ Report day_report(const std::vector<Nutrient> &nutrients, const Goals &goals, co
     return make_report(nutrients, totals, goals);
 }
 
+// A column for each food, of cost 1 a gram, and a row for each bound,
+// less what the entries kept hold already.
 LinearProgram program_of(const std::vector<PlanFood> &foods, const std::vector<Bound> &bounds, const Totals &kept)
 {
     LinearProgram lp;
@@ -410,10 +417,18 @@ Plan make_plan(const std::vector<Nutrient> &nutrients, const Goals &goals, const
         fail(EXIT_FILE, "the solver could not work out a plan of these foods\n");
     plan.grams = x;
     plan.report = day_report(nutrients, goals, kept, foods, plan.grams);
-    for (size_t i = 0; i < bounds.size(); i++)
-        if (below[i] > 1e-7 * scale[i] || above[i] > 1e-7 * scale[i])
+    // A bound is missed where the solver misses it by more than its
+    // tolerance or the sums of the grams miss it at all; where none is,
+    // the solver's first answer was out by its tolerance only, and these
+    // grams are the plan.
+    std::vector<std::pair<size_t, double>> missed = missed_bounds(plan, bounds);
+    for (size_t i = 0, m = 0; i < bounds.size(); i++) {
+        bool summed = m < missed.size() && missed[m].first == i;
+        m += summed ? 1 : 0;
+        if (summed || below[i] > 1e-7 * scale[i] || above[i] > 1e-7 * scale[i])
             plan.unmet.push_back(i);
-    plan.feasible = false;
+    }
+    plan.feasible = plan.unmet.empty();
     return plan;
 }
 
