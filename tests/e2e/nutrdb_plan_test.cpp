@@ -202,6 +202,34 @@ TEST(NutrdbPlan, TheEntriesOfTheDayKeptArePlannedAround)
     EXPECT_EQ(planned(db, VARIED, args)["kept_entries"], 0);
 }
 
+// An own food and a recipe are planned as any other, in their own
+// portions: the bar of 40 g, the serving of half the porridge (80 g of
+// oats and a cup of milk, 244 g).
+TEST(NutrdbPlan, FoodsOfYourOwnArePlannedAsAnyOther)
+{
+    e2e::ScratchDatabase db;
+    db.dir.write("porridge.txt", "usda:20038 | 80 g\nusda:01077 | 1 cup\nservings: 2\n");
+    for (const std::vector<std::string> &add :
+         {std::vector<std::string>{"recipe", "add", "Porridge", "--from", db.dir.file("porridge.txt")},
+          std::vector<std::string>{"food", "add", "Bar", "--per", "1 bar=40g", "protein=10g", "energy=200kcal",
+                                   "calcium=300mg"}}) {
+        e2e::Run r = db.nutrdb(add);
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    json plan = planned(db, "recipe:1 | 1 serving | 3 serving\nown:1 | 1 bar | 2 bar\nusda:09040\nusda:11457\n",
+                        {"--nutrients", "protein,calcium,iron"});
+    expect_plan_meets_bounds(db, plan, 2000, {},
+                             {{"recipe:1", {162, 3 * 162}}, {"own:1", {40, 80}}});
+    std::map<std::string, std::string> portions;
+    for (const json &p : plan["portions"])
+        portions[p["id"]] = p["portion"];
+    // Each takes at least its least, so each is in the plan.
+    ASSERT_EQ(portions.count("own:1"), 1u);
+    ASSERT_EQ(portions.count("recipe:1"), 1u);
+    EXPECT_NE(portions["own:1"].find(" bar ("), std::string::npos) << portions["own:1"];
+    EXPECT_NE(portions["recipe:1"].find(" serving ("), std::string::npos) << portions["recipe:1"];
+}
+
 struct UnmetCase {
     const char *name;
     const char *foods;
