@@ -476,12 +476,12 @@ std::string bound_text(bool has, double value)
     return has ? show_amount(value) : "";
 }
 
-void write_plan(const Args &a, const Goals &goals, const std::vector<PlanFood> &foods,
-                const std::vector<Bound> &bounds, const Plan &plan, size_t kept_entries, double kcal)
+void write_plan(Format format, const Goals &goals, const std::vector<PlanFood> &foods,
+                const std::vector<Bound> &bounds, const Plan &plan, const diary::Day &kept, double kcal)
 {
     const Bound &energy = bounds.back();
     double energy_amount = report_amount(plan.report, energy.nutrient.id);
-    if (a.format == FORMAT_JSON) {
+    if (format == FORMAT_JSON) {
         nlohmann::json portions = nlohmann::json::array(), totals = nlohmann::json::array(),
                        unmet = nlohmann::json::array();
         for (size_t i = 0; plan.feasible && i < foods.size(); i++)
@@ -502,7 +502,7 @@ void write_plan(const Args &a, const Goals &goals, const std::vector<PlanFood> &
             unmet.push_back(unmet_json(bounds[i], report_amount(plan.report, bounds[i].nutrient.id)));
         nlohmann::json doc = {{"feasible", plan.feasible},
                               {"profile", goals_profile(goals)},
-                              {"kept_entries", kept_entries},
+                              {"kept_entries", kept.entries.size()},
                               {"energy_goal_kcal", kcal},
                               {"portions", portions},
                               {"totals", totals},
@@ -513,7 +513,7 @@ void write_plan(const Args &a, const Goals &goals, const std::vector<PlanFood> &
         write_json(doc);
         return;
     }
-    if (a.format == FORMAT_CSV) {
+    if (format == FORMAT_CSV) {
         Table t;
         if (!plan.feasible) {
             t.columns = {{"number", false, false}, {"code", false, false},   {"nutrient", false, false},
@@ -538,8 +538,11 @@ void write_plan(const Args &a, const Goals &goals, const std::vector<PlanFood> &
         write_csv(t);
         return;
     }
-    std::string against = goals_title(goals) + (kept_entries ? ", with the " + std::to_string(kept_entries) +
-                                                                   " entries of " + a.keep + " kept" : "");
+    size_t n = kept.entries.size();
+    std::string against = goals_title(goals) + (n == 0 ? ""
+                                                : n == 1 ? ", with the entry of " + kept.date + " kept"
+                                                         : ", with the " + std::to_string(n) + " entries of " +
+                                                               kept.date + " kept");
     if (!plan.feasible) {
         write_line("No plan of these foods meets " + against + "; the nearest misses:");
         Table t;
@@ -606,14 +609,11 @@ void run_plan(const std::vector<std::string> &args)
     e.high = kcal * (1 + ENERGY_SLACK);
     bounds.push_back(e);   // energy last, as the table gives it apart
 
-    Totals kept;
-    size_t kept_entries = 0;
+    diary::Day kept;
     if (!a.keep.empty()) {
         struct tm day = diary::parse_date(a.keep);
         diary::EntryFoods entry_foods(store, nutrients);
-        diary::Day d = diary::days_from(store, entry_foods, day, day)[0];
-        kept = d.totals;
-        kept_entries = d.entries.size();
+        kept = diary::days_from(store, entry_foods, day, day)[0];
     }
     std::vector<PlanFood> foods = read_foods_file(store, a.foods);
     // A nutrient that most foods lack counts as none in them, which may
@@ -629,8 +629,8 @@ void run_plan(const std::vector<std::string> &args)
     }
     if (!lacked.empty())
         warn("most of the foods lack, and count as 0: %s\n", shown(lacked).c_str());
-    Plan plan = make_plan(nutrients, goals, kept, foods, bounds);
-    write_plan(a, goals, foods, bounds, plan, kept_entries, kcal);
+    Plan plan = make_plan(nutrients, goals, kept.totals, foods, bounds);
+    write_plan(a.format, goals, foods, bounds, plan, kept, kcal);
     close_store(store);
     if (!plan.feasible)
         fail(EXIT_FILE, "no plan of these foods meets %zu of its bounds\n", plan.unmet.size());

@@ -192,6 +192,11 @@ TEST(NutrdbPlan, TheEntriesOfTheDayKeptArePlannedAround)
     add_shown(db, "usda:01077", 488, kept);
     add_shown(db, "usda:09040", 136, kept);
     expect_plan_meets_bounds(db, plan, 2000, kept);
+    std::vector<std::string> table = {"plan", "--foods", db.dir.file("foods.txt")};
+    table.insert(table.end(), args.begin(), args.end());
+    e2e::Run r = db.nutrdb(table);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(e2e::lines_of(r.out)[0], "A day's plan against fda-dv-2016, with the 2 entries of 2026-12-01 kept:");
     // Without the entries the plan has more to make up.
     json alone = planned(db, VARIED, {"--nutrients", "protein,calcium,potassium"});
     EXPECT_EQ(alone["kept_entries"], 0);
