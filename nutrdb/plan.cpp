@@ -157,8 +157,12 @@ const Nutrient *energy_nutrient(const std::vector<Nutrient> &nutrients)
 // reach: total fat, saturated fat, cholesterol and sodium, by number.
 constexpr int DAILY_VALUES_AS_MOST[] = {NUTRIENT_FAT, 606, 601, 307};
 
-bool daily_value_is_most(const Nutrient &n, const Goal &g)
+// A target that is an amount not to go past: one of those Daily Values,
+// or a figure of a profile of upper limits (UL, CDRR) named as the goals.
+bool target_is_most(const Nutrient &n, const Goal &g)
 {
+    if (g.kind == "UL" || g.kind == "CDRR")
+        return true;
     for (int number : DAILY_VALUES_AS_MOST)
         if (n.number == number)
             return g.kind == "DV";
@@ -166,7 +170,8 @@ bool daily_value_is_most(const Nutrient &n, const Goal &g)
 }
 
 // The bound of a nutrient: at least its target, at most its upper limit
-// where that limit applies to all intake; false when it has neither.
+// where that limit applies to all intake; false when it has neither.  A
+// target above the limit is goals no plan can meet, a usage error.
 bool bound_of(const Nutrient &n, const Goals &goals, Bound &b)
 {
     b = Bound();
@@ -179,13 +184,16 @@ bool bound_of(const Nutrient &n, const Goals &goals, Bound &b)
         b.has_high = true;
         b.high = goal.upper;
     }
-    if (goal.has_target && daily_value_is_most(n, goal)) {
+    if (goal.has_target && target_is_most(n, goal)) {
         b.high = b.has_high ? std::min(b.high, goal.target) : goal.target;
         b.has_high = true;
     } else if (goal.has_target) {
         b.has_low = true;
         b.low = goal.target;
     }
+    if (b.has_low && b.has_high && b.low > b.high)
+        fail(EXIT_BAD, "%s's target in %s, %g %s, is above its upper limit, %g %s\n", shown(n.name).c_str(),
+             shown(goals_title(goals)).c_str(), b.low, shown(n.unit).c_str(), b.high, shown(n.unit).c_str());
     return b.has_low || b.has_high;
 }
 

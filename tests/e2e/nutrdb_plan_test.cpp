@@ -159,6 +159,17 @@ TEST(NutrdbPlan, TheDefaultBoundsAreEachTargetAndUpperLimit)
         EXPECT_EQ((*t)["target"], e.target) << e.number;
         EXPECT_EQ((*t)["upper_limit"], e.upper) << e.number;
     }
+    // A profile of upper limits bounds from above only, by the lesser of
+    // its figure and the limit beside it: zinc at most 25 mg (EU), not 40
+    // (US); calcium at most 2500 mg, which both give.
+    json limits = planned(db, VARIED, {"--profile", "eu-ul-adults", "--energy", "2000"});
+    ASSERT_EQ(limits["feasible"], true);
+    for (const Expected &e : {Expected{309, nullptr, 25.0}, Expected{301, nullptr, 2500.0}}) {
+        const json *t = total_of(limits, e.number);
+        ASSERT_NE(t, nullptr) << e.number;
+        EXPECT_EQ((*t)["target"], e.target) << e.number;
+        EXPECT_EQ((*t)["upper_limit"], e.upper) << e.number;
+    }
     // Most of the foods lack fluoride, whose limit they count as untouched:
     // one line says so, and the nutrients most foods have go unnamed.
     e2e::Run r = db.nutrdb({"plan", "--foods", db.dir.file("foods.txt")});
