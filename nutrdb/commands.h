@@ -74,6 +74,11 @@ Food resolve_food(Store &store, const std::string &text);
 // then, in several).  A bare number is read as words.
 bool food_named(Store &store, const std::string &text, Food &food, std::string &why,
                 std::vector<Candidate> &several);
+// The food a line of a file names, a recipe's ingredient or a plan's
+// food: as food_named finds it, but for a bare number, which may be a
+// USDA number or a record number alike; the reason where it names none
+// or several, "" when it names one.
+std::string listed_food_fault(Store &store, const std::string &text, Food &food);
 // The personal store is read by every command that names a food, for the
 // person's own foods, recipes and portions; one not made yet has none.
 void read_personal(Store &store);

@@ -82,16 +82,11 @@ PlanFood food_line(Store &store, const std::string &path, long line, const std::
     const std::string &food_text = fields[0];
     if (food_text.empty())
         bad_line(path, line, "a line is FOOD or FOOD | MIN | MAX, and this one has no food");
-    if (bare_number(food_text))
-        bad_line(path, line, "a bare number may be a USDA number or a record number: name the food by its id"
-                             " (usda:" + food_text + " or record:" + food_text + ")");
     PlanFood f;
     f.line = line;
-    std::string why;
-    std::vector<Candidate> several;
-    if (!food_named(store, food_text, f.food, why, several))
-        bad_line(path, line, several.empty() || several.size() > 10
-                                 ? why : why + " (nutrdb find " + food_text + " lists them)");
+    std::string why = listed_food_fault(store, food_text, f.food);
+    if (!why.empty())
+        bad_line(path, line, why);
     f.portions = food_portions_of(store, f.food);
     f.least = 0.0;
     f.most = DEFAULT_MOST_GRAMS;
