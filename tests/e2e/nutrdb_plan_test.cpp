@@ -373,6 +373,8 @@ TEST(NutrdbPlan, BadInputIsOneLineAndNoPlan)
         {"a line without a food", "usda:01123\n| 10 g | 20 g\n", {}, 2, "FILE:2: "},
         {"a line that names several foods", "# comment\n\nmilk\n", {}, 2, "FILE:3: "},
         {"a line that names none", "usda:01123\nzzyzx qqq\n", {}, 2, "FILE:2: "},
+        {"an id the database lacks", "usda:99999\n", {}, 2, "FILE:1: no food usda:99999"},
+        {"a bare number", "1123\n", {}, 2, "FILE:1: a bare number"},
         {"a bad amount", "usda:01123 | 3 bananas |\n", {}, 2, "FILE:1: "},
         {"the least above the most", "usda:01123 | 2 large | 1 large\n", {}, 2, "FILE:1: "},
         {"two fields", "usda:01123 | 10 g\n", {}, 2, "FILE:1: "},
