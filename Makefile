@@ -147,6 +147,7 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bash bench/whole_run.sh $(BENCH_BUILD) $(BENCH_RUNS)
+	bash bench/plan_bench.sh $(BENCH_BUILD)
 
 # The matcher beside regexec and std::regex (needs libbenchmark-dev).
 .PHONY: bench-regex

@@ -26,13 +26,14 @@ struct Args {
     std::string from;
     std::string to;
     std::string source = "usda";
-    std::string nutrients;            // "all" or empty
+    std::string nutrients;            // "all" or empty; plan: a list of nutrients
     bool week = false;
     std::string per;                   // food add: what the figures are given for
     std::vector<std::string> portions; // food add: "DESCRIPTION=AMOUNT", each --portion
     std::string name;                  // food edit: the food's new name
     bool name_given = false;
     std::map<std::string, std::string> values;   // every option's value by name, as given
+    std::string foods, keep, energy;   // plan: the foods file, the day kept, the kcal
 };
 
 // Takes the options listed in allowed out of args; --help prints the
@@ -64,6 +65,7 @@ void run_me(const std::vector<std::string> &args);
 void run_gaps(const std::vector<std::string> &args);
 void run_rank(const std::vector<std::string> &args);
 void run_report(const std::vector<std::string> &args);
+void run_plan(const std::vector<std::string> &args);
 
 // The most words, each counted once, that name a food (find, show, log
 // add): more narrow a search no further and only make it slower.
@@ -79,6 +81,11 @@ Food resolve_food(Store &store, const std::string &text);
 // then, in several).  A bare number is read as words.
 bool food_named(Store &store, const std::string &text, Food &food, std::string &why,
                 std::vector<Candidate> &several);
+// The food a line of a file names, a recipe's ingredient or a plan's
+// food: as food_named finds it, but for a bare number, which may be a
+// USDA number or a record number alike; the reason where it names none
+// or several, "" when it names one.
+std::string listed_food_fault(Store &store, const std::string &text, Food &food);
 // The personal store is read by every command that names a food, for the
 // person's own foods, recipes and portions; one not made yet has none.
 void read_personal(Store &store);

@@ -155,6 +155,18 @@ const Command commands[] = {
      "with most of it per 100 kcal: among the foods of the diary's last 30\n"
      "days, and among all.  The targets are the person's (nutrdb me), else\n"
      "the profile's.\n"},
+    {"plan", run_plan,
+     "plan --foods FILE [--keep D] [--energy KCAL] [--nutrients LIST] [--profile NAME] [--format table|csv|json]",
+     "Works out how much of each food of FILE makes a day that meets the goals:\n"
+     "each nutrient chosen (LIST: nutrients one comma apart, named as for food\n"
+     "add; default: each with a target or an upper limit) at least its target\n"
+     "and at most its upper limit, energy within 5% of KCAL (default: the\n"
+     "person's energy, else the profile's).  FILE has a line FOOD or\n"
+     "FOOD | MIN | MAX for each food (FOOD as in a recipe file, MIN and MAX\n"
+     "amounts as for show, either left empty; at most 1000 g when no MAX);\n"
+     "# begins a comment line.  --keep D plans around the diary's entries of\n"
+     "day D.  The plan of least total weight, in whole grams; where there is\n"
+     "none, the nutrients that can't be met and by how much, and code 1.\n"},
     {"profiles", run_profiles, "profiles [--format table|csv|json]",
      "Lists the daily-amount profiles of the store.\n"},
     {"import", run_import, "import SRCDIR",
@@ -281,7 +293,7 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                     parsed.meal = value;
                     parsed.meal_given = true;
                 } else if (name == "nutrients") {
-                    if (value != "all")
+                    if (command != "plan" && value != "all")
                         usage_error(command, "--nutrients takes all, not \"" + value + "\"");
                     parsed.nutrients = value;
                 } else if (name == "source") {
@@ -293,6 +305,8 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
                     parsed.per = value;
                 } else if (name == "portion") {
                     parsed.portions.push_back(value);
+                } else if (name == "foods" || name == "keep" || name == "energy") {
+                    (name == "foods" ? parsed.foods : name == "keep" ? parsed.keep : parsed.energy) = value;
                 } else if (name == "name") {
                     parsed.name = value;
                     parsed.name_given = true;
@@ -345,7 +359,7 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
         return true;
     }
     return name == "find" || name == "rank" || name == "show" || name == "profiles" || name == "where" ||
-           name == "report";
+           name == "report" || name == "plan";
 }
 
 int main(int argc, char **argv)

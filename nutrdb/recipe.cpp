@@ -204,15 +204,10 @@ Ingredient ingredient_of(Store &store, const RecipeFile &file, long line, const 
         bad_line(file, line, "an ingredient is FOOD | AMOUNT, and this one has no food");
     if (amount_text.empty())
         bad_line(file, line, "an ingredient is FOOD | AMOUNT, and " + food_text + " has no amount");
-    if (bare_number(food_text))
-        bad_line(file, line, "a bare number may be a USDA number or a record number: name the food by its id"
-                             " (usda:" + food_text + " or record:" + food_text + ")");
     Food food;
-    std::string why;
-    std::vector<Candidate> several;
-    if (!food_named(store, food_text, food, why, several))
-        bad_line(file, line, several.empty() || several.size() > 10
-                                 ? why : why + " (nutrdb find " + food_text + " lists them)");
+    std::string why = listed_food_fault(store, food_text, food);
+    if (!why.empty())
+        bad_line(file, line, why);
     std::vector<long> seen;
     if (food.source == RECIPE_SOURCE && editing > 0 &&
         recipe_uses(store, recipe_number(food.source_key), editing, seen))
@@ -755,4 +750,16 @@ void run_recipe(const std::vector<std::string> &args)
         recipe_remove(a);
     else
         usage_error("recipe", "no recipe action \"" + action + "\"; use add, list, show, edit or remove");
+}
+
+std::string listed_food_fault(Store &store, const std::string &text, Food &food)
+{
+    if (bare_number(text))
+        return "a bare number may be a USDA number or a record number: name the food by its id"
+               " (usda:" + text + " or record:" + text + ")";
+    std::string why;
+    std::vector<Candidate> several;
+    if (food_named(store, text, food, why, several))
+        return "";
+    return several.empty() || several.size() > 10 ? why : why + " (nutrdb find " + text + " lists them)";
 }

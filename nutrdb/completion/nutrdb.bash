@@ -6,7 +6,7 @@ _nutrdb()
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD-1]}
     cmd=${COMP_WORDS[1]}
-    local commands="init use where run find rank show log food recipe portion report export restore me gaps profiles import"
+    local commands="init use where run find rank show log food recipe portion plan report export restore me gaps profiles import"
     if [ "$COMP_CWORD" -eq 1 ]; then
         COMPREPLY=($(compgen -W "$commands help --help --version" -- "$cur"))
         return
@@ -64,6 +64,12 @@ _nutrdb()
         --sex) COMPREPLY=($(compgen -W "female male" -- "$cur")) ;;
         --activity) COMPREPLY=($(compgen -W "sedentary low active very" -- "$cur")) ;;
         *) COMPREPLY=($(compgen -W "--sex --age --born --weight --height --activity --pregnant --lactating --format --help" -- "$cur")) ;;
+        esac ;;
+    plan)
+        case $prev in
+        --foods) COMPREPLY=($(compgen -f -- "$cur")) ;;
+        --keep) COMPREPLY=($(compgen -W "today yesterday" -- "$cur")) ;;
+        *) COMPREPLY=($(compgen -W "--foods --keep --energy --nutrients --profile --format --help" -- "$cur")) ;;
         esac ;;
     profiles) COMPREPLY=($(compgen -W "--format" -- "$cur")) ;;
     import) COMPREPLY=($(compgen -d -- "$cur")) ;;
