@@ -611,6 +611,22 @@ void run_plan(const std::vector<std::string> &args)
         kept = diary::days_from(store, entry_foods, day, day)[0];
     }
     std::vector<PlanFood> foods = read_foods_file(store, a.foods);
+    std::string none;
+    // Left to choose, a nutrient none of the foods has a figure of (iodine
+    // in USDA's foods) is no bound a plan could meet: it is left out.
+    if (a.nutrients.empty()) {
+        std::vector<Bound> kept_bounds;
+        for (size_t i = 0; i < bounds.size(); i++) {
+            bool any = i + 1 == bounds.size() || kept.totals.counts.count(bounds[i].nutrient.id);
+            for (const PlanFood &f : foods)
+                any = any || f.per_100g.count(bounds[i].nutrient.id);
+            if (any)
+                kept_bounds.push_back(bounds[i]);
+            else
+                none += (none.empty() ? "" : ", ") + bounds[i].nutrient.name;
+        }
+        bounds = kept_bounds;
+    }
     // A nutrient that most foods lack counts as none in them, which may
     // make a plan that holds more than it says: one line names them all.
     std::string lacked;
@@ -622,8 +638,11 @@ void run_plan(const std::vector<std::string> &args)
             lacked += (lacked.empty() ? "" : ", ") + bounds[i].nutrient.name + " (" + std::to_string(lacking) +
                       " of " + std::to_string(foods.size()) + ")";
     }
-    if (!lacked.empty())
-        warn("most of the foods lack, and count as 0: %s\n", shown(lacked).c_str());
+    // One line tells of both.
+    if (!none.empty() || !lacked.empty())
+        warn("%s%s%s\n", none.empty() ? "" : ("no food has a figure of, and the plan leaves out: " + shown(none)).c_str(),
+             none.empty() || lacked.empty() ? "" : "; ",
+             lacked.empty() ? "" : ("most of the foods lack, and count as 0: " + shown(lacked)).c_str());
     Plan plan = make_plan(nutrients, goals, kept.totals, foods, bounds);
     write_plan(a.format, goals, foods, bounds, plan, kept, kcal);
     close_store(store);
