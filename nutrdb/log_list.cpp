@@ -13,9 +13,17 @@ namespace diary {
 
 namespace {
 
-Column column_heading(const Nutrient &n)
+// A nutrient's column in the diary's tables: its name up to the first
+// comma or bracket ("Carbohydrate, by difference" is "Carbohydrate") and
+// its unit.  The columns come in the order of the day's nutrients, which
+// is the order they are kept in as the width narrows: the last is left
+// out first.
+Column column_heading(const Nutrient &n, int place)
 {
-    return {n.name + " " + n.unit, true, false};
+    std::string name = n.name.substr(0, n.name.find_first_of(",("));
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return {(name.empty() ? n.name : name) + " " + n.unit, true, false, place + 1};
 }
 
 // A total of the day columns in a table: "missing" where no entry has a
@@ -184,7 +192,7 @@ void list_day(Store &store, const Args &a, const Goals &goals, const struct tm &
     // A meal's name is what tells its row: never cut for the figures.
     subtotals.columns = {{"Meal", false, false}, {"Entries", true, false}};
     for (const Nutrient &n : foods.columns)
-        subtotals.columns.push_back(column_heading(n));
+        subtotals.columns.push_back(column_heading(n, static_cast<int>(subtotals.columns.size())));
     for (const Meal &m : meals) {
         for (const DiaryEntry *e : m.entries) {
             double kcal;
@@ -205,10 +213,10 @@ void list_day(Store &store, const Args &a, const Goals &goals, const struct tm &
     write_line("By meal:");
     write_table(subtotals, width);
     write_line("");
-    write_line("Totals against " + goals_title(goals) + ":");
+    write_text("Totals against " + goals_title(goals) + ":", width);
     for (const std::string &line : {energy_line(report), shares_line(report), score_line(report)})
         if (!line.empty())
-            write_line(line);
+            write_text(line, width);
     write_table(report_table(report, goals.person ? "target" : goals.name, output_is_terminal()), width);
 }
 
@@ -224,7 +232,7 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
     Table table;
     table.columns = {{"Date", false, false}, {"Entries", true, false}};
     for (const Nutrient &n : foods.columns)
-        table.columns.push_back(column_heading(n));
+        table.columns.push_back(column_heading(n, static_cast<int>(table.columns.size())));
     for (const Day &day : days) {
         if (a.format == FORMAT_JSON) {
             Report r = make_report(nutrients, day.totals, goals);
@@ -286,11 +294,11 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
     if (counted == 0)
         return;
     write_line("");
-    write_line("Average of the " + std::to_string(counted) + " days with entries against " +
-               goals_title(goals) + ":");
+    write_text("Average of the " + std::to_string(counted) + " days with entries against " +
+               goals_title(goals) + ":", width);
     for (const std::string &line : {energy_line(avg), shares_line(avg)})
         if (!line.empty())
-            write_line(line);
+            write_text(line, width);
     write_table(report_table(avg, goals.person ? "target" : goals.name, output_is_terminal()), width);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "amount.h"
 #include "errors.h"
@@ -42,7 +43,7 @@ int output_width()
         if (*columns != '\0' && *end == '\0' && n > 0 && n < 100000)
             return static_cast<int>(n);
     }
-    return 0;
+    return 80;
 }
 
 size_t text_width(const std::string &text)
@@ -54,22 +55,130 @@ size_t text_width(const std::string &text)
     return n;
 }
 
-// The first width characters of text, ending in "..." when it was cut.
-static std::string cut_text(const std::string &text, size_t width)
+// The byte offset of each character of text, and its size at the end.
+static std::vector<size_t> character_starts(const std::string &text)
 {
-    if (text_width(text) <= width)
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); i++)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
+}
+
+// The text in width characters: cut in the middle with "...", keeping
+// more of its end than of its beginning, since the names of a source
+// that begin alike ("Milk, reduced fat, fluid, 2% milkfat, ...") tell
+// themselves apart at the end.
+// head is the number of characters kept before the "...": -1 for the
+// usual two fifths.
+static std::string cut_text(const std::string &text, size_t width, long head = -1)
+{
+    std::vector<size_t> starts = character_starts(text);
+    size_t length = starts.size() - 1;
+    if (length <= width)
         return text;
-    size_t keep = width > 3 ? width - 3 : 0;
-    size_t n = 0, i = 0;
-    for (; i < text.size(); i++) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) != 0x80) {
-            if (n == keep)
-                break;
+    if (width <= 3)
+        return std::string("...").substr(0, width);
+    size_t keep = width - 3;
+    size_t before = head < 0 ? keep * 2 / 5 : std::min(static_cast<size_t>(head), keep);
+    return text.substr(0, starts[before]) + "..." + text.substr(starts[length - (keep - before)]);
+}
+
+// The number of characters at the beginning (from_end: at the end) that
+// two texts share.
+static size_t shared_characters(const std::string &a, const std::string &b, bool from_end)
+{
+    size_t n = 0, most = std::min(a.size(), b.size());
+    if (from_end)
+        while (n < most && a[a.size() - 1 - n] == b[b.size() - 1 - n])
             n++;
+    else
+        while (n < most && a[n] == b[n])
+            n++;
+    // Only whole characters: a partly shared one is no shared one.
+    std::string part = from_end ? a.substr(a.size() - n) : a.substr(0, n);
+    if (from_end)
+        while (!part.empty() && (static_cast<unsigned char>(part[0]) & 0xC0) == 0x80)
+            part.erase(0, 1);
+    else
+        while (!part.empty() && (static_cast<unsigned char>(part.back()) & 0xC0) != 0x80 &&
+               n < a.size() && (static_cast<unsigned char>(a[n]) & 0xC0) == 0x80)
+            part.pop_back(), n--;
+    return text_width(part);
+}
+
+// The cells of a shrinking column cut to width.  Where the usual cut of
+// several texts is the same ("Milk, redu...A and vitamin D" for two kinds
+// of milk), each of them keeps a few characters before the end it shares
+// with the others, else after the beginning it shares, so that the cut
+// shows where they differ when the width allows.
+static std::vector<std::string> cut_column(const std::vector<std::string> &texts, size_t width)
+{
+    std::map<std::string, std::vector<size_t>> alike;   // a usual cut, and the rows of its texts
+    std::vector<std::string> out;
+    for (size_t r = 0; r < texts.size(); r++) {
+        out.push_back(cut_text(texts[r], width));
+        alike[out.back()].push_back(r);
+    }
+    if (width <= 3)
+        return out;
+    size_t keep = width - 3;
+    for (const auto &group : alike) {
+        const std::vector<size_t> &rows = group.second;
+        for (size_t r : rows) {
+            // The most that r shares with a different text of the group.
+            size_t start = 0, end = 0;
+            bool differ = false;
+            for (size_t other : rows)
+                if (texts[other] != texts[r]) {
+                    differ = true;
+                    start = std::max(start, shared_characters(texts[r], texts[other], false));
+                    end = std::max(end, shared_characters(texts[r], texts[other], true));
+                }
+            // A few characters of the part that differs, and as much of
+            // the rest as the width leaves.
+            if (differ && end < keep)
+                out[r] = cut_text(texts[r], width, static_cast<long>(keep - std::min(keep, end + 8)));
+            else if (differ && start < keep)
+                out[r] = cut_text(texts[r], width, static_cast<long>(std::min(keep, start + 8)));
         }
     }
-    return text.substr(0, i) + std::string("...").substr(0, width - keep);
+    return out;
+}
+
+// The words of a heading on lines of at most width characters; a word
+// longer than that stands alone on its line.
+static std::vector<std::string> heading_lines(const std::string &heading, size_t width)
+{
+    std::vector<std::string> lines;
+    size_t i = 0;
+    while (i < heading.size()) {
+        size_t end = heading.find(' ', i);
+        std::string word = heading.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        i = end == std::string::npos ? heading.size() : end + 1;
+        if (word.empty())
+            continue;
+        if (!lines.empty() && text_width(lines.back()) + 1 + text_width(word) <= width)
+            lines.back() += " " + word;
+        else
+            lines.push_back(word);
+    }
+    if (lines.empty())
+        lines.push_back("");
+    return lines;
+}
+
+// The narrowest a heading may be: on two lines at most, so that it
+// stays a heading, never inside a word.
+static size_t narrowest_heading(const std::string &heading)
+{
+    size_t width = 0;
+    for (const std::string &word : heading_lines(heading, 0))
+        width = std::max(width, text_width(word));
+    while (heading_lines(heading, width).size() > 2)
+        width++;
+    return width;
 }
 
 static void put(const std::string &text, FILE *stream = stdout)
@@ -83,12 +192,101 @@ void write_line(const std::string &line)
     put("\n");
 }
 
+void write_text(const std::string &text, int width)
+{
+    if (width <= 2 || text_width(text) <= static_cast<size_t>(width)) {
+        write_line(text);
+        return;
+    }
+    // The lines after the first stand two blanks in, so that the text
+    // reads as one.
+    std::string out, current;
+    for (const std::string &word : heading_lines(text, 0)) {
+        if (!current.empty() && current != "  " &&
+            text_width(current) + 1 + text_width(word) > static_cast<size_t>(width)) {
+            out += current + "\n";
+            current = "  ";
+        }
+        current += (current.empty() || current == "  " ? "" : " ") + word;
+    }
+    write_line(out + current);
+}
+
 static std::vector<std::string> headings(const Table &t)
 {
     std::vector<std::string> out;
     for (const Column &c : t.columns)
         out.push_back(c.heading);
     return out;
+}
+
+// The widths of a table's columns for a width (0: any), and the columns
+// left out to reach it.
+static std::vector<size_t> fit_columns(const Table &t, int width, std::vector<bool> &shown_columns)
+{
+    size_t count = t.columns.size();
+    std::vector<size_t> cells(count, 0), widths(count);
+    for (size_t i = 0; i < count; i++)
+        for (const auto &row : t.rows)
+            cells[i] = std::max(cells[i], text_width(row[i]));
+    shown_columns.assign(count, true);
+    for (;;) {
+        size_t total = 0, columns = 0;
+        for (size_t i = 0; i < count; i++) {
+            widths[i] = std::max(cells[i], text_width(t.columns[i].heading));
+            if (shown_columns[i]) {
+                total += widths[i];
+                columns++;
+            }
+        }
+        total += columns > 0 ? 2 * (columns - 1) : 0;
+        size_t limit = static_cast<size_t>(width);
+        if (width <= 0 || total <= limit)
+            return widths;
+        // The headings on more lines, the one that gains most first.
+        while (total > limit) {
+            size_t best = count, gain = 0;
+            for (size_t i = 0; i < count; i++) {
+                size_t narrow = std::max(cells[i], narrowest_heading(t.columns[i].heading));
+                if (shown_columns[i] && narrow < widths[i] && widths[i] - narrow > gain) {
+                    best = i;
+                    gain = widths[i] - narrow;
+                }
+            }
+            if (best == count)
+                break;
+            // Only as narrow as the width asks: any width down to the longest
+            // word breaks the heading between words.
+            size_t want = widths[best] - std::min(gain, total - limit);
+            total -= widths[best] - want;
+            widths[best] = want;
+        }
+        // Then the texts that shrink, widest first, down to 8 characters
+        // or their heading's narrowest.
+        while (total > limit) {
+            size_t widest = count;
+            for (size_t i = 0; i < count; i++)
+                if (shown_columns[i] && t.columns[i].shrinks &&
+                    widths[i] > std::max<size_t>(8, narrowest_heading(t.columns[i].heading)) &&
+                    (widest == count || widths[i] > widths[widest]))
+                    widest = i;
+            if (widest == count)
+                break;
+            widths[widest]--;
+            total--;
+        }
+        if (total <= limit)
+            return widths;
+        // Then a column that may go, and everything again without it.
+        size_t dropped = count;
+        for (size_t i = 0; i < count; i++)
+            if (shown_columns[i] && t.columns[i].drop > 0 &&
+                (dropped == count || t.columns[i].drop > t.columns[dropped].drop))
+                dropped = i;
+        if (dropped == count)
+            return widths;
+        shown_columns[dropped] = false;
+    }
 }
 
 void write_table(const Table &table, int width, FILE *stream)
@@ -102,40 +300,36 @@ void write_table(const Table &table, int width, FILE *stream)
         for (std::string &cell : row)
             cell = shown(cell);
     size_t count = t.columns.size();
-    std::vector<size_t> widths(count);
+    std::vector<bool> shown_columns;
+    std::vector<size_t> widths = fit_columns(t, width, shown_columns);
+    size_t last = 0;
     for (size_t i = 0; i < count; i++) {
-        widths[i] = text_width(t.columns[i].heading);
+        if (!shown_columns[i])
+            continue;
+        last = i;
+        if (!t.columns[i].shrinks)
+            continue;
+        std::vector<std::string> texts;
         for (const auto &row : t.rows)
-            widths[i] = std::max(widths[i], text_width(row[i]));
-    }
-    if (width > 0) {
-        size_t total = 2 * (count - 1);
-        for (size_t w : widths)
-            total += w;
-        // Take the excess from the shrinking columns, widest first, down
-        // to 8 characters each.
-        while (total > static_cast<size_t>(width)) {
-            size_t widest = count;
-            for (size_t i = 0; i < count; i++)
-                if (t.columns[i].shrinks && widths[i] > 8 &&
-                    (widest == count || widths[i] > widths[widest]))
-                    widest = i;
-            if (widest == count)
-                break;
-            widths[widest]--;
-            total--;
-        }
+            texts.push_back(row[i]);
+        texts = cut_column(texts, widths[i]);
+        for (size_t r = 0; r < t.rows.size(); r++)
+            t.rows[r][i] = texts[r];
     }
     auto line = [&](const std::vector<std::string> &cells) {
         std::string out;
+        bool first = true;
         for (size_t i = 0; i < count; i++) {
+            if (!shown_columns[i])
+                continue;
             std::string cell = cut_text(cells[i], widths[i]);
             std::string pad(widths[i] - text_width(cell), ' ');
-            if (i > 0)
+            if (!first)
                 out += "  ";
+            first = false;
             if (t.columns[i].right)
                 out += pad + cell;
-            else if (i + 1 < count)
+            else if (i < last)
                 out += cell + pad;
             else
                 out += cell;
@@ -144,7 +338,24 @@ void write_table(const Table &table, int width, FILE *stream)
             out.pop_back();
         put(out + "\n", stream);
     };
-    line(headings(t));
+    // The headings stand on their last lines, those of one line at the
+    // bottom.
+    std::vector<std::vector<std::string>> heads(count);
+    size_t height = 1;
+    for (size_t i = 0; i < count; i++) {
+        heads[i] = heading_lines(t.columns[i].heading, widths[i]);
+        if (shown_columns[i])
+            height = std::max(height, heads[i].size());
+    }
+    for (size_t k = 0; k < height; k++) {
+        std::vector<std::string> cells(count);
+        for (size_t i = 0; i < count; i++) {
+            size_t above = height - heads[i].size();
+            if (k >= above)
+                cells[i] = heads[i][k - above];
+        }
+        line(cells);
+    }
     for (const auto &row : t.rows)
         line(row);
 }

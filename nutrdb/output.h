@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,14 @@ enum Format { FORMAT_TABLE, FORMAT_CSV, FORMAT_JSON };
 bool parse_format(const std::string &name, Format &format);
 
 struct Column {
+    Column(std::string heading_, bool right_, bool shrinks_, int drop_ = 0)
+        : heading(std::move(heading_)), right(right_), shrinks(shrinks_), drop(drop_) {}
     std::string heading;
     bool right;    // numbers stand flush right
     bool shrinks;  // a text that may be cut short to fit the width
+    // 0: always shown; else the column is left out when the table cannot
+    // fit otherwise, the highest first.
+    int drop;
 };
 
 struct Table {
@@ -27,13 +33,17 @@ struct Table {
 };
 
 // The width the table must fit: the terminal's when standard output is
-// one, else COLUMNS, else 0 for no limit.
+// one, else COLUMNS, else 80.
 int output_width();
 // Standard output is a terminal (bars of % are drawn then).
 bool output_is_terminal();
 
-// Columns two blanks apart, the shrinking ones cut (with "...") so that
-// each line fits width (0: any width).
+// Columns two blanks apart, fitted to width (0: any width) by these
+// steps, each only as far as the one before leaves the table too wide:
+// a heading goes on more lines, broken between its words, never inside
+// one; the shrinking texts are cut in the middle (with "..."), keeping
+// their beginnings and their ends, down to 8 characters; the columns that
+// may be dropped are left out, the highest drop first.
 void write_table(const Table &table, int width, FILE *stream = stdout);
 // The headings and the rows as CSV, CRLF line ends.
 void write_csv(const Table &table);
@@ -43,6 +53,9 @@ void lower_case_headings(Table &table);
 void write_json(const nlohmann::json &document);
 // A line of text as it stands.
 void write_line(const std::string &line);
+// A line of text on as many lines as width (0: any) asks, broken between
+// words, the lines after the first two blanks in.
+void write_text(const std::string &text, int width);
 
 // An amount as the table shows it: three significant figures or so.
 std::string show_amount(double amount);

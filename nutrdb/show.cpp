@@ -364,15 +364,16 @@ void run_show(const std::vector<std::string> &args)
     } else {
         char grams[64];
         snprintf(grams, sizeof grams, "%g g", amount.grams);
-        write_line(shown(food.name + " (" + food_id(food) + ")"));
-        write_line("Portion: " + shown(amount.portion) +
-                   (amount.portion == grams ? "" : " = " + std::string(grams)));
+        int width = output_width();
+        write_text(shown(food.name + " (" + food_id(food) + ")"), width);
+        write_text("Portion: " + shown(amount.portion) +
+                   (amount.portion == grams ? "" : " = " + std::string(grams)), width);
         for (const std::string &line : {energy_line(report), shares_line(report), score_line(report)})
             if (!line.empty())
-                write_line(line);
+                write_text(line, width);
         write_line("");
         write_table(report_table(report, goals.person ? "target" : goals.name, output_is_terminal()),
-                    output_width());
+                    width);
     }
     close_store(store);
 }

@@ -103,7 +103,9 @@ TEST(NutrdbRecipes, ServingsAndWeightsOfADishThatLostWater)
     EXPECT_NEAR(amount(bowl, "ENERC_KCAL"), kcal * 300 / 250, 1e-9);
 
     // The table and the CSV say the vitamin D3 is the egg's only.
-    e2e::Run table = db.nutrdb({"show", "recipe:1", "1 serving"});
+    e2e::Options wide;
+    wide.env = {"COLUMNS=120"};
+    e2e::Run table = db.nutrdb({"show", "recipe:1", "1 serving"}, wide);
     ASSERT_EQ(table.code, 0) << table.err;
     EXPECT_NE(table.out.find("Missing in"), std::string::npos) << table.out;
     bool d3_row = false;

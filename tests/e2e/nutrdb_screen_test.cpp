@@ -1,0 +1,179 @@
+// What nutrdb's tables look like on a screen: they fit its width, their
+// headings break between words only, and names cut to fit stay apart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "scratch_database.h"
+
+namespace {
+
+// Two kinds of milk whose names differ only at their end, a diary of a
+// few days, two own foods and a recipe whose names do the same.
+struct Database : e2e::ScratchDatabase {
+    Database()
+    {
+        for (const char *entry : {"2024-03-01|01079|1 cup", "2024-03-01|01174|1 cup",
+                                  "2024-03-02|01123|2 large", "2024-03-03|01079|2 cup"}) {
+            std::string e = entry;
+            size_t a = e.find('|'), b = e.rfind('|');
+            ok({"log", "add", "--date", e.substr(0, a), e.substr(a + 1, b - a - 1), e.substr(b + 1)});
+        }
+        ok({"food", "add", "Oat drink of the long-named kind, made in small batches, barista",
+            "protein=1g"});
+        ok({"food", "add", "Oat drink of the long-named kind, made in small batches, unsweetened",
+            "protein=1g"});
+        dir.write("rice.txt", "usda:20044 | 100 g\nusda:01123 | 1 large\nservings: 2\n");
+        ok({"recipe", "add", "Egg fried rice of the house, the way it was made on Sundays", "--from",
+            "rice.txt"});
+    }
+    void ok(const std::vector<std::string> &args) const
+    {
+        e2e::Run r = nutrdb(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    // A run whose standard output and error are a terminal of a width.
+    e2e::Run on_terminal(const std::vector<std::string> &args, int columns,
+                         std::vector<std::string> env = {}) const
+    {
+        e2e::Options o;
+        o.pty = true;
+        o.output_to_pty = true;
+        o.pty_columns = columns;
+        o.pty_rows = 40;
+        o.env = std::move(env);
+        return nutrdb(args, o);
+    }
+};
+
+// What a terminal shows, line by line.
+std::vector<std::string> terminal_lines(const std::string &tty)
+{
+    std::string text;
+    for (size_t i = 0; i < tty.size(); i++)
+        if (!(tty[i] == '\r' && i + 1 < tty.size() && tty[i + 1] == '\n'))
+            text += tty[i];
+    return e2e::lines_of(text);
+}
+
+size_t columns_of(const std::string &line)
+{
+    size_t n = 0;
+    for (unsigned char c : line)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::vector<std::string> words_of(const std::string &line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+const int widths[] = {60, 100, 160};
+
+TEST(NutrdbScreen, EveryListingFitsTheWidthOfTheTerminal)
+{
+    Database db;
+    const std::vector<std::vector<std::string>> listings = {
+        {"show", "01079", "1", "cup"},
+        {"find", "milk"},
+        {"log", "--date", "2024-03-01"},
+        {"log", "--week", "--date", "2024-03-03"},
+        {"log", "--from", "2024-03-01", "--to", "2024-03-03"},
+        {"log", "find", "milk"},
+        {"profiles"},
+        {"food", "list"},
+        {"recipe", "list"},
+    };
+    for (int width : widths)
+        for (const auto &args : listings) {
+            std::string what = std::to_string(width) + ":";
+            for (const std::string &a : args)
+                what += " " + a;
+            e2e::Run r = db.on_terminal(args, width);
+            ASSERT_EQ(r.code, 0) << what << "\n" << r.tty;
+            std::vector<std::string> lines = terminal_lines(r.tty);
+            EXPECT_GT(lines.size(), 1u) << what;
+            for (const std::string &line : lines)
+                EXPECT_LE(columns_of(line), static_cast<size_t>(width)) << what << "\n" << line;
+        }
+}
+
+// The table of days: its headings break between words, and the nutrients
+// it leaves out for the width are the last of energy, protein, fat,
+// carbohydrate and fibre.
+TEST(NutrdbScreen, TheDaysKeepTheirFirstNutrientsAndWholeWords)
+{
+    Database db;
+    const std::set<std::string> heading_words = {"Date", "Entries", "Energy", "kcal", "Protein", "g",
+                                                 "Total", "lipid", "Carbohydrate", "Fiber"};
+    const std::vector<std::string> order = {"Energy", "Protein", "lipid", "Carbohydrate", "Fiber"};
+    size_t fewest = order.size(), most = 0;
+    for (int width : widths) {
+        e2e::Run r = db.on_terminal({"log", "--week", "--date", "2024-03-03"}, width);
+        ASSERT_EQ(r.code, 0) << r.tty;
+        std::vector<std::string> lines = terminal_lines(r.tty);
+        std::vector<std::string> heading;
+        for (const std::string &line : lines) {
+            if (line.compare(0, 4, "2024") == 0)
+                break;
+            for (const std::string &w : words_of(line)) {
+                EXPECT_TRUE(heading_words.count(w)) << width << ": \"" << w << "\" in\n" << r.tty;
+                heading.push_back(w);
+            }
+        }
+        ASSERT_FALSE(heading.empty()) << r.tty;
+        // Two lines of headings at most, the 7 days and their average.
+        size_t table = std::find(lines.begin(), lines.end(), "") - lines.begin();
+        EXPECT_LE(table, 10u) << "a row wrapped: " << r.tty;
+        // The nutrients shown are the first ones of the order.
+        size_t shown = 0;
+        while (shown < order.size() &&
+               std::find(heading.begin(), heading.end(), order[shown]) != heading.end())
+            shown++;
+        for (size_t i = shown; i < order.size(); i++)
+            EXPECT_EQ(std::find(heading.begin(), heading.end(), order[i]), heading.end())
+                << width << ": " << order[i] << " without " << order[shown] << "\n" << r.tty;
+        EXPECT_GE(shown, 2u) << width << "\n" << r.tty;
+        fewest = std::min(fewest, shown);
+        most = std::max(most, shown);
+    }
+    EXPECT_LT(fewest, most) << "the same columns at 60 and 160";
+    EXPECT_EQ(most, order.size());
+}
+
+// Two names that differ at their end only stay apart when cut to fit,
+// in the list of own foods and in the day's entries.
+TEST(NutrdbScreen, NamesCutToFitStayApart)
+{
+    Database db;
+    db.ok({"log", "add", "--date", "2024-03-04", "own:1", "100g"});
+    db.ok({"log", "add", "--date", "2024-03-04", "own:2", "100g"});
+    for (const auto &args : std::vector<std::vector<std::string>>{{"food", "list"},
+                                                                  {"log", "--date", "2024-03-04"}}) {
+        e2e::Run r = db.on_terminal(args, 60);
+        ASSERT_EQ(r.code, 0) << r.tty;
+        std::vector<std::string> names;
+        for (const std::string &line : terminal_lines(r.tty)) {
+            size_t at = line.find("Oat");
+            if (at == std::string::npos || names.size() == 2)
+                continue;
+            // The name ends where its column does, two blanks on.
+            names.push_back(line.substr(at, line.find("  ", at) - at));
+        }
+        ASSERT_EQ(names.size(), 2u) << r.tty;
+        EXPECT_NE(names[0].find("..."), std::string::npos) << "not cut: " << r.tty;
+        EXPECT_NE(names[0], names[1]) << r.tty;
+    }
+}
+
+}  // namespace
