@@ -39,10 +39,11 @@ const Command commands[] = {
      "--limit N shows N (0: all; default: what fits the screen for a table,\n"
      "all for CSV and JSON).  A word given twice counts once; at most " +
          std::to_string(MAX_FOOD_WORDS) + " words.\n"},
-    {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
-     "Shows every nutrient of a food in a portion, with the % of the profile's\n"
-     "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
-     "score.  FOOD is an id (usda:01123, ifct:A001, record:1001), a bare USDA\n"
+    {"show", run_show, "show [--all] [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
+     "Shows the nutrients of a food in a portion by section, with the % of the\n"
+     "profile's daily amounts (default fda-dv-2016), the energy shares and the\n"
+     "protein score: the main ones and those with a daily amount or an upper\n"
+     "limit; --all every one (CSV and JSON always give every one).  FOOD is an id (usda:01123, ifct:A001, record:1001), a bare USDA\n"
      "or record number that names one food only, or words (one argument) as\n"
      "for find.\n"
      "AMOUNT: grams (150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by\n"
@@ -206,9 +207,9 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
         bool known = false;
         for (const std::string &name : allowed) {
             std::string value;
-            if (name == "week") {
-                if (a == "--week") {
-                    parsed.week = true;
+            if (name == "week" || name == "all") {
+                if (a == "--" + name) {
+                    (name == "week" ? parsed.week : parsed.all) = true;
                     known = true;
                 }
             } else if (option_value(command, args, i, name, value)) {
@@ -262,7 +263,7 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
 }
 
 // The first argument that is neither an option nor an option's value, as
-// parse_args reads them: --week and --help are the options without one.
+// parse_args reads them: --week, --all and --help are the options without one.
 static std::string first_word(const std::vector<std::string> &args)
 {
     for (size_t i = 0; i < args.size(); i++) {
@@ -271,7 +272,7 @@ static std::string first_word(const std::vector<std::string> &args)
             return i + 1 < args.size() ? args[i + 1] : "";
         if (!looks_like_option(a))
             return a;
-        if (a != "--week" && a != "--help" && a != "-h" && a.find('=') == std::string::npos)
+        if (a != "--week" && a != "--all" && a != "--help" && a != "-h" && a.find('=') == std::string::npos)
             i++;
     }
     return "";

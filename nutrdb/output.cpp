@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -356,8 +357,13 @@ void write_table(const Table &table, int width, FILE *stream)
         }
         line(cells);
     }
-    for (const auto &row : t.rows)
-        line(row);
+    for (size_t r = 0; r < t.rows.size(); r++) {
+        auto title = t.titles.find(r);
+        if (title != t.titles.end())
+            put((r > 0 ? "\n" : "") + cut_text(shown(title->second), width > 0 ? width : SIZE_MAX) +
+                    "\n", stream);
+        line(t.rows[r]);
+    }
 }
 
 static std::string csv_field(const std::string &text)

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <map>
 #include <utility>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ struct Column {
 struct Table {
     std::vector<Column> columns;
     std::vector<std::vector<std::string>> rows;
+    // A line of text across the table before a row (by the row's place),
+    // such as the name of a section, after a blank line but before the
+    // first row.
+    std::map<size_t, std::string> titles;
 };
 
 // The width the table must fit: the terminal's when standard output is

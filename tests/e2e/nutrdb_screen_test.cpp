@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -85,6 +86,7 @@ TEST(NutrdbScreen, EveryListingFitsTheWidthOfTheTerminal)
     Database db;
     const std::vector<std::vector<std::string>> listings = {
         {"show", "01079", "1", "cup"},
+        {"show", "--all", "01079", "1", "cup"},
         {"find", "milk"},
         {"log", "--date", "2024-03-01"},
         {"log", "--week", "--date", "2024-03-03"},
@@ -173,6 +175,106 @@ TEST(NutrdbScreen, NamesCutToFitStayApart)
         ASSERT_EQ(names.size(), 2u) << r.tty;
         EXPECT_NE(names[0].find("..."), std::string::npos) << "not cut: " << r.tty;
         EXPECT_NE(names[0], names[1]) << r.tty;
+    }
+}
+
+// The cells of a line of a table: the texts two or more blanks apart.
+std::vector<std::string> cells_of(const std::string &line)
+{
+    std::vector<std::string> cells;
+    size_t i = 0;
+    while (i < line.size()) {
+        size_t end = line.find("  ", i);
+        std::string cell = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        if (!cell.empty())
+            cells.push_back(cell.substr(cell.find_first_not_of(' ')));
+        if (end == std::string::npos)
+            break;
+        i = line.find_first_not_of(' ', end);
+    }
+    return cells;
+}
+
+// show lists the nutrients by section, those with a target or an upper
+// limit first in each; without --all only those and the main ones, with
+// a line that counts the rest.  CSV gives every nutrient's section.
+TEST(NutrdbScreen, ShowListsNutrientsBySection)
+{
+    Database db;
+    const std::vector<std::string> titles = {"Energy and main nutrients", "Vitamins", "Minerals",
+                                             "Lipids", "Amino acids", "Other"};
+    const std::vector<std::string> keys = {"main", "vitamins", "minerals", "lipids", "amino_acids", "other"};
+    std::vector<std::vector<std::string>> csv =
+        e2e::read_csv(db.nutrdb({"show", "--format", "csv", "01079", "1", "cup"}).out);
+    ASSERT_GT(csv.size(), 100u);
+    ASSERT_EQ(csv[0].back(), "section");
+    // By name and unit: the section's place and whether it is a goal.
+    std::map<std::string, std::pair<size_t, bool>> nutrients;
+    size_t briefly = 0;
+    for (size_t i = 1; i < csv.size(); i++) {
+        const std::vector<std::string> &row = csv[i];
+        size_t section = std::find(keys.begin(), keys.end(), row.back()) - keys.begin();
+        ASSERT_LT(section, keys.size()) << row.back();
+        bool goal = !row[5].empty() || !row[9].empty();
+        nutrients[row[2] + "|" + row[3]] = {section, goal};
+        briefly += goal || section == 0;
+    }
+    struct Known {
+        const char *code, *section;
+    };
+    for (const Known &k : std::vector<Known>{{"PROCNT", "main"}, {"FIBTG", "main"}, {"WATER", "main"},
+                                             {"VITC", "vitamins"}, {"CHOLN", "vitamins"},
+                                             {"CA", "minerals"}, {"SE", "minerals"},
+                                             {"CHOLE", "lipids"}, {"FASAT", "lipids"},
+                                             {"TRP_G", "amino_acids"}, {"CAFFN", "other"}}) {
+        auto row = std::find_if(csv.begin(), csv.end(), [&](const auto &r) { return r[1] == k.code; });
+        ASSERT_NE(row, csv.end()) << k.code;
+        EXPECT_EQ(row->back(), k.section) << k.code;
+    }
+
+    for (bool all : {false, true}) {
+        std::vector<std::string> args = {"show", "01079", "1", "cup"};
+        if (all)
+            args.insert(args.begin() + 1, "--all");
+        e2e::Options wide;
+        wide.env = {"COLUMNS=200"};
+        e2e::Run r = db.nutrdb(args, wide);
+        ASSERT_EQ(r.code, 0) << r.err;
+        size_t section = titles.size(), rows = 0, last_section = 0;
+        bool goals_over = false;
+        std::string more;
+        for (const std::string &line : e2e::lines_of(r.out)) {
+            auto title = std::find(titles.begin(), titles.end(), line);
+            if (title != titles.end()) {
+                size_t next = title - titles.begin();
+                EXPECT_TRUE(section == titles.size() || next > section) << line << " out of order";
+                section = next;
+                last_section = std::max(last_section, next);
+                goals_over = false;
+                continue;
+            }
+            if (line.find("--all shows") != std::string::npos)
+                more = line;
+            std::vector<std::string> cells = cells_of(line);
+            if (section == titles.size() || cells.size() < 3)
+                continue;
+            auto n = nutrients.find(cells[0] + "|" + cells[1]);
+            ASSERT_NE(n, nutrients.end()) << line;
+            rows++;
+            EXPECT_EQ(n->second.first, section) << line;
+            // No goal after a nutrient without one in a section.
+            EXPECT_FALSE(goals_over && n->second.second) << line << "\n" << r.out;
+            goals_over = goals_over || !n->second.second;
+        }
+        if (all) {
+            EXPECT_EQ(rows, csv.size() - 1) << r.out;
+            EXPECT_EQ(last_section, titles.size() - 1);
+            EXPECT_EQ(more, "");
+        } else {
+            EXPECT_EQ(rows, briefly) << r.out;
+            EXPECT_EQ(more.compare(0, more.find(' '), std::to_string(csv.size() - 1 - briefly)), 0)
+                << more;
+        }
     }
 }
 
