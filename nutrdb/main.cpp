@@ -134,6 +134,9 @@ void print_overview(FILE *stream)
     for (const Command &c : commands)
         fprintf(stream, "       nutrdb %s\n", c.synopsis);
     fputs("       nutrdb help [COMMAND] | --help | --version\n", stream);
+    fputs("Every command takes --color[=auto|always|never] (default auto: on a\n"
+          "terminal, unless NO_COLOR is set).\n",
+          stream);
 }
 
 }  // namespace
@@ -290,10 +293,35 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
     return name == "find" || name == "show" || name == "profiles";
 }
 
+// The options of the screen, which every command takes before its name
+// or among its arguments (before a --): --color[=WHEN].  They are taken
+// out of args.
+static void take_screen_options(std::vector<std::string> &args)
+{
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        if (a == "--") {
+            rest.insert(rest.end(), args.begin() + i, args.end());
+            break;
+        }
+        if (a == "--color" || a.compare(0, 8, "--color=") == 0) {
+            ColourMode mode = COLOUR_ALWAYS;
+            if (a != "--color" && !parse_colour_mode(a.substr(8), mode))
+                usage_error("", "--color takes auto, always or never, not \"" + a.substr(8) + "\"");
+            set_colour_mode(mode);
+            continue;
+        }
+        rest.push_back(a);
+    }
+    args = rest;
+}
+
 int main(int argc, char **argv)
 {
     start_program("nutrdb: ", MESSAGES_SHOWN);
     std::vector<std::string> args(argv + 1, argv + argc);
+    take_screen_options(args);
     if (args.empty())
         usage_error("", "no command given");
     std::string name = args[0];

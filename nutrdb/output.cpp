@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "amount.h"
@@ -30,6 +31,35 @@ bool parse_format(const std::string &name, Format &format)
 bool output_is_terminal()
 {
     return isatty(STDOUT_FILENO) != 0;
+}
+
+static ColourMode colour_mode = COLOUR_AUTO;
+
+bool parse_colour_mode(const std::string &name, ColourMode &mode)
+{
+    if (name == "auto")
+        mode = COLOUR_AUTO;
+    else if (name == "always")
+        mode = COLOUR_ALWAYS;
+    else if (name == "never")
+        mode = COLOUR_NEVER;
+    else
+        return false;
+    return true;
+}
+
+void set_colour_mode(ColourMode mode)
+{
+    colour_mode = mode;
+}
+
+bool use_colour()
+{
+    if (colour_mode != COLOUR_AUTO)
+        return colour_mode == COLOUR_ALWAYS;
+    // https://no-color.org: a value of any kind turns colour off.
+    const char *no_colour = getenv("NO_COLOR");
+    return output_is_terminal() && !(no_colour && *no_colour);
 }
 
 int output_width()
@@ -187,16 +217,42 @@ static void put(const std::string &text, FILE *stream = stdout)
     fwrite(text.data(), 1, text.size(), stream);
 }
 
+// A colour's place in a line being made: a byte no shown text holds, and
+// the colour.
+static std::string colour_mark(Colour c)
+{
+    return std::string("\x01") + static_cast<char>('0' + c);
+}
+
+// A line with the marks of colour as the terminal's sequences.  On a
+// terminal the standard output shows every control byte of what is
+// written to it as ^X, so that no name can reach the terminal raw; the
+// sequences of colour alone go straight to the descriptor, once what was
+// written before them is.
+static void put_marked(const std::string &line, FILE *stream)
+{
+    static const char *const sgr[] = {"\033[0m", "\033[33m", "\033[32m", "\033[31m"};
+    size_t i = 0;
+    for (size_t mark; (mark = line.find('\x01', i)) != std::string::npos; i = mark + 2) {
+        put(line.substr(i, mark - i), stream);
+        const char *sequence = sgr[line[mark + 1] - '0'];
+        size_t n = strlen(sequence);
+        if (fflush(stream) != 0 || write(STDOUT_FILENO, sequence, n) != static_cast<ssize_t>(n))
+            fail(EXIT_FILE, "Can't write to standard output!\n");
+    }
+    put(line.substr(i), stream);
+}
+
 void write_line(const std::string &line)
 {
     put(line);
     put("\n");
 }
 
-void write_text(const std::string &text, int width)
+void write_text(const std::string &text, int width, FILE *stream)
 {
     if (width <= 2 || text_width(text) <= static_cast<size_t>(width)) {
-        write_line(text);
+        put(text + "\n", stream);
         return;
     }
     // The lines after the first stand two blanks in, so that the text
@@ -210,7 +266,7 @@ void write_text(const std::string &text, int width)
         }
         current += (current.empty() || current == "  " ? "" : " ") + word;
     }
-    write_line(out + current);
+    put(out + current + "\n", stream);
 }
 
 static std::vector<std::string> headings(const Table &t)
@@ -262,30 +318,36 @@ static std::vector<size_t> fit_columns(const Table &t, int width, std::vector<bo
             total -= widths[best] - want;
             widths[best] = want;
         }
-        // Then the texts that shrink, widest first, down to 8 characters
-        // or their heading's narrowest.
-        while (total > limit) {
-            size_t widest = count;
-            for (size_t i = 0; i < count; i++)
-                if (shown_columns[i] && t.columns[i].shrinks &&
-                    widths[i] > std::max<size_t>(8, narrowest_heading(t.columns[i].heading)) &&
-                    (widest == count || widths[i] > widths[widest]))
-                    widest = i;
-            if (widest == count)
-                break;
-            widths[widest]--;
-            total--;
-        }
+        // Then the texts that shrink, widest first, down to a floor of
+        // characters or their heading's narrowest.
+        auto shrink = [&](size_t floor) {
+            while (total > limit) {
+                size_t widest = count;
+                for (size_t i = 0; i < count; i++)
+                    if (shown_columns[i] && t.columns[i].shrinks &&
+                        widths[i] > std::max(floor, narrowest_heading(t.columns[i].heading)) &&
+                        (widest == count || widths[i] > widths[widest]))
+                        widest = i;
+                if (widest == count)
+                    break;
+                widths[widest]--;
+                total--;
+            }
+        };
+        shrink(20);
         if (total <= limit)
             return widths;
-        // Then a column that may go, and everything again without it.
+        // Then a column that may go, and everything again without it;
+        // with none left to go, the texts down to 8 characters.
         size_t dropped = count;
         for (size_t i = 0; i < count; i++)
             if (shown_columns[i] && t.columns[i].drop > 0 &&
                 (dropped == count || t.columns[i].drop > t.columns[dropped].drop))
                 dropped = i;
-        if (dropped == count)
+        if (dropped == count) {
+            shrink(8);
             return widths;
+        }
         shown_columns[dropped] = false;
     }
 }
@@ -317,7 +379,8 @@ void write_table(const Table &table, int width, FILE *stream)
         for (size_t r = 0; r < t.rows.size(); r++)
             t.rows[r][i] = texts[r];
     }
-    auto line = [&](const std::vector<std::string> &cells) {
+    bool coloured = stream == stdout && use_colour() && !t.colours.empty();
+    auto line = [&](const std::vector<std::string> &cells, const std::vector<Colour> *colours) {
         std::string out;
         bool first = true;
         for (size_t i = 0; i < count; i++) {
@@ -325,6 +388,9 @@ void write_table(const Table &table, int width, FILE *stream)
                 continue;
             std::string cell = cut_text(cells[i], widths[i]);
             std::string pad(widths[i] - text_width(cell), ' ');
+            Colour c = colours && !colours->empty() ? (*colours)[i] : NO_COLOUR;
+            if (c != NO_COLOUR && !cell.empty())
+                cell = colour_mark(c) + cell + colour_mark(NO_COLOUR);
             if (!first)
                 out += "  ";
             first = false;
@@ -337,7 +403,7 @@ void write_table(const Table &table, int width, FILE *stream)
         }
         while (!out.empty() && out.back() == ' ')
             out.pop_back();
-        put(out + "\n", stream);
+        put_marked(out + "\n", stream);
     };
     // The headings stand on their last lines, those of one line at the
     // bottom.
@@ -355,15 +421,17 @@ void write_table(const Table &table, int width, FILE *stream)
             if (k >= above)
                 cells[i] = heads[i][k - above];
         }
-        line(cells);
+        line(cells, nullptr);
     }
     for (size_t r = 0; r < t.rows.size(); r++) {
         auto title = t.titles.find(r);
         if (title != t.titles.end())
             put((r > 0 ? "\n" : "") + cut_text(shown(title->second), width > 0 ? width : SIZE_MAX) +
                     "\n", stream);
-        line(t.rows[r]);
+        line(t.rows[r], coloured ? &t.colours[r] : nullptr);
     }
+    for (const std::string &note : t.notes)
+        write_text(shown(note), width, stream);
 }
 
 static std::string csv_field(const std::string &text)
@@ -448,5 +516,10 @@ std::string show_percent(double percent, bool bar)
     drawn += eighths[units % 8];
     size_t cells = text_width(drawn);
     return out + std::string(out.size() < 5 ? 5 - out.size() : 0, ' ') + drawn +
-           std::string(10 - cells, ' ');
+           std::string(10 - cells, ' ') + (percent > 100 ? "+" : " ");
+}
+
+Colour goal_colour(double percent, bool over_upper)
+{
+    return over_upper ? RED : percent < 100 ? YELLOW : GREEN;
 }

@@ -225,34 +225,63 @@ Table report_table(const Report &report, const std::string &goals, bool bars, bo
     Table t;
     for (size_t start : starts)
         t.titles[start] = section_titles[nutrient_section(r.lines[start].nutrient)];
-    bool any_missing = false, any_upper = false;
+    bool any_missing = false, any_target = false, any_upper = false, any_over = false, any_supplement = false;
     for (const NutrientLine &l : r.lines) {
         any_missing = any_missing || (l.present && l.missing > 0);
+        any_target = any_target || l.goal.has_target;
         any_upper = any_upper || l.goal.has_upper;
+        any_over = any_over || l.over_upper;
+        any_supplement = any_supplement || (l.goal.has_upper && !l.goal.upper_flags);
     }
-    t.columns = {{"Nutrient", false, true}, {"Unit", false, false}, {"Amount", true, false},
-                 {"% " + goals, !bars, false}};
+    t.columns = {{"Nutrient", false, true}, {"Unit", false, false}, {"Amount", true, false}};
+    // On a narrow screen the target goes first, which the % stands for,
+    // then the count of the entries that lack a nutrient, which CSV and
+    // JSON keep.
+    if (any_target)
+        t.columns.push_back({"Target", true, false, 2});
+    t.columns.push_back({"% " + goals, !bars, false});
+    // The mark of an amount above its limit, which reads without colour.
+    if (any_over)
+        t.columns.push_back({"", false, false});
     if (any_upper)
         t.columns.push_back({"Upper limit", true, false});
     if (any_missing)
-        t.columns.push_back({"Missing in", true, false});
+        t.columns.push_back({"Missing in", true, false, 1});
     for (const NutrientLine &l : r.lines) {
+        const Goal &g = l.goal;
+        bool percent = l.present && g.has_target && g.target > 0;
+        double p = percent ? 100 * l.amount / g.target : 0;
         std::vector<std::string> row = {l.nutrient.name, l.nutrient.unit,
-                                        l.present ? show_amount(l.amount) : "missing",
-                                        l.present && l.goal.has_target && l.goal.target > 0
-                                            ? show_percent(100 * l.amount / l.goal.target, bars)
-                                            : ""};
-        if (any_upper)
-            row.push_back(!l.goal.has_upper ? ""
-                          : l.over_upper    ? "over " + show_amount(l.goal.upper)
-                          : l.goal.upper_flags ? show_amount(l.goal.upper)
-                                               : show_amount(l.goal.upper) + " *");
-        if (any_missing)
+                                        l.present ? show_amount(l.amount) : "missing"};
+        std::vector<Colour> colours(3, NO_COLOUR);
+        if (any_target) {
+            row.push_back(g.has_target ? show_amount(g.target) : "");
+            colours.push_back(NO_COLOUR);
+        }
+        row.push_back(percent ? show_percent(p, bars) : "");
+        colours.push_back(percent ? goal_colour(p, l.over_upper) : NO_COLOUR);
+        if (any_over) {
+            row.push_back(l.over_upper ? "!" : "");
+            colours.push_back(l.over_upper ? RED : NO_COLOUR);
+        }
+        if (any_upper) {
+            row.push_back(!g.has_upper ? "" : show_amount(g.upper) + (g.upper_flags ? "" : " *"));
+            colours.push_back(l.over_upper ? RED : NO_COLOUR);
+        }
+        if (any_missing) {
             row.push_back(!l.present || l.missing == 0 ? ""
                           : r.ingredients ? std::to_string(l.missing) + " of " + std::to_string(r.ingredients)
                                           : std::to_string(l.missing));
+            colours.push_back(NO_COLOUR);
+        }
         t.rows.push_back(row);
+        t.colours.push_back(colours);
     }
+    if (any_over)
+        t.notes.push_back("! over the upper limit: above the most a day that is likely to do no harm");
+    if (any_supplement)
+        t.notes.push_back("* a limit of supplements or synthetic forms only, which the amounts of foods "
+                          "never reach");
     return t;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -47,7 +48,9 @@ struct Database : e2e::ScratchDatabase {
         o.output_to_pty = true;
         o.pty_columns = columns;
         o.pty_rows = 40;
-        o.env = std::move(env);
+        // No pager unless a test names one: the output is to be seen here.
+        o.env = {"NUTRDB_PAGER="};
+        o.env.insert(o.env.end(), env.begin(), env.end());
         return nutrdb(args, o);
     }
 };
@@ -62,10 +65,28 @@ std::vector<std::string> terminal_lines(const std::string &tty)
     return e2e::lines_of(text);
 }
 
+// A line without the terminal's colour sequences (ESC [ ... m).
+std::string without_colour(const std::string &line)
+{
+    std::string out;
+    for (size_t i = 0; i < line.size(); i++) {
+        if (line[i] == '\033' && i + 1 < line.size() && line[i + 1] == '[') {
+            size_t m = line.find('m', i);
+            if (m != std::string::npos) {
+                i = m;
+                continue;
+            }
+        }
+        out += line[i];
+    }
+    return out;
+}
+
+// The characters a line takes on the screen.
 size_t columns_of(const std::string &line)
 {
     size_t n = 0;
-    for (unsigned char c : line)
+    for (unsigned char c : without_colour(line))
         n += (c & 0xC0) != 0x80;
     return n;
 }
@@ -274,6 +295,91 @@ TEST(NutrdbScreen, ShowListsNutrientsBySection)
             EXPECT_EQ(rows, briefly) << r.out;
             EXPECT_EQ(more.compare(0, more.find(' '), std::to_string(csv.size() - 1 - briefly)), 0)
                 << more;
+        }
+    }
+}
+
+const std::string ESC = "\033[";
+
+// Colour on a terminal unless NO_COLOR has a value or --color=never says
+// otherwise; through a pipe only with --color=always, before or after the
+// command; never in CSV or JSON.
+TEST(NutrdbScreen, ColourOnATerminalOrWhenAsked)
+{
+    Database db;
+    const std::vector<std::string> show = {"show", "12078", "1", "oz"};
+    auto with = [](std::vector<std::string> args, const std::vector<std::string> &more, size_t at) {
+        args.insert(args.begin() + static_cast<long>(at), more.begin(), more.end());
+        return args;
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        bool terminal;
+        bool colour;
+    };
+    const std::vector<Case> cases = {
+        {"terminal", show, {}, true, true},
+        {"terminal, NO_COLOR", show, {"NO_COLOR=1"}, true, false},
+        {"terminal, NO_COLOR empty", show, {"NO_COLOR="}, true, true},
+        {"terminal, --color=never", with(show, {"--color=never"}, 0), {}, true, false},
+        {"terminal, --color=always beats NO_COLOR", with(show, {"--color=always"}, 4), {"NO_COLOR=1"}, true, true},
+        {"pipe", show, {}, false, false},
+        {"pipe, --color", with(show, {"--color"}, 0), {}, false, true},
+        {"pipe, --color=always after the command", with(show, {"--color=always"}, 1), {}, false, true},
+        {"pipe, --color=auto", with(show, {"--color=auto"}, 0), {}, false, false},
+        {"CSV", with(show, {"--color=always", "--format", "csv"}, 1), {}, false, false},
+        {"JSON", with(show, {"--color=always", "--format", "json"}, 1), {}, false, false},
+        {"JSON on a terminal", with(show, {"--format", "json"}, 1), {}, true, false},
+    };
+    for (const Case &c : cases) {
+        e2e::Run r;
+        if (c.terminal) {
+            r = db.on_terminal(c.args, 100, c.env);
+        } else {
+            e2e::Options o;
+            o.env = c.env;
+            r = db.nutrdb(c.args, o);
+        }
+        ASSERT_EQ(r.code, 0) << c.what << ": " << r.err << r.tty;
+        const std::string &out = c.terminal ? r.tty : r.out;
+        EXPECT_EQ(out.find(ESC) != std::string::npos, c.colour) << c.what << "\n" << out;
+        // Never a control byte of colour shown as text.
+        EXPECT_EQ(out.find("^["), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(db.nutrdb({"--color=sometimes", "show", "12078"}).code, 2);
+}
+
+// 100 g of Brazil nuts: 14.3 g of protein, 29% of 50 g, below the target;
+// 1.74 mg of copper, 193% of 0.9 mg and below its limit of 10 mg, within;
+// 1917 µg of selenium above its limit of 400 µg.  Each % in its colour,
+// the mark "!" beside the selenium's with colour or without.
+TEST(NutrdbScreen, EachPercentInTheColourOfItsGoal)
+{
+    Database db;
+    struct Case {
+        const char *begins;
+        std::string colour;
+        bool marked;
+    };
+    const std::vector<Case> cases = {
+        {"Protein  ", ESC + "33m", false}, {"Copper, Cu ", ESC + "32m", false}, {"Selenium, Se ", ESC + "31m", true}};
+    for (bool colour : {true, false}) {
+        e2e::Options o;
+        o.env = {"COLUMNS=120"};
+        e2e::Run r = db.nutrdb({colour ? "--color=always" : "--color=never", "show", "12078", "100g"}, o);
+        ASSERT_EQ(r.code, 0) << r.err;
+        for (const Case &c : cases) {
+            std::vector<std::string> lines = e2e::lines_of(r.out);
+            auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string &l) {
+                return l.compare(0, strlen(c.begins), c.begins) == 0;
+            });
+            ASSERT_NE(line, lines.end()) << c.begins << "\n" << r.out;
+            EXPECT_EQ(line->find(c.colour) != std::string::npos, colour) << *line;
+            std::vector<std::string> cells = cells_of(without_colour(*line));
+            bool mark = std::find(cells.begin(), cells.end(), "!") != cells.end();
+            EXPECT_EQ(mark, c.marked) << *line;
         }
     }
 }
