@@ -135,7 +135,7 @@ void print_overview(FILE *stream)
         fprintf(stream, "       nutrdb %s\n", c.synopsis);
     fputs("       nutrdb help [COMMAND] | --help | --version\n", stream);
     fputs("Every command takes --color[=auto|always|never] (default auto: on a\n"
-          "terminal, unless NO_COLOR is set).\n",
+          "terminal, unless NO_COLOR is set) and --no-pager.\n",
           stream);
 }
 
@@ -294,10 +294,11 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
 }
 
 // The options of the screen, which every command takes before its name
-// or among its arguments (before a --): --color[=WHEN].  They are taken
-// out of args.
-static void take_screen_options(std::vector<std::string> &args)
+// or among its arguments (before a --): --color[=WHEN] and --no-pager.
+// They are taken out of args; false for --no-pager.
+static bool take_screen_options(std::vector<std::string> &args)
 {
+    bool pager = true;
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string &a = args[i];
@@ -312,16 +313,21 @@ static void take_screen_options(std::vector<std::string> &args)
             set_colour_mode(mode);
             continue;
         }
+        if (a == "--no-pager") {
+            pager = false;
+            continue;
+        }
         rest.push_back(a);
     }
     args = rest;
+    return pager;
 }
 
 int main(int argc, char **argv)
 {
     start_program("nutrdb: ", MESSAGES_SHOWN);
     std::vector<std::string> args(argv + 1, argv + argc);
-    take_screen_options(args);
+    bool pager = take_screen_options(args);
     if (args.empty())
         usage_error("", "no command given");
     std::string name = args[0];
@@ -343,9 +349,14 @@ int main(int argc, char **argv)
     const Command *c = find_command(name);
     if (!c)
         usage_error("", "no command \"" + name + "\"");
-    // A reader of a listing that has seen enough, as head has, is no error.
-    if (only_reports(name, args))
+    // A reader of a listing that has seen enough, as head has, is no error,
+    // and a long one goes through the pager; a change of the person's data
+    // never does, as its confirmation must be written before it stands.
+    if (only_reports(name, args)) {
         end_quietly_when_reader_leaves();
+        if (pager)
+            page_output();
+    }
     c->run(args);
     end_program(0);
 }

@@ -1,9 +1,13 @@
 #include "output.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -28,9 +32,19 @@ bool parse_format(const std::string &name, Format &format)
     return true;
 }
 
+// The terminal while the output is held for the pager (standard output
+// is a file then), else -1.
+static int held_screen = -1;
+static FILE *held_output = nullptr;
+
+static int screen_fd()
+{
+    return held_screen >= 0 ? held_screen : STDOUT_FILENO;
+}
+
 bool output_is_terminal()
 {
-    return isatty(STDOUT_FILENO) != 0;
+    return isatty(screen_fd()) != 0;
 }
 
 static ColourMode colour_mode = COLOUR_AUTO;
@@ -65,7 +79,7 @@ bool use_colour()
 int output_width()
 {
     struct winsize ws;
-    if (output_is_terminal() && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+    if (output_is_terminal() && ioctl(screen_fd(), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
         return ws.ws_col;
     const char *columns = getenv("COLUMNS");
     if (columns) {
@@ -75,6 +89,138 @@ int output_width()
             return static_cast<int>(n);
     }
     return 80;
+}
+
+// The rows of the screen: the terminal's, else LINES, else 24.
+static int screen_rows()
+{
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0)
+        return ws.ws_row;
+    const char *lines = getenv("LINES");
+    if (lines) {
+        char *end;
+        long n = strtol(lines, &end, 10);
+        if (*lines != '\0' && *end == '\0' && n > 0 && n < 100000)
+            return static_cast<int>(n);
+    }
+    return 24;
+}
+
+// The pager's command; empty for none.
+static std::string pager_command()
+{
+    const char *pager = getenv("NUTRDB_PAGER");
+    if (!pager)
+        pager = getenv("PAGER");
+    std::string command = pager ? pager : "less -FRX";
+    size_t first = command.find_first_not_of(" \t");
+    command = first == std::string::npos
+                  ? ""
+                  : command.substr(first, command.find_last_not_of(" \t") - first + 1);
+    return command == "cat" ? "" : command;
+}
+
+static bool write_all(int fd, const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Runs the pager on text; false when the shell could not run it at all
+// (127), which leaves the text to be written as it is.
+static bool run_pager(const std::string &command, const std::string &text)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    // The pager takes the keys of the terminal, ^C among them, while this
+    // run waits for it; the run's own ends are done by now.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGQUIT, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(fds[0], STDIN_FILENO);
+        for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP})
+            signal(sig, SIG_DFL);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[0]);
+    // A pager that leaves early (q) closes the pipe: the rest is not
+    // wanted, and that is no failure.
+    write_all(fds[1], text);
+    close(fds[1]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+}
+
+// At the end of a run whose output is held: the output on the terminal,
+// through the pager when it is as tall as the screen or taller.
+static void show_held_output()
+{
+    fflush(stdout);
+    std::string text;
+    char block[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fileno(held_output), block, sizeof block, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(block, static_cast<size_t>(n));
+        at += n;
+    }
+    if (dup2(held_screen, STDOUT_FILENO) < 0)
+        return;
+    close(held_screen);
+    held_screen = -1;
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (lines >= static_cast<size_t>(screen_rows()) && run_pager(pager_command(), text))
+        return;
+    if (!write_all(STDOUT_FILENO, text)) {
+        static const char message[] = "nutrdb: Can't write to standard output!\n";
+        if (write(STDERR_FILENO, message, sizeof message - 1) < 0) {
+        }
+        _exit(EXIT_FILE);
+    }
+}
+
+void page_output()
+{
+    if (held_screen >= 0 || !isatty(STDOUT_FILENO) || pager_command().empty())
+        return;
+    if (fflush(stdout) != 0)
+        return;
+    int screen = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (screen < 0)
+        return;
+    held_output = tmpfile();
+    if (!held_output || dup2(fileno(held_output), STDOUT_FILENO) < 0) {
+        if (held_output)
+            fclose(held_output);
+        held_output = nullptr;
+        close(screen);
+        return;
+    }
+    held_screen = screen;
+    atexit(show_held_output);
 }
 
 size_t text_width(const std::string &text)

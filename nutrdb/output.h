@@ -50,6 +50,13 @@ int output_width();
 // Standard output is a terminal (bars of % are drawn then).
 bool output_is_terminal();
 
+// On a terminal, the output of a run that only reports is held until the
+// run ends, then shown through the pager when it has as many lines as the
+// screen or more: NUTRDB_PAGER, else PAGER, else "less -FRX", run with
+// /bin/sh -c; an empty one or "cat" is none.  A pager that leaves before
+// it has read everything (q in less) ends the run as it would have.
+void page_output();
+
 // --color: auto (colour on a terminal only, unless NO_COLOR has a value),
 // always or never.
 enum ColourMode { COLOUR_AUTO, COLOUR_ALWAYS, COLOUR_NEVER };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "e2e.h"
 #include "scratch_database.h"
 
@@ -41,13 +43,13 @@ struct Database : e2e::ScratchDatabase {
     }
     // A run whose standard output and error are a terminal of a width.
     e2e::Run on_terminal(const std::vector<std::string> &args, int columns,
-                         std::vector<std::string> env = {}) const
+                         std::vector<std::string> env = {}, int rows = 40) const
     {
         e2e::Options o;
         o.pty = true;
         o.output_to_pty = true;
         o.pty_columns = columns;
-        o.pty_rows = 40;
+        o.pty_rows = rows;
         // No pager unless a test names one: the output is to be seen here.
         o.env = {"NUTRDB_PAGER="};
         o.env.insert(o.env.end(), env.begin(), env.end());
@@ -382,6 +384,81 @@ TEST(NutrdbScreen, EachPercentInTheColourOfItsGoal)
             EXPECT_EQ(mark, c.marked) << *line;
         }
     }
+}
+
+// The pager: NUTRDB_PAGER, else PAGER, for a listing on a terminal as tall
+// as the screen or taller; none for --no-pager, an empty NUTRDB_PAGER or
+// "cat", a pipe, a short listing or a change of the diary.
+TEST(NutrdbScreen, ALongListingOnATerminalGoesThroughThePager)
+{
+    Database db;
+    // A pager that keeps what it reads, and says which one ran.
+    auto pager = [&](const std::string &name) { return "cat > " + db.dir.file(name); };
+    const std::vector<std::string> tall = {"show", "--all", "01079", "1", "cup"};
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int rows;
+        const char *paged_by;   // the file of the pager that ran, "" for none
+    };
+    const std::vector<Case> cases = {
+        {"NUTRDB_PAGER", tall, {"NUTRDB_PAGER=" + pager("ours")}, 40, "ours"},
+        {"PAGER", tall, {"NUTRDB_PAGER", "PAGER=" + pager("theirs")}, 40, "theirs"},
+        {"NUTRDB_PAGER before PAGER", tall, {"NUTRDB_PAGER=" + pager("ours"), "PAGER=" + pager("theirs")}, 40, "ours"},
+        {"an empty NUTRDB_PAGER", tall, {"NUTRDB_PAGER=", "PAGER=" + pager("theirs")}, 40, ""},
+        {"cat", tall, {"NUTRDB_PAGER= cat ", "PAGER=" + pager("theirs")}, 40, ""},
+        {"--no-pager", {"--no-pager", "show", "--all", "01079", "1", "cup"}, {"NUTRDB_PAGER=" + pager("ours")}, 40, ""},
+        {"--no-pager after the command", {"show", "--all", "--no-pager", "01079"}, {"NUTRDB_PAGER=" + pager("ours")}, 40, ""},
+        {"a short listing", {"profiles"}, {"NUTRDB_PAGER=" + pager("ours")}, 40, ""},
+        {"a listing of as many lines as the screen", {"profiles"}, {"NUTRDB_PAGER=" + pager("ours")}, 2, "ours"},
+        {"log add", {"log", "add", "--date", "2024-03-05", "01079", "1", "cup"}, {"NUTRDB_PAGER=" + pager("ours")}, 1, ""},
+        {"log remove", {"log", "remove", "1"}, {"NUTRDB_PAGER=" + pager("ours")}, 1, ""},
+    };
+    for (const Case &c : cases) {
+        for (const char *file : {"ours", "theirs"})
+            if (db.dir.exists(file))
+                unlink(db.dir.file(file).c_str());
+        e2e::Run r = db.on_terminal(c.args, 100, c.env, c.rows);
+        ASSERT_EQ(r.code, 0) << c.what << ": " << r.tty;
+        std::string paged = *c.paged_by ? db.dir.read(c.paged_by) : "";
+        for (const char *file : {"ours", "theirs"})
+            EXPECT_EQ(db.dir.exists(file), std::string(file) == c.paged_by) << c.what << ": " << file;
+        if (*c.paged_by) {
+            // What the pager read is the listing, as the terminal would
+            // have had it, and the terminal had none of it.
+            EXPECT_NE(paged.find(c.args[0] == "profiles" ? "fda-dv-2016" : "Vitamin B-12"), std::string::npos)
+                << c.what << ": " << paged;
+            EXPECT_EQ(r.tty, "") << c.what;
+        } else {
+            EXPECT_NE(r.tty, "") << c.what;
+        }
+    }
+    // Through a pipe: never.
+    e2e::Options piped;
+    piped.env = {"NUTRDB_PAGER=" + pager("ours"), "LINES=1"};
+    e2e::Run r = db.nutrdb(tall, piped);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(db.dir.exists("ours"));
+    EXPECT_NE(r.out.find("Vitamin B-12"), std::string::npos);
+}
+
+// A pager that leaves before it has read the listing, as less does at q,
+// ends the run as it would have ended: no message, code 0.  One that
+// cannot be run leaves the listing on the terminal.
+TEST(NutrdbScreen, APagerThatLeavesEndsTheRunQuietly)
+{
+    Database db;
+    // Some 40 lines, which the pipe holds whole, and a few thousand, which
+    // it does not.
+    for (const char *limit : {"40", "0"}) {
+        e2e::Run r = db.on_terminal({"find", "--limit", limit, "a"}, 100, {"NUTRDB_PAGER=exec <&-"});
+        EXPECT_EQ(r.code, 0) << limit << ": " << r.tty.substr(0, 200);
+        EXPECT_EQ(r.tty, "") << limit;
+    }
+    e2e::Run missing = db.on_terminal({"show", "--all", "01079"}, 100, {"NUTRDB_PAGER=no-such-pager-here"});
+    EXPECT_EQ(missing.code, 0) << missing.tty;
+    EXPECT_NE(missing.tty.find("Vitamin B-12"), std::string::npos) << missing.tty;
 }
 
 }  // namespace
