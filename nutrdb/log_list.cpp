@@ -34,6 +34,27 @@ std::string column_cell(const Totals &t, const Nutrient &n)
     return c == t.counts.end() ? "missing" : show_amount(t.amounts.at(n.id));
 }
 
+// A total of the days' table on a terminal: the amount and beside it a
+// cell of a bar, its height the share of the target (a full cell from
+// 100%), coloured as the report's %.
+std::string day_bar_cell(const Totals &t, const Nutrient &n, const Goals &goals, Colour &colour)
+{
+    std::string cell = column_cell(t, n);
+    colour = NO_COLOUR;
+    auto g = goals.goals.find(n.id);
+    auto c = t.counts.find(n.id);
+    if (c == t.counts.end() || g == goals.goals.end() || !g->second.has_target || g->second.target <= 0)
+        return cell;
+    static const char *const blocks[] = {"\u2581", "\u2582", "\u2583", "\u2584",
+                                         "\u2585", "\u2586", "\u2587", "\u2588"};
+    double amount = t.amounts.at(n.id);
+    double percent = 100 * amount / g->second.target;
+    int level = percent >= 100 ? 7 : percent > 0 ? static_cast<int>(percent * 7 / 100) : 0;
+    bool over = g->second.has_upper && g->second.upper_flags && amount > g->second.upper;
+    colour = goal_colour(percent, over);
+    return cell + " " + blocks[level];
+}
+
 // The entries of a day that share a meal, with the totals of the day
 // columns.
 struct Meal {
@@ -233,6 +254,7 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
     table.columns = {{"Date", false, false}, {"Entries", true, false}};
     for (const Nutrient &n : foods.columns)
         table.columns.push_back(column_heading(n, static_cast<int>(table.columns.size())));
+    bool bars = a.format == FORMAT_TABLE && output_is_terminal();
     for (const Day &day : days) {
         if (a.format == FORMAT_JSON) {
             Report r = make_report(nutrients, day.totals, goals);
@@ -240,9 +262,16 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
                             {"totals", report_json(r)["nutrients"]}});
         }
         std::vector<std::string> row = {day.date, std::to_string(day.entries.size())};
-        for (const Nutrient &n : foods.columns)
-            row.push_back(day.entries.empty() ? "" : column_cell(day.totals, n));
+        std::vector<Colour> colours(2, NO_COLOUR);
+        for (const Nutrient &n : foods.columns) {
+            Colour colour = NO_COLOUR;
+            row.push_back(day.entries.empty() ? ""
+                          : bars              ? day_bar_cell(day.totals, n, goals, colour)
+                                              : column_cell(day.totals, n));
+            colours.push_back(colour);
+        }
         table.rows.push_back(row);
+        table.colours.push_back(colours);
         if (day.entries.empty())
             continue;
         counted++;
@@ -284,11 +313,20 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
         return;
     }
     std::vector<std::string> row = {"average", std::to_string(counted) + " days"};
+    std::vector<Colour> colours(2, NO_COLOUR);
     for (const Nutrient &n : foods.columns) {
         auto c = average.counts.find(n.id);
-        row.push_back(c == average.counts.end() ? "" : show_amount(average.amounts.at(n.id)));
+        Colour colour = NO_COLOUR;
+        row.push_back(c == average.counts.end() ? ""
+                      : bars                    ? day_bar_cell(average, n, goals, colour)
+                                                : show_amount(average.amounts.at(n.id)));
+        colours.push_back(colour);
     }
     table.rows.push_back(row);
+    table.colours.push_back(colours);
+    if (bars)
+        table.notes.push_back("Beside an amount, its share of the target: \u2581 for little, "
+                              "\u2588 for all of it or more");
     int width = output_width();
     write_table(table, width);
     if (counted == 0)

@@ -158,7 +158,9 @@ TEST(NutrdbScreen, TheDaysKeepTheirFirstNutrientsAndWholeWords)
         }
         ASSERT_FALSE(heading.empty()) << r.tty;
         // Two lines of headings at most, the 7 days and their average.
-        size_t table = std::find(lines.begin(), lines.end(), "") - lines.begin();
+        size_t table = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string &l) { return l.compare(0, 7, "average") == 0; }) -
+                       lines.begin() + 1;
         EXPECT_LE(table, 10u) << "a row wrapped: " << r.tty;
         // The nutrients shown are the first ones of the order.
         size_t shown = 0;
@@ -384,6 +386,41 @@ TEST(NutrdbScreen, EachPercentInTheColourOfItsGoal)
             EXPECT_EQ(mark, c.marked) << *line;
         }
     }
+}
+
+// On a terminal each day's amount has a cell of a bar beside it, as high
+// as its share of the target (in sevenths of it, a full cell from 100%),
+// coloured as the report's %; through a pipe the amounts stand alone.
+TEST(NutrdbScreen, TheDaysOnATerminalHaveBars)
+{
+    Database db;
+    // 2 large eggs (100 g): 12.6 g of protein, 25% of 50 g, one whole
+    // seventh: the second of the eight blocks, yellow; 143 kcal, 7% of
+    // 2000, the lowest.  20 large eggs: 126 g of protein, 251%, a full
+    // cell, green.
+    db.ok({"log", "add", "--date", "2024-03-04", "01123", "20", "large"});
+    const std::string low = "\u2581", two = "\u2582", full = "\u2588";
+    e2e::Run r = db.on_terminal({"log", "--week", "--date", "2024-03-04"}, 100);
+    ASSERT_EQ(r.code, 0) << r.tty;
+    bool egg_day = false, many_eggs = false;
+    for (const std::string &line : terminal_lines(r.tty)) {
+        std::string plain = without_colour(line);
+        if (line.compare(0, 10, "2024-03-02") == 0) {
+            egg_day = true;
+            EXPECT_NE(plain.find("143 " + low), std::string::npos) << plain;
+            EXPECT_NE(plain.find("12.6 " + two), std::string::npos) << plain;
+            EXPECT_NE(line.find(ESC + "33m12.6 " + two), std::string::npos) << line;
+        }
+        if (line.compare(0, 10, "2024-03-04") == 0) {
+            many_eggs = true;
+            EXPECT_NE(line.find(ESC + "32m126 " + full), std::string::npos) << line;
+        }
+    }
+    EXPECT_TRUE(egg_day && many_eggs) << r.tty;
+    e2e::Run piped = db.nutrdb({"log", "--week", "--date", "2024-03-04"});
+    ASSERT_EQ(piped.code, 0) << piped.err;
+    EXPECT_EQ(piped.out.find("\xE2\x96"), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find(ESC), std::string::npos) << piped.out;
 }
 
 // The pager: NUTRDB_PAGER, else PAGER, for a listing on a terminal as tall
