@@ -91,11 +91,10 @@ int output_width()
     return 80;
 }
 
-// The rows of the screen: the terminal's, else LINES, else 24.
-static int screen_rows()
+int output_rows()
 {
     struct winsize ws;
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0)
+    if (output_is_terminal() && ioctl(screen_fd(), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0)
         return ws.ws_row;
     const char *lines = getenv("LINES");
     if (lines) {
@@ -104,7 +103,7 @@ static int screen_rows()
         if (*lines != '\0' && *end == '\0' && n > 0 && n < 100000)
             return static_cast<int>(n);
     }
-    return 24;
+    return 0;
 }
 
 // The pager's command; empty for none.
@@ -192,7 +191,8 @@ static void show_held_output()
     close(held_screen);
     held_screen = -1;
     size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (lines >= static_cast<size_t>(screen_rows()) && run_pager(pager_command(), text))
+    int rows = output_rows();
+    if (lines >= static_cast<size_t>(rows > 0 ? rows : 24) && run_pager(pager_command(), text))
         return;
     if (!write_all(STDOUT_FILENO, text)) {
         static const char message[] = "nutrdb: Can't write to standard output!\n";

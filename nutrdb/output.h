@@ -45,10 +45,13 @@ struct Table {
 };
 
 // The width the table must fit: the terminal's when standard output is
-// one, else COLUMNS, else 80.
+// one (held for the pager or not), else COLUMNS, else 80.
 int output_width();
 // Standard output is a terminal (bars of % are drawn then).
 bool output_is_terminal();
+// The rows of the screen: the terminal's when standard output is one
+// (held for the pager or not), else LINES, else 0 for none known.
+int output_rows();
 
 // On a terminal, the output of a run that only reports is held until the
 // run ends, then shown through the pager when it has as many lines as the

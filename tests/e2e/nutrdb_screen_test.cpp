@@ -471,6 +471,12 @@ TEST(NutrdbScreen, ALongListingOnATerminalGoesThroughThePager)
             EXPECT_NE(r.tty, "") << c.what;
         }
     }
+    // The foods find lists by default fill the screen the output is held
+    // for: 30 rows less the heading, the count and the prompt's line.
+    e2e::Run found = db.on_terminal({"find", "a"}, 100, {"NUTRDB_PAGER=" + pager("ours")}, 30);
+    ASSERT_EQ(found.code, 0) << found.tty;
+    EXPECT_FALSE(db.dir.exists("ours"));
+    EXPECT_EQ(terminal_lines(found.tty).size(), 29u) << found.tty;
     // Through a pipe: never.
     e2e::Options piped;
     piped.env = {"NUTRDB_PAGER=" + pager("ours"), "LINES=1"};
