@@ -55,6 +55,20 @@ std::string day_bar_cell(const Totals &t, const Nutrient &n, const Goals &goals,
     return cell + " " + blocks[level];
 }
 
+// The nutrients of the days' table: those of the day's meals, then as
+// the width allows (the last left out first) these.
+const int more_days_columns[] = {269, 307, 301, 303, 306, 401};  // sugars, sodium, calcium, iron, potassium, vitamin C
+
+std::vector<Nutrient> days_columns(const EntryFoods &foods, const std::vector<Nutrient> &nutrients)
+{
+    std::vector<Nutrient> columns = foods.columns;
+    for (int number : more_days_columns)
+        for (const Nutrient &n : nutrients)
+            if (n.number == number)
+                columns.push_back(n);
+    return columns;
+}
+
 // The entries of a day that share a meal, with the totals of the day
 // columns.
 struct Meal {
@@ -252,7 +266,8 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
     nlohmann::json list = nlohmann::json::array();
     Table table;
     table.columns = {{"Date", false, false}, {"Entries", true, false}};
-    for (const Nutrient &n : foods.columns)
+    std::vector<Nutrient> columns = days_columns(foods, nutrients);
+    for (const Nutrient &n : columns)
         table.columns.push_back(column_heading(n, static_cast<int>(table.columns.size())));
     bool bars = a.format == FORMAT_TABLE && output_is_terminal();
     for (const Day &day : days) {
@@ -263,7 +278,7 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
         }
         std::vector<std::string> row = {day.date, std::to_string(day.entries.size())};
         std::vector<Colour> colours(2, NO_COLOUR);
-        for (const Nutrient &n : foods.columns) {
+        for (const Nutrient &n : columns) {
             Colour colour = NO_COLOUR;
             row.push_back(day.entries.empty() ? ""
                           : bars              ? day_bar_cell(day.totals, n, goals, colour)
@@ -314,7 +329,7 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
     }
     std::vector<std::string> row = {"average", std::to_string(counted) + " days"};
     std::vector<Colour> colours(2, NO_COLOUR);
-    for (const Nutrient &n : foods.columns) {
+    for (const Nutrient &n : columns) {
         auto c = average.counts.find(n.id);
         Colour colour = NO_COLOUR;
         row.push_back(c == average.counts.end() ? ""

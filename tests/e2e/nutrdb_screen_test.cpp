@@ -135,13 +135,17 @@ TEST(NutrdbScreen, EveryListingFitsTheWidthOfTheTerminal)
 
 // The table of days: its headings break between words, and the nutrients
 // it leaves out for the width are the last of energy, protein, fat,
-// carbohydrate and fibre.
+// carbohydrate, fibre, sugars, sodium, calcium, iron, potassium and
+// vitamin C.
 TEST(NutrdbScreen, TheDaysKeepTheirFirstNutrientsAndWholeWords)
 {
     Database db;
-    const std::set<std::string> heading_words = {"Date", "Entries", "Energy", "kcal", "Protein", "g",
-                                                 "Total", "lipid", "Carbohydrate", "Fiber"};
-    const std::vector<std::string> order = {"Energy", "Protein", "lipid", "Carbohydrate", "Fiber"};
+    const std::set<std::string> heading_words = {
+        "Date",   "Entries", "Energy", "kcal", "Protein", "g",    "Total",     "lipid", "Carbohydrate",
+        "Fiber", "Sugars",  "Sodium", "mg",   "Calcium", "Iron", "Potassium", "Vitamin", "C"};
+    const std::vector<std::string> order = {"Energy",  "Protein", "lipid",   "Carbohydrate",
+                                            "Fiber",   "Sugars",  "Sodium",  "Calcium",
+                                            "Iron",    "Potassium", "Vitamin"};
     size_t fewest = order.size(), most = 0;
     for (int width : widths) {
         e2e::Run r = db.on_terminal({"log", "--week", "--date", "2024-03-03"}, width);
