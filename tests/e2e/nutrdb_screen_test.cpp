@@ -182,6 +182,31 @@ TEST(NutrdbScreen, TheDaysKeepTheirFirstNutrientsAndWholeWords)
     EXPECT_EQ(most, order.size());
 }
 
+// The headings of show's table, on one line or two, hold whole words only.
+TEST(NutrdbScreen, TheReportsHeadingsBreakBetweenWords)
+{
+    Database db;
+    const std::set<std::string> words = {"Nutrient", "Unit", "Amount", "Target", "%",
+                                         "fda-dv-2016", "Upper", "limit", "!"};
+    for (int width : widths) {
+        e2e::Run r = db.on_terminal({"show", "12078", "1", "oz"}, width);
+        ASSERT_EQ(r.code, 0) << r.tty;
+        std::vector<std::string> lines = terminal_lines(r.tty);
+        auto blank = std::find(lines.begin(), lines.end(), "");
+        auto first = std::find(lines.begin(), lines.end(), "Energy and main nutrients");
+        ASSERT_TRUE(blank < first && first != lines.end()) << r.tty;
+        EXPECT_LE(first - blank - 1, 2) << width << ": more than two lines of headings\n" << r.tty;
+        std::vector<std::string> seen;
+        for (auto line = blank + 1; line != first; ++line)
+            for (const std::string &w : words_of(*line)) {
+                EXPECT_TRUE(words.count(w)) << width << ": \"" << w << "\"\n" << r.tty;
+                seen.push_back(w);
+            }
+        for (const char *w : {"Nutrient", "Amount", "fda-dv-2016", "Upper", "limit"})
+            EXPECT_NE(std::find(seen.begin(), seen.end(), w), seen.end()) << width << ": " << w;
+    }
+}
+
 // Two names that differ at their end only stay apart when cut to fit,
 // in the list of own foods and in the day's entries.
 TEST(NutrdbScreen, NamesCutToFitStayApart)
