@@ -25,7 +25,7 @@ _nutrdb()
     init) COMPREPLY=($(compgen -W "--from" -- "$cur") $(compgen -d -- "$cur")) ;;
     run) [ "$COMP_CWORD" -eq 2 ] && COMPREPLY=($(compgen -W "nutrscan tabulix nutrimport" -- "$cur")) ;;
     find) COMPREPLY=($(compgen -W "--limit --format --help" -- "$cur")) ;;
-    show) COMPREPLY=($(compgen -W "--profile --format --help" -- "$cur")) ;;
+    show) COMPREPLY=($(compgen -W "--all --profile --format --help" -- "$cur")) ;;
     log)
         if [ "$COMP_CWORD" -eq 2 ]; then
             COMPREPLY=($(compgen -W "add list edit copy remove find --date --week --from --to --profile --format" -- "$cur"))
