@@ -458,8 +458,8 @@ static std::vector<size_t> fit_columns(const Table &t, int width, std::vector<bo
             }
             if (best == count)
                 break;
-            // Only as narrow as the width asks: any width down to the longest
-            // word breaks the heading between words.
+            // Only as narrow as the width asks: any width down to its
+            // narrowest breaks the heading between words.
             size_t want = widths[best] - std::min(gain, total - limit);
             total -= widths[best] - want;
             widths[best] = want;
