@@ -295,7 +295,8 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
 }
 
 // The options of the screen, which every command takes before its name
-// or among its arguments (before a --): --color[=WHEN] and --no-pager.
+// or among its arguments (before a --, and but for those of run's
+// program): --color[=WHEN] and --no-pager.
 // They are taken out of args; false for --no-pager.
 static bool take_screen_options(std::vector<std::string> &args)
 {
@@ -303,8 +304,10 @@ static bool take_screen_options(std::vector<std::string> &args)
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string &a = args[i];
-        if (a == "--") {
-            rest.insert(rest.end(), args.begin() + i, args.end());
+        // The arguments of run are the program's, as they are.
+        bool program = rest.size() == 1 && rest[0] == "run";
+        if (a == "--" || program) {
+            rest.insert(rest.end(), args.begin() + static_cast<long>(i), args.end());
             break;
         }
         if (a == "--color" || a.compare(0, 8, "--color=") == 0) {

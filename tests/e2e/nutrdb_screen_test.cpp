@@ -382,6 +382,10 @@ TEST(NutrdbScreen, ColourOnATerminalOrWhenAsked)
         EXPECT_EQ(out.find("^["), std::string::npos) << c.what;
     }
     EXPECT_EQ(db.nutrdb({"--color=sometimes", "show", "12078"}).code, 2);
+    // The arguments of run's program are its own, those of the screen too.
+    e2e::Run program = db.nutrdb({"--color=never", "run", "echo", "--color=always", "--no-pager"});
+    ASSERT_EQ(program.code, 0) << program.err;
+    EXPECT_EQ(program.out, "--color=always --no-pager\n");
 }
 
 // 100 g of Brazil nuts: 14.3 g of protein, 29% of 50 g, below the target;
