@@ -35,23 +35,22 @@ std::string column_cell(const Totals &t, const Nutrient &n)
 }
 
 // A total of the days' table on a terminal: the amount and beside it a
-// cell of a bar, its height the share of the target (a full cell from
-// 100%), coloured as the report's %.
-std::string day_bar_cell(const Totals &t, const Nutrient &n, const Goals &goals, Colour &colour)
+// cell of a bar, its height the share of the target in sevenths (a full
+// cell from 100%), coloured as the report's %.  report holds the totals
+// measured against the goals.
+std::string day_bar_cell(const Totals &t, const Report &report, const Nutrient &n, Colour &colour)
 {
     std::string cell = column_cell(t, n);
     colour = NO_COLOUR;
-    auto g = goals.goals.find(n.id);
-    auto c = t.counts.find(n.id);
-    if (c == t.counts.end() || g == goals.goals.end() || !g->second.has_target || g->second.target <= 0)
+    auto l = std::find_if(report.lines.begin(), report.lines.end(),
+                          [&](const NutrientLine &x) { return x.nutrient.id == n.id; });
+    if (l == report.lines.end() || !l->present || !l->goal.has_target || l->goal.target <= 0)
         return cell;
     static const char *const blocks[] = {"\u2581", "\u2582", "\u2583", "\u2584",
                                          "\u2585", "\u2586", "\u2587", "\u2588"};
-    double amount = t.amounts.at(n.id);
-    double percent = 100 * amount / g->second.target;
+    double percent = 100 * l->amount / l->goal.target;
     int level = percent >= 100 ? 7 : percent > 0 ? static_cast<int>(percent * 7 / 100) : 0;
-    bool over = g->second.has_upper && g->second.upper_flags && amount > g->second.upper;
-    colour = goal_colour(percent, over);
+    colour = goal_colour(percent, l->over_upper);
     return cell + " " + blocks[level];
 }
 
@@ -278,10 +277,11 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
         }
         std::vector<std::string> row = {day.date, std::to_string(day.entries.size())};
         std::vector<Colour> colours(2, NO_COLOUR);
+        Report measured = bars ? make_report(columns, day.totals, goals) : Report();
         for (const Nutrient &n : columns) {
             Colour colour = NO_COLOUR;
             row.push_back(day.entries.empty() ? ""
-                          : bars              ? day_bar_cell(day.totals, n, goals, colour)
+                          : bars              ? day_bar_cell(day.totals, measured, n, colour)
                                               : column_cell(day.totals, n));
             colours.push_back(colour);
         }
@@ -333,7 +333,7 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
         auto c = average.counts.find(n.id);
         Colour colour = NO_COLOUR;
         row.push_back(c == average.counts.end() ? ""
-                      : bars                    ? day_bar_cell(average, n, goals, colour)
+                      : bars                    ? day_bar_cell(average, avg, n, colour)
                                                 : show_amount(average.amounts.at(n.id)));
         colours.push_back(colour);
     }
