@@ -267,22 +267,50 @@ static std::string cut_text(const std::string &text, size_t width, long head = -
 static size_t shared_characters(const std::string &a, const std::string &b, bool from_end)
 {
     size_t n = 0, most = std::min(a.size(), b.size());
-    if (from_end)
+    auto continues = [&](size_t i) { return (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80; };
+    // Whole characters only: one shared in part is not shared.
+    if (from_end) {
         while (n < most && a[a.size() - 1 - n] == b[b.size() - 1 - n])
             n++;
-    else
-        while (n < most && a[n] == b[n])
-            n++;
-    // Only whole characters: a partly shared one is no shared one.
-    std::string part = from_end ? a.substr(a.size() - n) : a.substr(0, n);
-    if (from_end)
-        while (!part.empty() && (static_cast<unsigned char>(part[0]) & 0xC0) == 0x80)
-            part.erase(0, 1);
-    else
-        while (!part.empty() && (static_cast<unsigned char>(part.back()) & 0xC0) != 0x80 &&
-               n < a.size() && (static_cast<unsigned char>(a[n]) & 0xC0) == 0x80)
-            part.pop_back(), n--;
-    return text_width(part);
+        while (n > 0 && continues(a.size() - n))
+            n--;
+        return text_width(a.substr(a.size() - n));
+    }
+    while (n < most && a[n] == b[n])
+        n++;
+    while (n > 0 && n < a.size() && continues(n))
+        n--;
+    return text_width(a.substr(0, n));
+}
+
+// For each of rows, the most characters it shares with a different text
+// of them at the beginning (from_end: at the end).  Among the texts in
+// order, that is what it shares with the nearest different one before or
+// after it.
+static std::vector<size_t> most_shared(const std::vector<std::string> &texts,
+                                       const std::vector<size_t> &rows, bool from_end)
+{
+    auto key = [&](size_t r) {
+        return from_end ? std::string(texts[r].rbegin(), texts[r].rend()) : texts[r];
+    };
+    std::vector<std::pair<std::string, size_t>> order;
+    for (size_t r : rows)
+        order.push_back({key(r), r});
+    std::sort(order.begin(), order.end());
+    std::vector<size_t> most(texts.size(), 0);
+    for (size_t i = 0; i < order.size(); i++) {
+        size_t r = order[i].second;
+        size_t before = i, after = i;
+        while (before > 0 && order[before - 1].first == order[i].first)
+            before--;
+        while (after + 1 < order.size() && order[after + 1].first == order[i].first)
+            after++;
+        if (before > 0)
+            most[r] = std::max(most[r], shared_characters(texts[r], texts[order[before - 1].second], from_end));
+        if (after + 1 < order.size())
+            most[r] = std::max(most[r], shared_characters(texts[r], texts[order[after + 1].second], from_end));
+    }
+    return most;
 }
 
 // The cells of a shrinking column cut to width.  Where the usual cut of
@@ -303,22 +331,18 @@ static std::vector<std::string> cut_column(const std::vector<std::string> &texts
     size_t keep = width - 3;
     for (const auto &group : alike) {
         const std::vector<size_t> &rows = group.second;
+        if (std::all_of(rows.begin(), rows.end(), [&](size_t r) { return texts[r] == texts[rows[0]]; }))
+            continue;
+        std::vector<size_t> start = most_shared(texts, rows, false), end = most_shared(texts, rows, true);
         for (size_t r : rows) {
-            // The most that r shares with a different text of the group.
-            size_t start = 0, end = 0;
-            bool differ = false;
-            for (size_t other : rows)
-                if (texts[other] != texts[r]) {
-                    differ = true;
-                    start = std::max(start, shared_characters(texts[r], texts[other], false));
-                    end = std::max(end, shared_characters(texts[r], texts[other], true));
-                }
+            if (text_width(texts[r]) <= width)
+                continue;
             // A few characters of the part that differs, and as much of
             // the rest as the width leaves.
-            if (differ && end < keep)
-                out[r] = cut_text(texts[r], width, static_cast<long>(keep - std::min(keep, end + 8)));
-            else if (differ && start < keep)
-                out[r] = cut_text(texts[r], width, static_cast<long>(std::min(keep, start + 8)));
+            if (end[r] < keep)
+                out[r] = cut_text(texts[r], width, static_cast<long>(keep - std::min(keep, end[r] + 8)));
+            else if (start[r] < keep)
+                out[r] = cut_text(texts[r], width, static_cast<long>(std::min(keep, start[r] + 8)));
         }
     }
     return out;
