@@ -85,9 +85,10 @@ std::string percent_text(double v)
 }
 
 // Which section of a report a nutrient stands in, the first rule that
-// fits deciding: by the USDA number of a nutrient that has one, else by
-// its code (IFCT's own nutrients have none), a code ending in * standing
-// for every code that begins so.  The rest is "other".
+// fits deciding: by the USDA number of a nutrient that has one (the
+// numbers of NUTR_DEF of USDA SR26), else by its code (IFCT 2017's own
+// nutrients have no number), a code ending in * standing for every code
+// that begins so.  The rest is "other".  nutrdb(1) lists the same rules.
 struct SectionRule {
     int first, last;      // a range of numbers; 0 for a rule of codes
     const char *codes;    // blank-separated, lower case
@@ -111,6 +112,8 @@ const SectionRule section_rules[] = {
     {0, 0, "amiac*", SECTION_AMINO_ACIDS},
 };
 
+// The code is one of the blank-separated codes, or begins as one that
+// ends in * does.
 bool code_in(const std::string &code, const char *codes)
 {
     std::string word;
@@ -119,8 +122,9 @@ bool code_in(const std::string &code, const char *codes)
             word += *c;
             continue;
         }
-        if (!word.empty() && (word.back() == '*' ? code.compare(0, word.size() - 1, word, 0, word.size() - 1) == 0
-                                                  : code == word))
+        bool begins = !word.empty() && word.back() == '*';
+        size_t length = begins ? word.size() - 1 : word.size();
+        if (!word.empty() && (begins ? code.compare(0, length, word, 0, length) == 0 : code == word))
             return true;
         word.clear();
         if (*c == '\0')

@@ -332,6 +332,30 @@ TEST(NutrdbScreen, ShowListsNutrientsBySection)
     }
 }
 
+// IFCT 2017's own nutrients have no USDA number: their codes tell the
+// section; those it maps onto a number (protcnt, 203) go by the number.
+TEST(NutrdbScreen, TheCodesOfIfctTellTheSectionsOfItsOwnNutrients)
+{
+    e2e::TempDir dir;
+    dir.write("foods.sqlite", e2e::slurp(e2e::source_dir() + "/data/db-ifct/foods.sqlite"));
+    e2e::Options o;
+    o.env = {"NUTRDB=" + dir.path()};
+    e2e::Run r = e2e::run(e2e::nutrdb(), {"show", "--format", "csv", "ifct:A001"}, dir.path(), o);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<std::string, std::string> sections;
+    for (const std::vector<std::string> &row : e2e::read_csv(r.out))
+        sections[row[1]] = row.back();
+    const std::map<std::string, std::string> known = {
+        {"choavldf", "main"},       {"fibins", "main"},      {"vitk2", "vitamins"}, {"vitb", "vitamins"},
+        {"cr", "minerals"},         {"mnrleq", "minerals"},  {"f11d0", "lipids"},   {"facn3", "lipids"},
+        {"amiacne", "amino_acids"}, {"citac", "other"},      {"protcnt", "main"}};
+    for (const auto &k : known) {
+        auto it = sections.find(k.first);
+        ASSERT_NE(it, sections.end()) << k.first;
+        EXPECT_EQ(it->second, k.second) << k.first;
+    }
+}
+
 const std::string ESC = "\033[";
 
 // Colour on a terminal unless NO_COLOR has a value or --color=never says
