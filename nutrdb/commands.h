@@ -28,6 +28,7 @@ struct Args {
     std::string source = "usda";
     std::string nutrients;            // "all" or empty; plan: a list of nutrients
     bool week = false;
+    bool all = false;                  // show: every nutrient, not the goals' and the main ones only
     std::string per;                   // food add: what the figures are given for
     std::vector<std::string> portions; // food add: "DESCRIPTION=AMOUNT", each --portion
     std::string name;                  // food edit: the food's new name
@@ -203,12 +204,26 @@ Portion serving_of(const Dish &dish);
 // that gave each nutrient.
 Totals dish_part(const Dish &dish, double grams);
 
+// The sections of a report, in the order the table shows them.
+enum NutrientSection {
+    SECTION_MAIN, SECTION_VITAMINS, SECTION_MINERALS, SECTION_LIPIDS, SECTION_AMINO_ACIDS,
+    SECTION_OTHER, SECTION_COUNT
+};
+// The section of a nutrient, by its USDA number, else by its code.
+NutrientSection nutrient_section(const Nutrient &nutrient);
+// "main", "vitamins", ... as CSV and JSON name a section.
+const char *section_key(NutrientSection section);
+
 // Every nutrient that has a value, a target or an upper limit, in the
 // store's order.
 Report make_report(const std::vector<Nutrient> &nutrients, const Totals &totals,
                    const Goals &goals);
-// The report's nutrients as a table (with % bars when bars is set) and as CSV rows.
-Table report_table(const Report &report, const std::string &goals, bool bars);
+// The report's nutrients as a table (with % bars when bars is set) in
+// sections, the goals' nutrients first in each; unless every is set only
+// the goals' nutrients and the main ones.  And as CSV rows.
+Table report_table(const Report &report, const std::string &goals, bool bars, bool every = true);
+// The nutrients report_table leaves out when every is not set.
+int nutrients_left_out(const Report &report);
 Table report_csv(const Report &report);
 nlohmann::json report_json(const Report &report);
 // "Energy: ..." and "Protein score: ..." lines, empty when there is nothing to say:

@@ -1,6 +1,5 @@
 // find, and the one way every command turns the words a user gives into
 // a food.
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,12 +18,7 @@
 // terminal's rows, else LINES, else 20.
 long screen_rows()
 {
-    struct winsize ws;
-    long rows = 0;
-    if (output_is_terminal() && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
-        rows = ws.ws_row;
-    else if (const char *lines = getenv("LINES"))
-        rows = strtol(lines, nullptr, 10);
+    long rows = output_rows();
     if (rows <= 0)
         rows = 22;
     return std::max(5L, rows - 3);

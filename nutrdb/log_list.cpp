@@ -13,9 +13,17 @@ namespace diary {
 
 namespace {
 
-Column column_heading(const Nutrient &n)
+// A nutrient's column in the diary's tables: its name up to the first
+// comma or bracket ("Carbohydrate, by difference" is "Carbohydrate") and
+// its unit.  The columns come in the order of the day's nutrients, which
+// is the order they are kept in as the width narrows: the last is left
+// out first.
+Column column_heading(const Nutrient &n, int place)
 {
-    return {n.name + " " + n.unit, true, false};
+    std::string name = n.name.substr(0, n.name.find_first_of(",("));
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return {(name.empty() ? n.name : name) + " " + n.unit, true, false, place + 1};
 }
 
 // A total of the day columns in a table: "missing" where no entry has a
@@ -24,6 +32,40 @@ std::string column_cell(const Totals &t, const Nutrient &n)
 {
     auto c = t.counts.find(n.id);
     return c == t.counts.end() ? "missing" : show_amount(t.amounts.at(n.id));
+}
+
+// A total of the days' table on a terminal: the amount and beside it a
+// cell of a bar, its height the share of the target in sevenths (a full
+// cell from 100%), coloured as the report's %.  report holds the totals
+// measured against the goals.
+std::string day_bar_cell(const Totals &t, const Report &report, const Nutrient &n, Colour &colour)
+{
+    std::string cell = column_cell(t, n);
+    colour = NO_COLOUR;
+    auto l = std::find_if(report.lines.begin(), report.lines.end(),
+                          [&](const NutrientLine &x) { return x.nutrient.id == n.id; });
+    if (l == report.lines.end() || !l->present || !l->goal.has_target || l->goal.target <= 0)
+        return cell;
+    static const char *const blocks[] = {"\u2581", "\u2582", "\u2583", "\u2584",
+                                         "\u2585", "\u2586", "\u2587", "\u2588"};
+    double percent = 100 * l->amount / l->goal.target;
+    int level = percent >= 100 ? 7 : percent > 0 ? static_cast<int>(percent * 7 / 100) : 0;
+    colour = goal_colour(percent, l->over_upper);
+    return cell + " " + blocks[level];
+}
+
+// The nutrients of the days' table: those of the day's meals, then as
+// the width allows (the last left out first) these.
+const int more_days_columns[] = {269, 307, 301, 303, 306, 401};  // sugars, sodium, calcium, iron, potassium, vitamin C
+
+std::vector<Nutrient> days_columns(const EntryFoods &foods, const std::vector<Nutrient> &nutrients)
+{
+    std::vector<Nutrient> columns = foods.columns;
+    for (int number : more_days_columns)
+        for (const Nutrient &n : nutrients)
+            if (n.number == number)
+                columns.push_back(n);
+    return columns;
 }
 
 // The entries of a day that share a meal, with the totals of the day
@@ -184,7 +226,7 @@ void list_day(Store &store, const Args &a, const Goals &goals, const struct tm &
     // A meal's name is what tells its row: never cut for the figures.
     subtotals.columns = {{"Meal", false, false}, {"Entries", true, false}};
     for (const Nutrient &n : foods.columns)
-        subtotals.columns.push_back(column_heading(n));
+        subtotals.columns.push_back(column_heading(n, static_cast<int>(subtotals.columns.size())));
     for (const Meal &m : meals) {
         for (const DiaryEntry *e : m.entries) {
             double kcal;
@@ -205,10 +247,10 @@ void list_day(Store &store, const Args &a, const Goals &goals, const struct tm &
     write_line("By meal:");
     write_table(subtotals, width);
     write_line("");
-    write_line("Totals against " + goals_title(goals) + ":");
+    write_text("Totals against " + goals_title(goals) + ":", width);
     for (const std::string &line : {energy_line(report), shares_line(report), score_line(report)})
         if (!line.empty())
-            write_line(line);
+            write_text(line, width);
     write_table(report_table(report, goals.person ? "target" : goals.name, output_is_terminal()), width);
 }
 
@@ -223,8 +265,10 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
     nlohmann::json list = nlohmann::json::array();
     Table table;
     table.columns = {{"Date", false, false}, {"Entries", true, false}};
-    for (const Nutrient &n : foods.columns)
-        table.columns.push_back(column_heading(n));
+    std::vector<Nutrient> columns = days_columns(foods, nutrients);
+    for (const Nutrient &n : columns)
+        table.columns.push_back(column_heading(n, static_cast<int>(table.columns.size())));
+    bool bars = a.format == FORMAT_TABLE && output_is_terminal();
     for (const Day &day : days) {
         if (a.format == FORMAT_JSON) {
             Report r = make_report(nutrients, day.totals, goals);
@@ -232,9 +276,17 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
                             {"totals", report_json(r)["nutrients"]}});
         }
         std::vector<std::string> row = {day.date, std::to_string(day.entries.size())};
-        for (const Nutrient &n : foods.columns)
-            row.push_back(day.entries.empty() ? "" : column_cell(day.totals, n));
+        std::vector<Colour> colours(2, NO_COLOUR);
+        Report measured = bars ? make_report(columns, day.totals, goals) : Report();
+        for (const Nutrient &n : columns) {
+            Colour colour = NO_COLOUR;
+            row.push_back(day.entries.empty() ? ""
+                          : bars              ? day_bar_cell(day.totals, measured, n, colour)
+                                              : column_cell(day.totals, n));
+            colours.push_back(colour);
+        }
         table.rows.push_back(row);
+        table.colours.push_back(colours);
         if (day.entries.empty())
             continue;
         counted++;
@@ -281,21 +333,30 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
         return;
     }
     std::vector<std::string> row = {"average", std::to_string(counted) + " days"};
-    for (const Nutrient &n : foods.columns) {
+    std::vector<Colour> colours(2, NO_COLOUR);
+    for (const Nutrient &n : columns) {
         auto c = average.counts.find(n.id);
-        row.push_back(c == average.counts.end() ? "" : show_amount(average.amounts.at(n.id)));
+        Colour colour = NO_COLOUR;
+        row.push_back(c == average.counts.end() ? ""
+                      : bars                    ? day_bar_cell(average, avg, n, colour)
+                                                : show_amount(average.amounts.at(n.id)));
+        colours.push_back(colour);
     }
     table.rows.push_back(row);
+    table.colours.push_back(colours);
+    if (bars)
+        table.notes.push_back("Beside an amount, its share of the target: \u2581 for little, "
+                              "\u2588 for all of it or more");
     int width = output_width();
     write_table(table, width);
     if (counted == 0)
         return;
     write_line("");
-    write_line("Average of the " + std::to_string(counted) + " days with entries against " +
-               goals_title(goals) + ":");
+    write_text("Average of the " + std::to_string(counted) + " days with entries against " +
+               goals_title(goals) + ":", width);
     for (const std::string &line : {energy_line(avg), shares_line(avg)})
         if (!line.empty())
-            write_line(line);
+            write_text(line, width);
     write_table(report_table(avg, goals.person ? "target" : goals.name, output_is_terminal()), width);
 }
 

@@ -56,10 +56,12 @@ const Command commands[] = {
      "are left out and counted.  --group WORDS: the foods of the groups whose\n"
      "names hold every word; --source: the database's foods of that source, or\n"
      "own (your foods and recipes); default every food.  --limit as for find.\n"},
-    {"show", run_show, "show [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
-     "Shows every nutrient of a food in a portion, with the % of the profile's\n"
-     "daily amounts (default fda-dv-2016), the energy shares and the protein\n"
-     "score.  FOOD is an id (usda:01123, ifct:A001, record:1001), a bare USDA\n"
+    {"show", run_show, "show [--all] [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
+     "Shows the nutrients of a food in a portion by section, with the % of the\n"
+     "profile's daily amounts (default fda-dv-2016), the energy shares and the\n"
+     "protein score: the main ones and those with a daily amount or an upper\n"
+     "limit; --all every one (CSV and JSON always give every one).\n"
+     "FOOD is an id (usda:01123, ifct:A001, record:1001), a bare USDA\n"
      "or record number that names one food only, or words (one argument) as\n"
      "for find.\n"
      "AMOUNT: grams (150, 150g), 1oz, 3.5 oz, lb, kg, or a household portion by\n"
@@ -189,6 +191,9 @@ void print_overview(FILE *stream)
     for (const Command &c : commands)
         fprintf(stream, "       nutrdb %s\n", c.synopsis);
     fputs("       nutrdb help [COMMAND] | --help | --version\n", stream);
+    fputs("Every command takes --color[=auto|always|never] (default auto: on a\n"
+          "terminal, unless NO_COLOR is set) and --no-pager.\n",
+          stream);
 }
 
 }  // namespace
@@ -263,9 +268,9 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
         bool known = false;
         for (const std::string &name : allowed) {
             std::string value;
-            if (name == "week") {
-                if (a == "--week") {
-                    parsed.week = true;
+            if (name == "week" || name == "all") {
+                if (a == "--" + name) {
+                    (name == "week" ? parsed.week : parsed.all) = true;
                     known = true;
                 }
             } else if (option_value(command, args, i, name, value)) {
@@ -322,7 +327,7 @@ Args parse_args(const std::string &command, const std::vector<std::string> &args
 }
 
 // The first argument that is neither an option nor an option's value, as
-// parse_args reads them: --week and --help are the options without one.
+// parse_args reads them: --week, --all and --help are the options without one.
 static std::string first_word(const std::vector<std::string> &args)
 {
     for (size_t i = 0; i < args.size(); i++) {
@@ -331,7 +336,7 @@ static std::string first_word(const std::vector<std::string> &args)
             return i + 1 < args.size() ? args[i + 1] : "";
         if (!looks_like_option(a))
             return a;
-        if (a != "--week" && a != "--help" && a != "-h" && a.find('=') == std::string::npos)
+        if (a != "--week" && a != "--all" && a != "--help" && a != "-h" && a.find('=') == std::string::npos)
             i++;
     }
     return "";
@@ -362,10 +367,44 @@ static bool only_reports(const std::string &name, const std::vector<std::string>
            name == "report" || name == "plan";
 }
 
+// The options of the screen, which every command takes before its name
+// or among its arguments (before a --, and but for those of run's
+// program): --color[=WHEN] and --no-pager.
+// They are taken out of args; false for --no-pager.
+static bool take_screen_options(std::vector<std::string> &args)
+{
+    bool pager = true;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string &a = args[i];
+        // The arguments of run are the program's, as they are.
+        bool program = rest.size() == 1 && rest[0] == "run";
+        if (a == "--" || program) {
+            rest.insert(rest.end(), args.begin() + static_cast<long>(i), args.end());
+            break;
+        }
+        if (a == "--color" || a.compare(0, 8, "--color=") == 0) {
+            ColourMode mode = COLOUR_ALWAYS;
+            if (a != "--color" && !parse_colour_mode(a.substr(8), mode))
+                usage_error("", "--color takes auto, always or never, not \"" + a.substr(8) + "\"");
+            set_colour_mode(mode);
+            continue;
+        }
+        if (a == "--no-pager") {
+            pager = false;
+            continue;
+        }
+        rest.push_back(a);
+    }
+    args = rest;
+    return pager;
+}
+
 int main(int argc, char **argv)
 {
     start_program("nutrdb: ", MESSAGES_SHOWN);
     std::vector<std::string> args(argv + 1, argv + argc);
+    bool pager = take_screen_options(args);
     if (args.empty())
         usage_error("", "no command given");
     std::string name = args[0];
@@ -387,9 +426,14 @@ int main(int argc, char **argv)
     const Command *c = find_command(name);
     if (!c)
         usage_error("", "no command \"" + name + "\"");
-    // A reader of a listing that has seen enough, as head has, is no error.
-    if (only_reports(name, args))
+    // A reader of a listing that has seen enough, as head has, is no error,
+    // and a long one goes through the pager; a change of the person's data
+    // never does, as its confirmation must be written before it stands.
+    if (only_reports(name, args)) {
         end_quietly_when_reader_leaves();
+        if (pager)
+            page_output();
+    }
     c->run(args);
     end_program(0);
 }

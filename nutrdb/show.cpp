@@ -85,7 +85,94 @@ std::string percent_text(double v)
     return buf;
 }
 
+// Which section of a report a nutrient stands in, the first rule that
+// fits deciding: by the USDA number of a nutrient that has one (the
+// numbers of NUTR_DEF of USDA SR26), else by its code (IFCT 2017's own
+// nutrients have no number), a code ending in * standing for every code
+// that begins so.  The rest is "other".  nutrdb(1) lists the same rules.
+struct SectionRule {
+    int first, last;      // a range of numbers; 0 for a rule of codes
+    const char *codes;    // blank-separated, lower case
+    NutrientSection section;
+};
+const SectionRule section_rules[] = {
+    {262, 263, "", SECTION_OTHER},            // caffeine, theobromine
+    {203, 299, "", SECTION_MAIN},             // protein ... fibre, sugars, water, alcohol, energy
+    {301, 317, "", SECTION_MINERALS},         // calcium ... selenium
+    {337, 338, "", SECTION_OTHER},            // lycopene, lutein + zeaxanthin
+    {454, 454, "", SECTION_OTHER},            // betaine
+    {318, 499, "", SECTION_VITAMINS},         // vitamin A and the carotenes ... vitamin K, folate
+    {573, 578, "", SECTION_VITAMINS},         // vitamin E and B12 added
+    {501, 599, "", SECTION_AMINO_ACIDS},      // tryptophan ... hydroxyproline
+    {601, 699, "", SECTION_LIPIDS},           // cholesterol, fatty acids, sterols
+    {851, 859, "", SECTION_LIPIDS},           // further fatty acids
+    {0, 0, "cho choavldf fib* fsugar olsac rafs stas vers ajgs", SECTION_MAIN},
+    {0, 0, "vit* cartoid carot xantp cartbeq cartg doh25 toctr", SECTION_VITAMINS},
+    {0, 0, "mnrl* cr mo co ni li al as cd pb hg", SECTION_MINERALS},
+    {0, 0, "fa* f0* f1* f2*", SECTION_LIPIDS},
+    {0, 0, "amiac*", SECTION_AMINO_ACIDS},
+};
+
+// The code is one of the blank-separated codes, or begins as one that
+// ends in * does.
+bool code_in(const std::string &code, const char *codes)
+{
+    std::string word;
+    for (const char *c = codes;; c++) {
+        if (*c != ' ' && *c != '\0') {
+            word += *c;
+            continue;
+        }
+        bool begins = !word.empty() && word.back() == '*';
+        size_t length = begins ? word.size() - 1 : word.size();
+        if (!word.empty() && (begins ? code.compare(0, length, word, 0, length) == 0 : code == word))
+            return true;
+        word.clear();
+        if (*c == '\0')
+            return false;
+    }
+}
+
+const char *const section_titles[SECTION_COUNT] = {
+    "Energy and main nutrients", "Vitamins", "Minerals", "Lipids", "Amino acids", "Other"};
+
+bool is_goal(const NutrientLine &l)
+{
+    return l.goal.has_target || l.goal.has_upper;
+}
+
+// What report_table shows of a line unless every one is asked for.
+bool shown_briefly(const NutrientLine &l)
+{
+    return is_goal(l) || nutrient_section(l.nutrient) == SECTION_MAIN;
+}
+
 }  // namespace
+
+NutrientSection nutrient_section(const Nutrient &n)
+{
+    std::string code = lower_case(n.code);
+    for (const SectionRule &r : section_rules)
+        if (r.first > 0 ? n.number >= r.first && n.number <= r.last
+                        : n.number == 0 && code_in(code, r.codes))
+            return r.section;
+    return SECTION_OTHER;
+}
+
+const char *section_key(NutrientSection section)
+{
+    static const char *const keys[SECTION_COUNT] = {"main",   "vitamins",    "minerals",
+                                                    "lipids", "amino_acids", "other"};
+    return keys[section];
+}
+
+int nutrients_left_out(const Report &r)
+{
+    int n = 0;
+    for (const NutrientLine &l : r.lines)
+        n += shown_briefly(l) ? 0 : 1;
+    return n;
+}
 
 void add_to_totals(Totals &t, const std::map<int, double> &per_100g, double grams, const std::set<int> &in_part)
 {
@@ -123,37 +210,83 @@ Report make_report(const std::vector<Nutrient> &nutrients, const Totals &t, cons
     return r;
 }
 
-Table report_table(const Report &r, const std::string &goals, bool bars)
+Table report_table(const Report &report, const std::string &goals, bool bars, bool every)
 {
+    // The lines by section, the goals' first in each, else in the store's
+    // order.
+    Report r = report;
+    r.lines.clear();
+    std::vector<size_t> starts;
+    for (int section = 0; section < SECTION_COUNT; section++) {
+        size_t start = r.lines.size();
+        for (bool goal : {true, false})
+            for (const NutrientLine &l : report.lines)
+                if (nutrient_section(l.nutrient) == section && is_goal(l) == goal &&
+                    (every || shown_briefly(l)))
+                    r.lines.push_back(l);
+        if (r.lines.size() > start)
+            starts.push_back(start);
+    }
     Table t;
-    bool any_missing = false, any_upper = false;
+    for (size_t start : starts)
+        t.titles[start] = section_titles[nutrient_section(r.lines[start].nutrient)];
+    bool any_missing = false, any_target = false, any_upper = false, any_over = false, any_supplement = false;
     for (const NutrientLine &l : r.lines) {
         any_missing = any_missing || (l.present && l.missing > 0);
+        any_target = any_target || l.goal.has_target;
         any_upper = any_upper || l.goal.has_upper;
+        any_over = any_over || l.over_upper;
+        any_supplement = any_supplement || (l.goal.has_upper && !l.goal.upper_flags);
     }
-    t.columns = {{"Nutrient", false, true}, {"Unit", false, false}, {"Amount", true, false},
-                 {"% " + goals, !bars, false}};
+    t.columns = {{"Nutrient", false, true}, {"Unit", false, false}, {"Amount", true, false}};
+    // On a narrow screen the target goes first, which the % stands for,
+    // then the count of the entries that lack a nutrient, which CSV and
+    // JSON keep.
+    if (any_target)
+        t.columns.push_back({"Target", true, false, 2});
+    t.columns.push_back({"% " + goals, !bars, false});
+    // The mark of an amount above its limit, which reads without colour.
+    if (any_over)
+        t.columns.push_back({"", false, false});
     if (any_upper)
         t.columns.push_back({"Upper limit", true, false});
     if (any_missing)
-        t.columns.push_back({"Missing in", true, false});
+        t.columns.push_back({"Missing in", true, false, 1});
     for (const NutrientLine &l : r.lines) {
+        const Goal &g = l.goal;
+        bool percent = l.present && g.has_target && g.target > 0;
+        double p = percent ? 100 * l.amount / g.target : 0;
         std::vector<std::string> row = {l.nutrient.name, l.nutrient.unit,
-                                        l.present ? show_amount(l.amount) : "missing",
-                                        l.present && l.goal.has_target && l.goal.target > 0
-                                            ? show_percent(100 * l.amount / l.goal.target, bars)
-                                            : ""};
-        if (any_upper)
-            row.push_back(!l.goal.has_upper ? ""
-                          : l.over_upper    ? "over " + show_amount(l.goal.upper)
-                          : l.goal.upper_flags ? show_amount(l.goal.upper)
-                                               : show_amount(l.goal.upper) + " *");
-        if (any_missing)
+                                        l.present ? show_amount(l.amount) : "missing"};
+        std::vector<Colour> colours(3, NO_COLOUR);
+        if (any_target) {
+            row.push_back(g.has_target ? show_amount(g.target) : "");
+            colours.push_back(NO_COLOUR);
+        }
+        row.push_back(percent ? show_percent(p, bars) : "");
+        colours.push_back(percent ? goal_colour(p, l.over_upper) : NO_COLOUR);
+        if (any_over) {
+            row.push_back(l.over_upper ? "!" : "");
+            colours.push_back(l.over_upper ? RED : NO_COLOUR);
+        }
+        if (any_upper) {
+            row.push_back(!g.has_upper ? "" : show_amount(g.upper) + (g.upper_flags ? "" : " *"));
+            colours.push_back(l.over_upper ? RED : NO_COLOUR);
+        }
+        if (any_missing) {
             row.push_back(!l.present || l.missing == 0 ? ""
                           : r.ingredients ? std::to_string(l.missing) + " of " + std::to_string(r.ingredients)
                                           : std::to_string(l.missing));
+            colours.push_back(NO_COLOUR);
+        }
         t.rows.push_back(row);
+        t.colours.push_back(colours);
     }
+    if (any_over)
+        t.notes.push_back("! over the upper limit: above the most a day that is likely to do no harm");
+    if (any_supplement)
+        t.notes.push_back("* a limit of supplements or synthetic forms only, which the amounts of foods "
+                          "never reach");
     return t;
 }
 
@@ -166,7 +299,7 @@ Table report_csv(const Report &r)
                  {"percent_daily", false, false},   {"missing_entries", false, false},
                  {"target_kind", false, false},     {"upper_limit", false, false},
                  {"upper_limit_kind", false, false}, {"upper_limit_note", false, false},
-                 {"over_upper_limit", false, false}};
+                 {"over_upper_limit", false, false}, {"section", false, false}};
     for (const NutrientLine &l : r.lines) {
         const Goal &g = l.goal;
         t.rows.push_back({l.nutrient.number ? std::to_string(l.nutrient.number) : "", l.nutrient.code,
@@ -177,7 +310,8 @@ Table report_csv(const Report &r)
                               : "",
                           std::to_string(l.missing), g.has_target ? g.kind : "",
                           g.has_upper ? csv_number(g.upper) : "", g.has_upper ? g.upper_kind : "",
-                          g.has_upper ? g.upper_note : "", l.over_upper ? "1" : "0"});
+                          g.has_upper ? g.upper_note : "", l.over_upper ? "1" : "0",
+                          section_key(nutrient_section(l.nutrient))});
     }
     return t;
 }
@@ -199,7 +333,8 @@ nlohmann::json report_json(const Report &r)
                             {"upper_limit", nullptr},
                             {"upper_limit_kind", nullptr},
                             {"upper_limit_note", nullptr},
-                            {"over_upper_limit", l.over_upper}};
+                            {"over_upper_limit", l.over_upper},
+                            {"section", section_key(nutrient_section(l.nutrient))}};
         if (l.nutrient.number)
             j["number"] = l.nutrient.number;
         if (l.present)
@@ -327,7 +462,7 @@ AmountChoice amount_for(Store &store, const Food &food, const std::vector<std::s
 
 void run_show(const std::vector<std::string> &args)
 {
-    Args a = parse_args("show", args, {"profile", "format"});
+    Args a = parse_args("show", args, {"profile", "format", "all"});
     if (a.words.empty())
         usage_error("show", "show needs a food");
     Store store;
@@ -365,15 +500,20 @@ void run_show(const std::vector<std::string> &args)
     } else {
         char grams[64];
         snprintf(grams, sizeof grams, "%g g", amount.grams);
-        write_line(shown(food.name + " (" + food_id(food) + ")"));
-        write_line("Portion: " + shown(amount.portion) +
-                   (amount.portion == grams ? "" : " = " + std::string(grams)));
+        int width = output_width();
+        write_text(shown(food.name + " (" + food_id(food) + ")"), width);
+        write_text("Portion: " + shown(amount.portion) +
+                   (amount.portion == grams ? "" : " = " + std::string(grams)), width);
         for (const std::string &line : {energy_line(report), shares_line(report), score_line(report)})
             if (!line.empty())
-                write_line(line);
+                write_text(line, width);
         write_line("");
-        write_table(report_table(report, goals.person ? "target" : goals.name, output_is_terminal()),
-                    output_width());
+        write_table(report_table(report, goals.person ? "target" : goals.name, output_is_terminal(), a.all),
+                    width);
+        int left_out = a.all ? 0 : nutrients_left_out(report);
+        if (left_out > 0)
+            write_text("\n" + std::to_string(left_out) + " more nutrient" + (left_out == 1 ? "" : "s") +
+                       " without a target or an upper limit: --all shows every one", width);
     }
     close_store(store);
 }

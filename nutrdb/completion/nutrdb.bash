@@ -35,7 +35,7 @@ _nutrdb()
         --group | --limit) ;;
         *) COMPREPLY=($(compgen -W "--per --lowest --group --source --limit --format --help" -- "$cur")) ;;
         esac ;;
-    show) COMPREPLY=($(compgen -W "--profile --format --help" -- "$cur")) ;;
+    show) COMPREPLY=($(compgen -W "--all --profile --format --help" -- "$cur")) ;;
     log)
         if [ "$COMP_CWORD" -eq 2 ]; then
             COMPREPLY=($(compgen -W "add list edit copy remove find --date --week --from --to --profile --format" -- "$cur"))

@@ -158,8 +158,11 @@ TEST(NutrdbDiary, ADayByMealWithEachMealsTotals)
         energy += (*nutrient(m["totals"], 208))["amount"].get<double>();
     EXPECT_NEAR((*nutrient(d["totals"], 208))["amount"].get<double>(), energy, 1e-9);
 
-    // The table: the entries of a meal together, then a line for each meal.
-    e2e::Run t = nutrdb(db, {"log", "--date", "2024-03-01"});
+    // The table: the entries of a meal together, then a line for each meal
+    // (at a width that leaves each heading on one line).
+    e2e::Options wide;
+    wide.env = {"COLUMNS=120"};
+    e2e::Run t = nutrdb(db, {"log", "--date", "2024-03-01"}, wide);
     ASSERT_EQ(t.code, 0) << t.err;
     std::vector<std::string> lines = e2e::lines_of(t.out);
     ASSERT_GT(lines.size(), 12u);

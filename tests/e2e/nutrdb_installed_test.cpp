@@ -163,9 +163,10 @@ TEST(InstalledNutrdb, EveryCommandInEveryFormat)
     ASSERT_EQ(rows[0], (std::vector<std::string>{"number", "code", "nutrient", "unit", "amount",
                                                  "daily_amount", "percent_daily", "missing_entries",
                                                  "target_kind", "upper_limit", "upper_limit_kind",
-                                                 "upper_limit_note", "over_upper_limit"}));
+                                                 "upper_limit_note", "over_upper_limit", "section"}));
     EXPECT_EQ(rows.size(), egg["nutrients"].size() + 1);
     EXPECT_EQ(rows[1][0], "203");
+    EXPECT_EQ(rows[1][13], "main");
     EXPECT_EQ(rows[1][4], "12.56");
     // The table's energy shares are nutrscan's, the same code in both.
     std::vector<std::string> shown = e2e::lines_of(user.ok({"show", "1123", "2", "large"}));

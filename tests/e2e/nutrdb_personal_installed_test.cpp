@@ -214,7 +214,7 @@ TEST(InstalledPersonal, OwnFoodsAddedEditedListedAndRemovedInEveryFormat)
         json shown = user.ok_json({"show", f.food});
         EXPECT_NEAR(amount(shown["nutrients"], f.code), f.per_100g, 1e-9) << f.food << " " << f.code;
         std::vector<std::string> row = csv_row(user.ok_csv({"show", f.food}), f.code);
-        ASSERT_EQ(row.size(), 13u) << f.code;
+        ASSERT_EQ(row.size(), 14u) << f.code;
         EXPECT_CSV(row[4], f.per_100g);
     }
     // What the label does not give is missing, never 0.
@@ -432,7 +432,7 @@ TEST(InstalledPersonal, RecipesWithServingsACookedWeightAndARecipeWithinInEveryF
         EXPECT_NEAR(n["amount"].get<double>(), s.amount, 1e-9) << s.code;
         EXPECT_EQ(n["missing_entries"], s.missing) << s.code;
         std::vector<std::string> row = csv_row(rows, s.code);
-        ASSERT_EQ(row.size(), 13u) << s.code;
+        ASSERT_EQ(row.size(), 14u) << s.code;
         EXPECT_CSV(row[4], s.amount);
         EXPECT_EQ(row[7], std::to_string(s.missing)) << s.code;
         std::vector<std::string> cells =

@@ -102,8 +102,11 @@ TEST(NutrdbRecipes, ServingsAndWeightsOfADishThatLostWater)
     EXPECT_DOUBLE_EQ(bowl["portion"]["grams"].get<double>(), 300.0);
     EXPECT_NEAR(amount(bowl, "ENERC_KCAL"), kcal * 300 / 250, 1e-9);
 
-    // The table and the CSV say the vitamin D3 is the egg's only.
-    e2e::Run table = db.nutrdb({"show", "recipe:1", "1 serving"});
+    // The table of every nutrient and the CSV say the vitamin D3 is the
+    // egg's only.
+    e2e::Options wide;
+    wide.env = {"COLUMNS=120"};
+    e2e::Run table = db.nutrdb({"show", "--all", "recipe:1", "1 serving"}, wide);
     ASSERT_EQ(table.code, 0) << table.err;
     EXPECT_NE(table.out.find("Missing in"), std::string::npos) << table.out;
     bool d3_row = false;

@@ -65,13 +65,20 @@ TEST(NutrdbTargets, AnAmountAboveItsUpperLimitIsMarkedInEveryFormat)
 
     e2e::Run table = db.nutrdb({"show", "12078", "1", "oz"});
     ASSERT_EQ(table.code, 0) << table.err;
-    int over_rows = 0;
-    for (const std::string &line : e2e::lines_of(table.out))
-        if (line.find("over 400") != std::string::npos) {
+    // The table marks the row with "!" beside its %, and a line after the
+    // table tells what the mark means.
+    int over_rows = 0, notes = 0;
+    for (const std::string &line : e2e::lines_of(table.out)) {
+        if (line.compare(0, 7, "! over ") == 0)
+            notes++;
+        else if (line.find("%  !") != std::string::npos) {
             over_rows++;
             EXPECT_EQ(line.compare(0, 8, "Selenium"), 0) << line;
+            EXPECT_EQ(line.substr(line.size() - 5), "  400") << line;
         }
+    }
     EXPECT_EQ(over_rows, 1) << table.out;
+    EXPECT_EQ(notes, 1) << table.out;
 }
 
 }  // namespace

@@ -566,7 +566,7 @@ std::vector<std::string> terminal_lines(const e2e::Run &r)
 }
 
 // A run of nutrdb whose standard output and error are a terminal of a
-// given width.
+// given width, without colour or a pager.
 e2e::Run on_terminal(const std::vector<std::string> &args, const std::string &db, int columns,
                      std::vector<std::string> env = {})
 {
@@ -575,7 +575,8 @@ e2e::Run on_terminal(const std::vector<std::string> &args, const std::string &db
     o.output_to_pty = true;
     o.pty_columns = columns;
     o.pty_rows = 40;
-    o.env = std::move(env);
+    o.env = {"NO_COLOR=1", "NUTRDB_PAGER="};
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.env.push_back("NUTRDB=" + db);
     return e2e::run(e2e::nutrdb(), args, db, o);
 }

@@ -232,7 +232,10 @@ static std::vector<std::string> build_env(const std::vector<std::string> &change
     std::vector<std::string> env;
     for (char **e = environ; *e; e++) {
         std::string s = *e;
-        if (s.rfind("COLUMNS=", 0) == 0 || s.rfind("RDA=", 0) == 0)
+        bool callers = false;
+        for (const char *name : {"COLUMNS=", "RDA=", "NO_COLOR=", "PAGER=", "NUTRDB_PAGER="})
+            callers = callers || s.rfind(name, 0) == 0;
+        if (callers)
             continue;
         env.push_back(s);
     }

@@ -45,9 +45,9 @@ private:
 };
 
 struct Options {
-    // "NAME=value" sets a variable, "NAME" alone removes it.  COLUMNS and
-    // RDA are removed before these apply, so runs do not depend on the
-    // caller's environment.
+    // "NAME=value" sets a variable, "NAME" alone removes it.  COLUMNS,
+    // RDA, NO_COLOR, PAGER and NUTRDB_PAGER are removed before these
+    // apply, so runs do not depend on the caller's environment.
     std::vector<std::string> env;
     // Standard input through a pipe (ignored with pty).
     std::string input;
