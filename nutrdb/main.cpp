@@ -57,10 +57,11 @@ const Command commands[] = {
      "names hold every word; --source: the database's foods of that source, or\n"
      "own (your foods and recipes); default every food.  --limit as for find.\n"},
     {"show", run_show, "show [--all] [--profile NAME] [--format table|csv|json] FOOD [AMOUNT ...]",
-     "Shows the nutrients of a food in a portion by section, with the % of the\n"
-     "profile's daily amounts (default fda-dv-2016), the energy shares and the\n"
-     "protein score: the main ones and those with a daily amount or an upper\n"
-     "limit; --all every one (CSV and JSON always give every one).\n"
+     "Shows the nutrients of a food in a portion by section, with the % of your\n"
+     "targets (nutrdb me) or of the profile's daily amounts (--profile; default\n"
+     "fda-dv-2016), the upper limits, the energy shares and the protein score:\n"
+     "the main ones and those with a target or an upper limit; --all every one\n"
+     "(CSV and JSON always give every one).\n"
      "FOOD is an id (usda:01123, ifct:A001, record:1001), a bare USDA\n"
      "or record number that names one food only, or words (one argument) as\n"
      "for find.\n"

@@ -345,7 +345,8 @@ TEST(NutrdbRank, TableAndCsv)
     EXPECT_EQ(t[8], "6 of " + std::to_string(all) + " foods ranked (--limit 0 shows all); left out: " +
                         std::to_string(db.rank({"protein"})["without_value"].get<long>()) + " without a value");
 
-    // Names are cut to fit the width, the other columns kept whole.
+    // Names are cut to fit the width (in the middle, keeping their ends),
+    // the other columns kept whole.
     e2e::Options narrow;
     narrow.env.push_back("COLUMNS=40");
     e2e::Run cut = db.nutrdb({"rank", "protein", "--limit", "5"}, narrow);
@@ -354,7 +355,7 @@ TEST(NutrdbRank, TableAndCsv)
     for (size_t i = 1; i < 7; i++) {
         EXPECT_LE(c40[i].size(), 40u) << c40[i];
         if (i > 1) {
-            EXPECT_NE(c40[i].find("...  "), std::string::npos) << c40[i];
+            EXPECT_NE(c40[i].find("..."), std::string::npos) << c40[i];
             EXPECT_EQ(c40[i].substr(c40[i].size() - 2), " g") << c40[i];
         }
     }
