@@ -229,11 +229,11 @@ void run_gaps(const std::vector<std::string> &args)
     }
     std::string days_text = date_text(from) == date_text(to) ? date_text(from)
                                                              : date_text(from) + " to " + date_text(to);
-    write_line("Gaps of " + days_text + ": the daily average of " + std::to_string(counted) + " day" +
+    write_words("Gaps of " + days_text + ": the daily average of " + std::to_string(counted) + " day" +
                (counted == 1 ? "" : "s") + " with entries,");
-    write_line("measured against " + goals_title(goals) + ".");
+    write_words("measured against " + goals_title(goals) + ".");
     if (counted == 0) {
-        write_line("No entries in these days.");
+        write_words("No entries in these days.");
         close_store(store);
         return;
     }
@@ -241,10 +241,10 @@ void run_gaps(const std::vector<std::string> &args)
         char line[160];
         snprintf(line, sizeof line, "Energy: %s kcal a day, %.0f%% of the %s kcal of %s", show_amount(kcal).c_str(),
                  100 * kcal / goals.energy_kcal, show_amount(goals.energy_kcal).c_str(), goals.name.c_str());
-        write_line(line);
+        write_words(line);
     }
     if (gaps.empty()) {
-        write_line("Every nutrient with a target meets it, and none is above its upper limit.");
+        write_words("Every nutrient with a target meets it, and none is above its upper limit.");
         close_store(store);
         return;
     }
@@ -267,7 +267,7 @@ void run_gaps(const std::vector<std::string> &args)
     }
     write_table(t, output_width());
     write_line("");
-    write_line("The foods that close each shortfall best, per 100 kcal of them:");
+    write_words("The foods that close each shortfall best, per 100 kcal of them:");
     Table best;
     best.columns = {{"Nutrient", false, true}, {"Among", false, false}, {"Id", false, false},
                     {"Food", false, true},     {"Amount", true, false}};
@@ -285,7 +285,7 @@ void run_gaps(const std::vector<std::string> &args)
         }
     }
     write_table(best, output_width());
-    write_line("(yours: the foods of the diary's last " + std::to_string(RECENT_DAYS) +
+    write_words("(yours: the foods of the diary's last " + std::to_string(RECENT_DAYS) +
                " days; all: foods of at least 20 kcal in 100 g, brand names aside; * a limit of"
                " supplements or synthetic forms only, which foods are not measured against)");
     close_store(store);

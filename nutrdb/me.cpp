@@ -272,13 +272,13 @@ void show_person(Store &store, const Person &p, bool has_person, const Args &a, 
         write_csv(t);
         return;
     }
-    write_line("Person: " + (has_person ? person_text(p, today) : std::string("not set")));
+    write_words("Person: " + (has_person ? person_text(p, today) : std::string("not set")));
     if (!grouped) {
-        write_line("No targets: " + why);
+        write_words("No targets: " + why);
         return;
     }
-    write_line("Group: " + goals.name + " (Dietary Reference Intakes)");
-    write_line(has_energy ? "Energy: " + show_amount(kcal) + " kcal a day (estimated energy requirement)"
+    write_words("Group: " + goals.name + " (Dietary Reference Intakes)");
+    write_words(has_energy ? "Energy: " + show_amount(kcal) + " kcal a day (estimated energy requirement)"
                           : "Energy: unknown; " + no_energy);
     if (goals.has_share_ranges) {
         std::string line = "Energy shares:";
@@ -288,7 +288,7 @@ void show_person(Store &store, const Person &p, bool has_person, const Args &a, 
                      goals.share_range[i][1]);
             line += std::string(i ? "," : "") + range;
         }
-        write_line(line);
+        write_words(line);
     }
     write_line("");
     Table t;
@@ -311,7 +311,7 @@ void show_person(Store &store, const Person &p, bool has_person, const Args &a, 
         write_line("");
         for (const TargetRow &r : rows)
             if (!r.upper_scope.empty())
-                write_line("* " + r.nutrient.name + ": the upper limit is of " + r.upper_scope +
+                write_words("* " + r.nutrient.name + ": the upper limit is of " + r.upper_scope +
                            " only; amounts in foods are never marked against it.");
     }
 }

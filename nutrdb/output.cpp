@@ -419,6 +419,11 @@ void write_line(const std::string &line)
     put("\n");
 }
 
+void write_words(const std::string &line)
+{
+    write_text(line, output_width());
+}
+
 void write_text(const std::string &text, int width, FILE *stream)
 {
     if (width <= 2 || text_width(text) <= static_cast<size_t>(width)) {

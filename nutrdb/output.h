@@ -85,6 +85,9 @@ void lower_case_headings(Table &table);
 void write_json(const nlohmann::json &document);
 // A line of text as it stands.
 void write_line(const std::string &line);
+// A line of words, broken between them where it is wider than the
+// output (write_text at output_width()).
+void write_words(const std::string &line);
 // A line of text on as many lines as width (0: any) asks, broken between
 // words, the lines after the first two blanks in.
 void write_text(const std::string &text, int width, FILE *stream = stdout);

@@ -538,7 +538,7 @@ void write_plan(Format format, const Goals &goals, const std::vector<PlanFood> &
                                                          : ", with the " + std::to_string(n) + " entries of " +
                                                                kept.date + " kept");
     if (!plan.feasible) {
-        write_line("No plan of these foods meets " + against + "; the nearest misses:");
+        write_words("No plan of these foods meets " + against + "; the nearest misses:");
         Table t;
         t.columns = {{"Nutrient", false, true}, {"Unit", false, false}, {"Target", true, false},
                      {"Upper limit", true, false}, {"Nearest", true, false}, {"Missed by", true, false}};
@@ -553,7 +553,7 @@ void write_plan(Format format, const Goals &goals, const std::vector<PlanFood> &
         write_table(t, output_width());
         return;
     }
-    write_line("A day's plan against " + against + ":");
+    write_words("A day's plan against " + against + ":");
     Table f;
     f.columns = {{"Food", false, true}, {"ID", false, false}, {"Amount", true, false}};
     for (size_t i = 0; i < foods.size(); i++)
@@ -565,7 +565,7 @@ void write_plan(Format format, const Goals &goals, const std::vector<PlanFood> &
     snprintf(line, sizeof line, "Energy: %s kcal, %.1f%% of %s kcal (%s-%s)", show_amount(energy_amount).c_str(),
              100 * energy_amount / kcal, show_amount(kcal).c_str(), show_amount(energy.low).c_str(),
              show_amount(energy.high).c_str());
-    write_line(line);
+    write_words(line);
     Table t;
     t.columns = {{"Nutrient", false, true}, {"Unit", false, false}, {"Amount", true, false},
                  {"Target", true, false}, {"Upper limit", true, false}};

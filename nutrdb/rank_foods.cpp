@@ -357,7 +357,7 @@ void write_rank_table(const RankQuery &q, const std::vector<RankedFood> &ranked,
 {
     const Nutrient &n = q.nutrient;
     const char *per = q.per == PER_100KCAL ? "per 100 kcal" : q.per == PER_PORTION ? "per portion" : "per 100 g";
-    write_line(shown(n.name + " (" + n.unit + ") " + per + ", " + (q.lowest ? "lowest" : "highest") + " first"));
+    write_words(shown(n.name + " (" + n.unit + ") " + per + ", " + (q.lowest ? "lowest" : "highest") + " first"));
     Table t;
     t.columns = {{"Rank", true, false}, {"Id", false, false}, {"Name", false, true}, {"Amount", true, false}};
     if (q.per == PER_PORTION)
@@ -377,9 +377,9 @@ void write_rank_table(const RankQuery &q, const std::vector<RankedFood> &ranked,
                            ? std::to_string(count_shown) + " of " + std::to_string(ranked.size()) +
                                  " foods ranked (--limit 0 shows all)"
                            : std::to_string(ranked.size()) + (ranked.size() == 1 ? " food" : " foods") + " ranked";
-    write_line(line + left_out_text(counts));
+    write_words(line + left_out_text(counts));
     if (in_part)
-        write_line("* some of the recipe's ingredients lack it");
+        write_words("* some of the recipe's ingredients lack it");
 }
 
 }  // namespace

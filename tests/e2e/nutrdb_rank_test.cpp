@@ -351,7 +351,14 @@ TEST(NutrdbRank, TableAndCsv)
     narrow.env.push_back("COLUMNS=40");
     e2e::Run cut = db.nutrdb({"rank", "protein", "--limit", "5"}, narrow);
     std::vector<std::string> c40 = e2e::lines_of(cut.out);
-    ASSERT_EQ(c40.size(), 8u) << cut.out;
+    // The count's line is broken between words to fit too.
+    ASSERT_GE(c40.size(), 8u) << cut.out;
+    for (const std::string &line : c40) {
+        size_t characters = 0;
+        for (unsigned char c : line)
+            characters += (c & 0xC0) != 0x80;
+        EXPECT_LE(characters, 40u) << line;
+    }
     for (size_t i = 1; i < 7; i++) {
         EXPECT_LE(c40[i].size(), 40u) << c40[i];
         if (i > 1) {
