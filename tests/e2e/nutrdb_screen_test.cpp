@@ -118,7 +118,11 @@ TEST(NutrdbScreen, EveryListingFitsTheWidthOfTheTerminal)
         {"profiles"},
         {"food", "list"},
         {"recipe", "list"},
+        {"me"},
+        {"rank", "iron", "--per", "100kcal"},
+        {"gaps", "--week", "--date", "2024-03-03"},
     };
+    db.ok({"me", "--sex", "female", "--age", "35", "--weight", "62", "--height", "168", "--activity", "active"});
     for (int width : widths)
         for (const auto &args : listings) {
             std::string what = std::to_string(width) + ":";
