@@ -89,21 +89,9 @@ void run_gaps(const std::vector<std::string> &args)
     EntryFoods foods(store, nutrients);
 
     // The daily average over the days with entries, as log gives it.
-    Totals sum;
-    int counted = 0, days = 0;
-    for (const Day &day : days_from(store, foods, from, to)) {
-        days++;
-        if (day.entries.empty())
-            continue;
-        counted++;
-        sum.entries += day.totals.entries;
-        for (const auto &x : day.totals.amounts)
-            sum.amounts[x.first] += x.second;
-        for (const auto &x : day.totals.counts)
-            sum.counts[x.first] += x.second;
-    }
-    for (auto &x : sum.amounts)
-        x.second /= counted > 0 ? counted : 1;
+    std::vector<Day> days_of = days_from(store, foods, from, to);
+    int counted = 0, days = static_cast<int>(days_of.size());
+    Totals sum = daily_average(days_of, counted);
     Report average = make_report(nutrients, sum, goals);
 
     // The foods of the last days, as the person eats them.

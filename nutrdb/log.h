@@ -73,6 +73,10 @@ struct Day {
 std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &from,
                            const struct tm &to);
 
+// The average day of the days with entries, their number in counted: the
+// sums divided by it, the counts of entries with each figure summed.
+Totals daily_average(const std::vector<Day> &days, int &counted);
+
 // An entry as the JSON of the listings gives it.
 nlohmann::json entry_json(EntryFoods &foods, const DiaryEntry &e);
 // "Entry N on DATE: PORTION of FOOD (G g)", the line that tells of an

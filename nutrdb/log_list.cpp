@@ -254,14 +254,33 @@ void list_day(Store &store, const Args &a, const Goals &goals, const struct tm &
     write_table(report_table(report, goals.person ? "target" : goals.name, output_is_terminal()), width);
 }
 
+Totals daily_average(const std::vector<Day> &days, int &counted)
+{
+    Totals sum;
+    counted = 0;
+    for (const Day &day : days) {
+        if (day.entries.empty())
+            continue;
+        counted++;
+        sum.entries += day.totals.entries;
+        for (const auto &x : day.totals.amounts)
+            sum.amounts[x.first] += x.second;
+        for (const auto &x : day.totals.counts)
+            sum.counts[x.first] += x.second;
+    }
+    for (auto &x : sum.amounts)
+        x.second /= counted > 0 ? counted : 1;
+    return sum;
+}
+
 void list_days(Store &store, const Args &a, const Goals &goals, const struct tm &from,
                const struct tm &to)
 {
     std::vector<Nutrient> nutrients = store_nutrients(store.reference);
     EntryFoods foods(store, nutrients);
     std::vector<Day> days = days_from(store, foods, from, to);
-    Totals sum;
     int counted = 0;
+    Totals average = daily_average(days, counted);
     nlohmann::json list = nlohmann::json::array();
     Table table;
     table.columns = {{"Date", false, false}, {"Entries", true, false}};
@@ -287,19 +306,7 @@ void list_days(Store &store, const Args &a, const Goals &goals, const struct tm 
         }
         table.rows.push_back(row);
         table.colours.push_back(colours);
-        if (day.entries.empty())
-            continue;
-        counted++;
-        sum.entries += day.totals.entries;
-        for (const auto &x : day.totals.amounts)
-            sum.amounts[x.first] += x.second;
-        for (const auto &x : day.totals.counts)
-            sum.counts[x.first] += x.second;
     }
-    // The average of the days with entries.
-    Totals average = sum;
-    for (auto &x : average.amounts)
-        x.second /= counted > 0 ? counted : 1;
     Report avg = make_report(nutrients, average, goals);
     if (a.format == FORMAT_JSON) {
         write_json({{"from", date_text(from)},
