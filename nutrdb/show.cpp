@@ -411,7 +411,7 @@ std::string energy_line(const Report &r)
     double kcal = amount_of(r, NUTRIENT_ENERGY_KCAL);
     if (kcal < 0)
         return "";
-    return "Energy: " + show_amount(kcal) + " kcal, " + percent_text(100 * kcal / r.energy_goal) +
+    return "Of the day's energy: " + show_amount(kcal) + " kcal, " + percent_text(100 * kcal / r.energy_goal) +
            " of the " + show_amount(r.energy_goal) + " kcal a day of " + r.goals;
 }
 
