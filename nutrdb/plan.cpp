@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <cerrno>
+
 #include "commands.h"
 #include "errors.h"
 #include "log.h"
 #include "nutrient_numbers.h"
 #include "places.h"
 #include "plan_lp.h"
+#include "replace.h"
 #include "shown.h"
 #include "text.h"
 
@@ -353,9 +356,13 @@ Plan make_plan(const std::vector<Nutrient> &nutrients, const Goals &goals, const
 {
     Plan plan;
     LinearProgram lp = program_of(foods, bounds, kept);
-    if (const char *path = getenv("NUTRDB_PLAN_LP"))
-        if (!write_lp(lp, path))
-            fail(EXIT_FILE, "can't write the linear program to %s\n", shown(path).c_str());
+    // The program for glpsol, replacing the file named whole.
+    if (const char *path = getenv("NUTRDB_PLAN_LP")) {
+        std::string text;
+        if (!lp_text(lp, text))
+            fail(EXIT_FILE, "can't write out the linear program: %s\n", error_text(errno));
+        replace_file_with(path, text);
+    }
     LpSolver solver(lp);
     std::vector<double> x, first;
     LpOutcome outcome = solver.solve(x);

@@ -2,7 +2,11 @@
 
 #include <glpk.h>
 
+#include <unistd.h>
+
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -140,9 +144,30 @@ LpOutcome solve_elastic(const LinearProgram &lp, const std::vector<double> &scal
     return outcome;
 }
 
-bool write_lp(const LinearProgram &lp, const std::string &path)
+bool lp_text(const LinearProgram &lp, std::string &text)
 {
+    // GLPK writes only to a file by its name: one in a directory of this
+    // run's own, so that no file another user names is followed.
+    const char *tmp = getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/nutrdb-lp-XXXXXX";
+    if (!mkdtemp(&dir[0]))
+        return false;
+    std::string file = dir + "/plan.lp";
     Problem p = problem_of(lp, nullptr);
     glp_term_out(GLP_OFF);
-    return glp_write_lp(p.get(), nullptr, path.c_str()) == 0;
+    bool written = glp_write_lp(p.get(), nullptr, file.c_str()) == 0;
+    text.clear();
+    if (written) {
+        FILE *f = fopen(file.c_str(), "rb");
+        written = f != nullptr;
+        char block[65536];
+        size_t n;
+        while (f && (n = fread(block, 1, sizeof block, f)) > 0)
+            text.append(block, n);
+        if (f && (ferror(f) || fclose(f) != 0))
+            written = false;
+    }
+    unlink(file.c_str());
+    rmdir(dir.c_str());
+    return written;
 }

@@ -46,8 +46,8 @@ LpOutcome solve_elastic(const LinearProgram &lp, const std::vector<double> &scal
                         std::vector<double> &x, std::vector<double> &below,
                         std::vector<double> &above);
 
-// The program in CPLEX LP format, as glpsol --lp reads it; false when the
-// file can't be written.
-bool write_lp(const LinearProgram &lp, const std::string &path);
+// The program in CPLEX LP format, as glpsol --lp reads it; false when it
+// can't be written out (GLPK writes only to files).
+bool lp_text(const LinearProgram &lp, std::string &text);
 
 #endif

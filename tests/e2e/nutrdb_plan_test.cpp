@@ -317,6 +317,19 @@ TEST(NutrdbPlan, EveryFormatGivesThePlan)
     ASSERT_EQ(plan["feasible"], true);
     std::vector<std::string> args = {"plan", "--nutrients", "protein,calcium", "--foods", db.dir.file("foods.txt")};
 
+    // The program as glpsol reads it, the file named replaced whole.
+    e2e::Options lp;
+    lp.env.push_back("NUTRDB_PLAN_LP=" + db.dir.file("plan.lp"));
+    db.dir.write("plan.lp", "an older program, longer than the new one's first line\n");
+    ASSERT_EQ(db.nutrdb(args, lp).code, 0);
+    std::string program = db.dir.read("plan.lp");
+    EXPECT_EQ(program.find("an older program"), std::string::npos);
+    EXPECT_NE(program.find("Minimize"), std::string::npos) << program;
+    lp.env.back() = "NUTRDB_PLAN_LP=" + db.dir.file("no/such/dir/plan.lp");
+    e2e::Run unwritable = db.nutrdb(args, lp);
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_EQ(e2e::lines_of(unwritable.err).size(), 1u) << unwritable.err;
+
     std::vector<std::string> csv_args = args;
     csv_args.insert(csv_args.begin() + 1, {"--format", "csv"});
     e2e::Run csv = db.nutrdb(csv_args);

@@ -99,15 +99,10 @@ TEST(PlanLp, TheProgramIsWrittenAsGlpsolReadsIt)
     lp.high = {10, 10};
     lp.cost = {1, 1};
     lp.rows = {at_least(4, {{0, 1}, {1, 2}})};
-    std::string path = ::testing::TempDir() + "plan_lp_test.lp";
-    ASSERT_TRUE(write_lp(lp, path));
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("Minimize"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find(">= 4"), std::string::npos) << text.str();
-    std::remove(path.c_str());
-    EXPECT_FALSE(write_lp(lp, "/nonexistent/dir/plan.lp"));
+    std::string text;
+    ASSERT_TRUE(lp_text(lp, text));
+    EXPECT_NE(text.find("Minimize"), std::string::npos) << text;
+    EXPECT_NE(text.find(">= 4"), std::string::npos) << text;
 }
 
 }  // namespace
