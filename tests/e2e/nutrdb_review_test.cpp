@@ -1,0 +1,93 @@
+// Faults found by trying the person, the targets, gaps, rank, use and
+// where with hostile input: each case here failed once.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "scratch_database.h"
+
+namespace {
+
+using nlohmann::json;
+
+// An export with no rows but the person given.
+std::string export_with_person(const json &person)
+{
+    json doc = {{"format", "nutrdb-export"},
+                {"version", 1},
+                {"numbers_given", {{"diary", 0}, {"own_foods", 0}, {"recipes", 0}}},
+                {"diary", json::array()},
+                {"own_foods", json::array()},
+                {"recipes", json::array()},
+                {"portions", json::array()},
+                {"person", person}};
+    return doc.dump();
+}
+
+json a_person()
+{
+    return {{"sex", "female"}, {"born", ""},        {"age_years", 30.0}, {"age_on", "2024-01-01"},
+            {"weight_kg", 60.0}, {"height_cm", 165.0}, {"activity", "low"},  {"pregnant", 0},
+            {"lactating", 0}};
+}
+
+// An age of more years than an int holds in months was taken, and the
+// person kept without an age at all.
+TEST(NutrdbReview, AnAgeBeyondTheTablesIsRefusedHoweverLarge)
+{
+    for (const char *age : {"125", "10000000000", "179000000", "99999999999999999999"}) {
+        e2e::ScratchDatabase db;
+        e2e::Run r = db.nutrdb({"me", "--sex", "female", "--age", age});
+        EXPECT_EQ(r.code, 2) << age;
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << age << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << age;
+        EXPECT_FALSE(db.dir.exists("personal.sqlite")) << age;
+    }
+}
+
+// A restored person is checked as me checks one: the dates are days of
+// the calendar, an age has the day it was given, and an age and a
+// birth date do not both stand.
+TEST(NutrdbReview, RestoreRefusesAPersonMeWouldRefuse)
+{
+    struct Case {
+        const char *what;
+        json change;   // the members replaced in a_person()
+    };
+    const std::vector<Case> bad = {
+        {"an age of 1e308 years", {{"age_years", 1e308}}},
+        {"an age of 1e10 years", {{"age_years", 1e10}}},
+        {"a birth date that is no date", {{"born", "garbage"}, {"age_years", nullptr}, {"age_on", ""}}},
+        {"the 30th of February", {{"born", "2024-02-30"}, {"age_years", nullptr}, {"age_on", ""}}},
+        {"a birth date beside an age", {{"born", "1990-01-01"}}},
+        {"an age without its day", {{"age_on", ""}}},
+        {"an age given on no day", {{"age_on", "2023-13-01"}}},
+    };
+    for (const Case &c : bad) {
+        e2e::ScratchDatabase db;
+        json person = a_person();
+        person.update(c.change);
+        db.dir.write("in.json", export_with_person(person));
+        e2e::Run r = db.nutrdb({"restore", db.dir.file("in.json")});
+        EXPECT_EQ(r.code, 2) << c.what;
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find("/person"), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_TRUE(db.ok_json({"me"})["person"].is_null()) << c.what;
+    }
+
+    // A leap day is a day, and the age it gives is shown.
+    e2e::ScratchDatabase db;
+    json person = a_person();
+    person.update({{"born", "2024-02-29"}, {"age_years", nullptr}, {"age_on", ""}});
+    db.dir.write("in.json", export_with_person(person));
+    e2e::Run r = db.nutrdb({"restore", db.dir.file("in.json")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    json me = db.ok_json({"me"});
+    EXPECT_EQ(me["person"]["born"], "2024-02-29");
+    EXPECT_TRUE(me["person"]["age_months"].is_number());
+}
+
+}  // namespace
