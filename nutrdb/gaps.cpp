@@ -121,7 +121,7 @@ void run_gaps(const std::vector<std::string> &args)
             if (is_energy(l.nutrient) || !l.present)
                 continue;
             Gap g = {l, false, 0, 0, {}, {}};
-            if (l.goal.has_target && l.goal.target > 0 && l.amount < l.goal.target) {
+            if (l.goal.has_target && !l.goal.target_is_most && l.goal.target > 0 && l.amount < l.goal.target) {
                 g.short_of = true;
                 g.by = l.goal.target - l.amount;
             } else if (l.over_upper) {

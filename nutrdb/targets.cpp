@@ -14,15 +14,37 @@ using foodstore::Person;
 const char DEFAULT_PROFILE[] = "fda-dv-2016";
 const char UPPER_LIMITS_PROFILE[] = "dri-ul-19-50";
 
+namespace {
+
+// The nutrients whose daily values are amounts to stay under, not to
+// reach: saturated fat, cholesterol and sodium, by nutrient number (the
+// "less than" amounts of the Nutrition Facts label's footnote since 1993).
+// Below them is no shortfall.
+const int DAILY_VALUES_TO_STAY_UNDER[] = {606, 601, 307};
+
+bool is_limit_kind(const std::string &kind)
+{
+    return kind == "UL" || kind == "CDRR";
+}
+
+}  // namespace
+
 Goals profile_goals(Store &store, const Profile &profile)
 {
     Goals g;
     g.name = profile.name;
+    std::map<int, int> numbers;
+    for (const Nutrient &n : store_nutrients(store.reference))
+        numbers[n.id] = n.number;
     for (const foodstore::ProfileFigure &f : profile_figures(store.reference, profile.id)) {
         Goal &goal = g.goals[f.nutrient];
         goal.has_target = true;
         goal.target = f.amount;
         goal.kind = f.kind;
+        int number = numbers[f.nutrient];
+        goal.target_is_most = is_limit_kind(f.kind);
+        for (int most : DAILY_VALUES_TO_STAY_UNDER)
+            goal.target_is_most = goal.target_is_most || (f.kind == "DV" && number == most);
     }
     // The limits are the profile's own rows: each names the nutrient it
     // applies to whole (folic acid, not folate; added vitamin E), so each

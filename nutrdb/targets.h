@@ -15,6 +15,9 @@ struct Goal {
     bool has_target = false;
     double target = 0;
     std::string kind;          // what the target is: "RDA", "AI", "DV", ...
+    // The target is an amount to keep under, not one to reach: a daily
+    // value of what a label says to eat less of, or a profile's limit.
+    bool target_is_most = false;
     bool has_upper = false;
     double upper = 0;
     std::string upper_kind;    // "UL" or "CDRR"

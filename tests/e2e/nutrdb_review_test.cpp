@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,46 @@ TEST(NutrdbReview, RestoreRefusesAPersonMeWouldRefuse)
     json me = db.ok_json({"me"});
     EXPECT_EQ(me["person"]["born"], "2024-02-29");
     EXPECT_TRUE(me["person"]["age_months"].is_number());
+}
+
+}  // namespace
+
+namespace {
+
+// A profile's figure that is an amount to stay under (an upper limit of
+// a profile of limits, the daily value of saturated fat, cholesterol or
+// sodium) was taken for a target, and gaps suggested eating more of it.
+TEST(NutrdbReview, GapsNeverAsksForMoreOfWhatALimitCaps)
+{
+    struct Case {
+        const char *profile;
+        std::vector<std::string> short_of;       // gaps below target, among them
+        std::vector<std::string> never_short_of;
+        std::vector<std::string> over;           // gaps above the upper limit
+    };
+    // 100 g of raw egg (usda:01123: 12.6 g protein, 3.13 g saturated fat,
+    // 372 mg cholesterol, 142 mg sodium, 56 mg calcium) and 10 g of table
+    // salt (usda:02047: 3876 mg sodium): sodium above its limit of 2300 mg.
+    const std::vector<Case> cases = {
+        {"fda-dv-2016", {"PROCNT", "CA"}, {"FASAT", "CHOLE", "NA"}, {"NA"}},
+        {"dri-ul-19-50", {}, {"CA", "FE", "NA", "ZN", "VITC"}, {"NA"}},
+        {"dri-women-19-50", {"PROCNT", "CA"}, {}, {"NA"}},
+    };
+    e2e::ScratchDatabase db;
+    ASSERT_EQ(db.nutrdb({"log", "add", "--date", "2024-05-01", "usda:01123", "100g"}).code, 0);
+    ASSERT_EQ(db.nutrdb({"log", "add", "--date", "2024-05-01", "usda:02047", "10g"}).code, 0);
+    for (const Case &c : cases) {
+        json doc = db.ok_json({"gaps", "--date", "2024-05-01", "--profile", c.profile});
+        std::map<std::string, std::string> gap;
+        for (const json &g : doc["gaps"])
+            gap[g["code"].get<std::string>()] = g["gap"].get<std::string>();
+        for (const std::string &code : c.short_of)
+            EXPECT_EQ(gap[code], "below target") << c.profile << " " << code;
+        for (const std::string &code : c.never_short_of)
+            EXPECT_NE(gap[code], "below target") << c.profile << " " << code;
+        for (const std::string &code : c.over)
+            EXPECT_EQ(gap[code], "above upper limit") << c.profile << " " << code;
+    }
 }
 
 }  // namespace
