@@ -2,6 +2,7 @@
 // where with hostile input: each case here failed once.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -129,6 +130,42 @@ TEST(NutrdbReview, GapsNeverAsksForMoreOfWhatALimitCaps)
         for (const std::string &code : c.over)
             EXPECT_EQ(gap[code], "above upper limit") << c.profile << " " << code;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The remembered directory is a line of its file: a directory whose
+// name held a line end was remembered cut at it, another directory (or
+// none), and told as used.
+TEST(NutrdbReview, ADirectoryNamedWithALineEndIsNotRemembered)
+{
+    e2e::TempDir home;
+    std::string db = home.file("db"), odd = home.file("db\nelsewhere");
+    std::string config = home.file("config/nutrdb/database");
+    ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
+    home.write("db\nelsewhere/foods.sqlite", e2e::slurp(e2e::source_dir() + "/data/db/foods.sqlite"));
+    ASSERT_EQ(mkdir(db.c_str(), 0755), 0);
+    home.write("db/foods.sqlite", e2e::slurp(e2e::source_dir() + "/data/db/foods.sqlite"));
+    e2e::Options o;
+    o.env = {"NUTRDB", "HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.file("config")};
+    ASSERT_EQ(e2e::run(e2e::nutrdb(), {"use", db}, home.path(), o).code, 0);
+    std::string remembered = e2e::slurp(config);
+    ASSERT_EQ(remembered, db + "\n");
+
+    const std::vector<std::vector<std::string>> runs = {
+        {"use", odd},
+        {"init", home.file("new\none")},
+    };
+    for (const std::vector<std::string> &args : runs) {
+        e2e::Run r = e2e::run(e2e::nutrdb(), args, home.path(), o);
+        EXPECT_EQ(r.code, 2) << args[0];
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << args[0] << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(e2e::slurp(config), remembered) << args[0];
+    }
+    EXPECT_FALSE(home.exists("new\none"));
 }
 
 }  // namespace
