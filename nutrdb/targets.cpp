@@ -177,16 +177,18 @@ std::string person_fault(const Person &p, const std::string &today)
 bool person_energy(const Person &p, const std::string &date, double &kcal, std::string &why)
 {
     int months = person_age_months(p, date);
+    // An infant's or a toddler's is of the weight alone.
+    bool weight_alone = months >= 0 && energy_of_weight_alone(months);
     std::vector<std::string> missing;
-    if (p.sex.empty())
+    if (p.sex.empty() && !weight_alone)
         missing.push_back("--sex");
     if (months < 0)
         missing.push_back("--age or --born");
     if (p.weight_kg <= 0)
         missing.push_back("--weight");
-    if (p.height_cm <= 0)
+    if (p.height_cm <= 0 && !weight_alone)
         missing.push_back("--height");
-    if (p.activity.empty())
+    if (p.activity.empty() && !weight_alone)
         missing.push_back("--activity");
     if (!missing.empty()) {
         why = "the energy needs";

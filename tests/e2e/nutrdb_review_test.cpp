@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -166,6 +167,45 @@ TEST(NutrdbReview, ADirectoryNamedWithALineEndIsNotRemembered)
         EXPECT_EQ(e2e::slurp(config), remembered) << args[0];
     }
     EXPECT_FALSE(home.exists("new\none"));
+}
+
+}  // namespace
+
+namespace {
+
+// The energy of infants and toddlers is of their weight alone, yet was
+// unknown until sex, height and activity were given too.
+TEST(NutrdbReview, AnInfantsEnergyNeedsTheWeightAlone)
+{
+    struct Case {
+        std::vector<std::string> options;
+        double kcal;   // NAN: not known
+    };
+    // 89 x weight - 100 plus the deposition of the completed months:
+    // 175 to 3 months, 56 to 6, 22 to 12, 20 to 35.
+    const std::vector<Case> cases = {
+        {{"--age", "0.25", "--weight", "6"}, 89 * 6.0 - 100 + 175},
+        {{"--age", "0.5", "--weight", "7.5"}, 89 * 7.5 - 100 + 56},
+        {{"--age", "0.75", "--weight", "9"}, 89 * 9.0 - 100 + 22},
+        {{"--age", "2.9", "--weight", "13.5", "--sex", "male"}, 89 * 13.5 - 100 + 20},
+        {{"--age", "1"}, NAN},
+        // From 3 years the equations need all of the person.
+        {{"--age", "3", "--weight", "14", "--sex", "male"}, NAN},
+    };
+    for (const Case &c : cases) {
+        e2e::ScratchDatabase db;
+        std::vector<std::string> args = {"me"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(db.nutrdb(args).code, 0) << c.options[1];
+        json me = db.ok_json({"me"});
+        if (std::isnan(c.kcal)) {
+            EXPECT_TRUE(me["energy_kcal"].is_null()) << c.options[1];
+            EXPECT_TRUE(me["no_energy"].is_string()) << c.options[1];
+        } else {
+            ASSERT_TRUE(me["energy_kcal"].is_number()) << c.options[1] << " " << me.dump();
+            EXPECT_NEAR(me["energy_kcal"].get<double>(), c.kcal, 1e-6) << c.options[1];
+        }
+    }
 }
 
 }  // namespace
