@@ -51,6 +51,31 @@ TEST(NutrdbReview, AnAgeBeyondTheTablesIsRefusedHoweverLarge)
     }
 }
 
+// Pregnancy and lactation given at once were taken as whichever was read
+// last; 0 for one beside the other is no contradiction.
+TEST(NutrdbReview, PregnancyAndLactationAtOnceAreRefused)
+{
+    const std::vector<std::string> person = {"me", "--sex", "female", "--age", "30"};
+    for (const std::vector<std::string> &both :
+         std::vector<std::vector<std::string>>{{"--pregnant", "2", "--lactating", "1"},
+                                               {"--lactating", "1", "--pregnant", "2"}}) {
+        e2e::ScratchDatabase db;
+        std::vector<std::string> args = person;
+        args.insert(args.end(), both.begin(), both.end());
+        e2e::Run r = db.nutrdb(args);
+        EXPECT_EQ(r.code, 2) << both[0];
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << r.err;
+        EXPECT_FALSE(db.dir.exists("personal.sqlite")) << both[0];
+    }
+    e2e::ScratchDatabase db;
+    std::vector<std::string> args = person;
+    args.insert(args.end(), {"--pregnant", "0", "--lactating", "2"});
+    ASSERT_EQ(db.nutrdb(args).code, 0);
+    json me = db.ok_json({"me"});
+    EXPECT_EQ(me["person"]["lactating"], 2);
+    EXPECT_EQ(me["person"]["pregnant"], 0);
+}
+
 // A restored person is checked as me checks one: the dates are days of
 // the calendar, an age has the day it was given, and an age and a
 // birth date do not both stand.
