@@ -234,3 +234,24 @@ TEST(NutrdbReview, AnInfantsEnergyNeedsTheWeightAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// A usage error names the command's synopsis in its one line: me's was
+// of two, and its line end stood in the message as ^J.
+TEST(NutrdbReview, EveryUsageErrorIsOneLineWithTheSynopsisWhole)
+{
+    e2e::ScratchDatabase db;
+    const char *commands[] = {"init", "use",    "where",   "find",    "rank", "show",
+                              "log",  "food",   "portion", "recipe",  "export", "restore",
+                              "me",   "gaps",   "profiles"};
+    for (const char *command : commands) {
+        e2e::Run r = db.nutrdb({command, "--no-such-option"});
+        EXPECT_EQ(r.code, 2) << command;
+        EXPECT_EQ(e2e::lines_of(r.err).size(), 1u) << command << "\n" << r.err;
+        EXPECT_EQ(r.err.find("^J"), std::string::npos) << command << "\n" << r.err;
+        EXPECT_NE(r.err.find(std::string("(usage: nutrdb ") + command), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
