@@ -209,6 +209,12 @@ bool person_energy(const Person &p, const std::string &date, double &kcal, std::
     f.pregnant = p.pregnant;
     f.lactating = p.lactating;
     kcal = estimated_energy_requirement(f);
+    // The equations are lines fitted to real people: at a weight and
+    // height far below any of them they fall to nothing and below.
+    if (!(kcal > 0)) {
+        why = "the equations give no energy above 0 for this age, weight and height";
+        return false;
+    }
     return true;
 }
 

@@ -199,8 +199,10 @@ TEST(NutrdbReview, ADirectoryNamedWithALineEndIsNotRemembered)
 namespace {
 
 // The energy of infants and toddlers is of their weight alone, yet was
-// unknown until sex, height and activity were given too.
-TEST(NutrdbReview, AnInfantsEnergyNeedsTheWeightAlone)
+// unknown until sex, height and activity were given too; and the adults'
+// equations fell below 0 at a weight and height far below anyone's, an
+// energy the reports measured against.
+TEST(NutrdbReview, TheEnergyIsKnownFromWhatItsEquationTakesAndAbove0)
 {
     struct Case {
         std::vector<std::string> options;
@@ -216,6 +218,11 @@ TEST(NutrdbReview, AnInfantsEnergyNeedsTheWeightAlone)
         {{"--age", "1"}, NAN},
         // From 3 years the equations need all of the person.
         {{"--age", "3", "--weight", "14", "--sex", "male"}, NAN},
+        // 354 - 6.91 x 124 + 1.00 x (9.36 x 1 + 726 x 0.5) is -130.
+        {{"--age", "124", "--weight", "1", "--height", "50", "--sex", "female", "--activity", "sedentary"}, NAN},
+        // 354 - 6.91 x 100 + 1.00 x (9.36 x 2 + 726 x 0.5) is 44.7.
+        {{"--age", "100", "--weight", "2", "--height", "50", "--sex", "female", "--activity", "sedentary"},
+         354 - 6.91 * 100 + 1.00 * (9.36 * 2 + 726 * 0.5)},
     };
     for (const Case &c : cases) {
         e2e::ScratchDatabase db;
