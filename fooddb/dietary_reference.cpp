@@ -48,9 +48,16 @@ double by_equation(const Equation &e, const PersonFigures &p)
 
 }  // namespace
 
+bool energy_of_weight_alone(int age_months)
+{
+    const InfantDeposition &last = INFANT_DEPOSITION[sizeof INFANT_DEPOSITION / sizeof INFANT_DEPOSITION[0] - 1];
+    return age_months <= last.to_month;
+}
+
 double estimated_energy_requirement(const PersonFigures &p)
 {
-    assert(p.weight_kg > 0 && p.height_cm > 0 && p.age_months >= 0);
+    assert(p.weight_kg > 0 && p.age_months >= 0);
+    assert(p.height_cm > 0 || energy_of_weight_alone(p.age_months));
     assert(p.activity >= ACTIVITY_SEDENTARY && p.activity <= ACTIVITY_VERY);
     assert(p.pregnant >= 0 && p.pregnant <= 3 && p.lactating >= 0 && p.lactating <= 2);
     for (const InfantDeposition &d : INFANT_DEPOSITION)

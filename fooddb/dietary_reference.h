@@ -11,7 +11,7 @@ struct PersonFigures {
     bool female;
     int age_months;          // completed months of age
     double weight_kg;        // > 0
-    double height_cm;        // > 0
+    double height_cm;        // > 0, but for the weight alone's ages
     Activity activity;
     int pregnant;            // trimester 1-3, 0 for none
     int lactating;           // 1: first six months, 2: second six months, 0 for none
@@ -25,5 +25,8 @@ struct PersonFigures {
 // kcal by trimester, lactation 330 in the first six months and 400 in
 // the second.  Ages in years in the equations are completed years.
 double estimated_energy_requirement(const PersonFigures &p);
+// Whether the requirement at an age is of the weight alone (infants and
+// toddlers), so that sex, height and activity are not needed.
+bool energy_of_weight_alone(int age_months);
 
 #endif

@@ -238,6 +238,7 @@ void run_init(const std::vector<std::string> &args)
     std::string db = a.words.empty() ? default_database_dir() : a.words[0];
     if (db.empty())
         usage_error("init", "the directory is empty");
+    check_rememberable(db);
 
     // A database that a dead run left half in place counts as one.
     finish_interrupted_install(db.c_str(), -1);

@@ -139,8 +139,7 @@ const Command commands[] = {
      "yours, as it was; into one with rows, those it lacks, keeping their\n"
      "numbers.  A row whose number names another here refuses the whole file.\n"},
     {"me", run_me,
-     "me [--sex female|male] [--age YEARS | --born DATE] [--weight KG] [--height CM]\n"
-     "          [--activity sedentary|low|active|very] [--pregnant 1|2|3] [--lactating 1|2]",
+     "me [--sex female|male] [--age YEARS | --born DATE] [--weight KG] [--height CM] [--activity sedentary|low|active|very] [--pregnant 1|2|3] [--lactating 1|2]",
      "Keeps who you are in the personal store, for the targets the reports use:\n"
      "the Dietary Reference Intakes of your life stage (RDA, else AI) with\n"
      "their upper limits, your energy from the estimated energy requirement\n"

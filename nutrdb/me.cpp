@@ -34,6 +34,11 @@ Person changed_person(const Args &a, Person p, const std::string &today)
     auto given = [&](const char *name) { return a.values.count(name) != 0; };
     if (given("age") && given("born"))
         usage_error("me", "give --age or --born, not both");
+    // Either ends the other, so the two at once would leave the one read
+    // last.
+    if (given("pregnant") && given("lactating") && a.values.at("pregnant") != "0" &&
+        a.values.at("lactating") != "0")
+        usage_error("me", "give --pregnant or --lactating, not both");
     if (given("sex"))
         p.sex = a.values.at("sex");
     if (given("age")) {

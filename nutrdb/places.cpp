@@ -131,8 +131,17 @@ std::string config_file()
     return base + "/nutrdb/database";
 }
 
+void check_rememberable(const std::string &dir)
+{
+    if (dir.find('\n') != std::string::npos)
+        fail(EXIT_BAD, "can't remember %s: its name holds a line end (set NUTRDB to it instead); "
+                       "nothing is changed\n",
+             dir.c_str());
+}
+
 void remember_database(const std::string &dir, const std::function<void()> &confirm)
 {
+    check_rememberable(dir);
     std::string name = config_file();
     make_dirs(name.substr(0, name.rfind('/')));
     Replacement r;

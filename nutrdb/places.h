@@ -30,6 +30,9 @@ std::string config_file();
 // and before it takes the old one's place, so that the change stands only
 // once it is told: a confirm that ends the run leaves the old file.
 void remember_database(const std::string &dir, const std::function<void()> &confirm = nullptr);
+// The file holds the name as one line, so a directory whose name holds a
+// line end can't be remembered: bad input, which ends the run here.
+void check_rememberable(const std::string &dir);
 
 // The shared data (db/, db-ifct/, rda/): NUTRDB_DATA, else the first
 // place of fooddb's shared_data_dir (the sources' data/ for a program run

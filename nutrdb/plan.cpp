@@ -150,14 +150,6 @@ const Nutrient *energy_nutrient(const std::vector<Nutrient> &nutrients)
     return nullptr;
 }
 
-// A target that is an amount not to go past: a daily value to stay below
-// (total fat, saturated fat, cholesterol, sodium, added sugars), or a
-// figure of a profile of upper limits (UL, CDRR) named as the goals.
-bool target_is_most(const Goal &g)
-{
-    return g.target_is_limit || g.kind == "UL" || g.kind == "CDRR";
-}
-
 // The bound of a nutrient: at least its target, at most its upper limit
 // where that limit applies to all intake; false when it has neither.  A
 // target above the limit is goals no plan can meet, a usage error.
@@ -173,7 +165,7 @@ bool bound_of(const Nutrient &n, const Goals &goals, Bound &b)
         b.has_high = true;
         b.high = goal.upper;
     }
-    if (goal.has_target && target_is_most(goal)) {
+    if (goal.has_target && goal.target_is_limit) {
         b.high = b.has_high ? std::min(b.high, goal.target) : goal.target;
         b.has_high = true;
     } else if (goal.has_target) {

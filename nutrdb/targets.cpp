@@ -1,6 +1,7 @@
 // The goals that show and log measure amounts against.
 #include "targets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,11 +23,13 @@ Goals profile_goals(Store &store, const Profile &profile)
         goal.has_target = true;
         goal.target = f.amount;
         goal.kind = f.kind;
-        if (f.kind == "DV limit") {
+        // A daily value to stay below, or the figure of a profile of upper
+        // limits named as the goals: an amount to keep under, never to reach.
+        if (f.kind == "DV limit" || f.kind == "UL" || f.kind == "CDRR") {
             goal.target_is_limit = true;
             goal.has_upper = true;
             goal.upper = f.amount;
-            goal.upper_kind = "DV";
+            goal.upper_kind = f.kind == "DV limit" ? "DV" : f.kind;
             goal.upper_flags = true;
         }
     }
@@ -74,6 +77,20 @@ bool date_parts(const std::string &d, int &y, int &m, int &day)
     return d.size() == 10 && sscanf(d.c_str(), "%4d-%2d-%2d%c", &y, &m, &day, &end) == 3;
 }
 
+// A day of the calendar as YYYY-MM-DD, from 1900 on, as the diary's dates
+// are: a restored file may name any text as a date.
+bool real_date(const std::string &d)
+{
+    int y, m, day;
+    if (!date_parts(d, y, m, day) || d[4] != '-' || d[7] != '-' || y < 1900 || m < 1 || m > 12 || day < 1)
+        return false;
+    static const int days_in[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    char digits[32];
+    snprintf(digits, sizeof digits, "%04d-%02d-%02d", y, m, day);
+    return d == digits && day <= days_in[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
 // Completed months from one date to a later one; negative when it is earlier.
 int months_between(const std::string &from, const std::string &to)
 {
@@ -96,8 +113,10 @@ int person_age_months(const Person &p, const std::string &date)
         return months_between(p.born, date);
     if (p.age_years < 0)
         return -1;
-    // The age grows from the day it was given.
-    return static_cast<int>(std::floor(p.age_years * 12 + 1e-9)) + std::max(0, months_between(p.age_on, date));
+    // The age grows from the day it was given.  An age far beyond the
+    // tables counts as their oldest, so that the months stay an int.
+    double months = std::floor(std::min(p.age_years, MOST_MONTHS / 12.0) * 12 + 1e-9);
+    return static_cast<int>(months) + std::max(0, months_between(p.age_on, date));
 }
 
 std::string person_fault(const Person &p, const std::string &today)
@@ -123,6 +142,14 @@ std::string person_fault(const Person &p, const std::string &today)
         return "--weight takes kilograms, more than 0 and at most 700";
     if (p.height_cm < 0 || p.height_cm > 300 || std::isnan(p.height_cm))
         return "--height takes centimetres, more than 0 and at most 300";
+    if (!p.born.empty() && !real_date(p.born))
+        return "--born takes a date, YYYY-MM-DD, not \"" + p.born + "\"";
+    if (!p.born.empty() && p.age_years >= 0)
+        return "give --age or --born, not both";
+    if (p.age_years * 12 >= MOST_MONTHS)
+        return "an age of 125 years or more is outside the tables";
+    if (p.age_years >= 0 && !real_date(p.age_on))
+        return "an age needs the day it was given, YYYY-MM-DD, not \"" + p.age_on + "\"";
     int age = person_age_months(p, today);
     if (!p.born.empty() && age < 0)
         return "--born " + p.born + " is after today";
@@ -137,16 +164,18 @@ std::string person_fault(const Person &p, const std::string &today)
 bool person_energy(const Person &p, const std::string &date, double &kcal, std::string &why)
 {
     int months = person_age_months(p, date);
+    // An infant's or a toddler's is of the weight alone.
+    bool weight_alone = months >= 0 && energy_of_weight_alone(months);
     std::vector<std::string> missing;
-    if (p.sex.empty())
+    if (p.sex.empty() && !weight_alone)
         missing.push_back("--sex");
     if (months < 0)
         missing.push_back("--age or --born");
     if (p.weight_kg <= 0)
         missing.push_back("--weight");
-    if (p.height_cm <= 0)
+    if (p.height_cm <= 0 && !weight_alone)
         missing.push_back("--height");
-    if (p.activity.empty())
+    if (p.activity.empty() && !weight_alone)
         missing.push_back("--activity");
     if (!missing.empty()) {
         why = "the energy needs";
@@ -167,6 +196,12 @@ bool person_energy(const Person &p, const std::string &date, double &kcal, std::
     f.pregnant = p.pregnant;
     f.lactating = p.lactating;
     kcal = estimated_energy_requirement(f);
+    // The equations are lines fitted to real people: at a weight and
+    // height far below any of them they fall to nothing and below.
+    if (!(kcal > 0)) {
+        why = "the equations give no energy above 0 for this age, weight and height";
+        return false;
+    }
     return true;
 }
 

@@ -98,6 +98,7 @@ void run_use(const std::vector<std::string> &args)
         usage_error("use", "use takes one database directory");
     if (a.words[0].empty())
         usage_error("use", "the directory is empty");
+    check_rememberable(a.words[0]);
     std::string dir = database_named(a.words[0]);
     std::string source = source_name_of(dir);
     std::string nutrdb = overriding_nutrdb(dir);
