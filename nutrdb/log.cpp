@@ -45,6 +45,18 @@ struct tm today()
     return day_of(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
+long day_number(const struct tm &t)
+{
+    // Days from 1 March of year 0 of the proleptic Gregorian calendar, so
+    // that a leap day ends its year.
+    long y = t.tm_year + 1900L, m = t.tm_mon + 1L;
+    if (m <= 2) {
+        y--;
+        m += 12;
+    }
+    return 365 * y + y / 4 - y / 100 + y / 400 + (153 * (m - 3) + 2) / 5 + t.tm_mday;
+}
+
 struct tm plus_days(struct tm t, int days)
 {
     return day_of(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday + days);
@@ -154,8 +166,9 @@ std::vector<Day> days_from(Store &store, EntryFoods &foods, const struct tm &fro
     std::vector<DiaryEntry> entries =
         diary_entries(store.personal, store.reference, date_text(from), date_text(to));
     std::vector<Day> days;
-    for (struct tm d = from; date_text(d) <= date_text(to); d = plus_days(d, 1))
-        days.push_back({date_text(d), {}, {}});
+    // By day numbers, not the dates' texts, which stop ordering after 9999.
+    for (long n = 0; n <= day_number(to) - day_number(from); n++)
+        days.push_back({date_text(plus_days(from, static_cast<int>(n))), {}, {}});
     // The days and grams of each food's entries; entries come in date
     // order, as the days do.
     std::map<EntryFoods::Known *, std::vector<std::pair<size_t, double>>> uses;
@@ -240,7 +253,7 @@ void period_of(const Args &a, const std::string &command, struct tm &from, struc
     }
     if (date_text(from) > date_text(to))
         usage_error(command, "--from " + date_text(from) + " comes after --to " + date_text(to));
-    if (date_text(plus_days(from, MAX_DAYS)) <= date_text(to))
+    if (day_number(to) - day_number(from) >= MAX_DAYS)
         usage_error(command, "a listing covers at most " + std::to_string(MAX_DAYS) + " days");
 }
 

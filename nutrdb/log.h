@@ -20,6 +20,9 @@ constexpr int MAX_DAYS = 366;
 std::string date_text(const struct tm &t);
 struct tm today();
 struct tm plus_days(struct tm t, int days);
+// The day's number, counting days: two days' numbers differ by the days
+// between them.
+long day_number(const struct tm &t);
 // YYYY-MM-DD of a real day, today or yesterday; anything else is a usage
 // error of command.  Empty stands for an option left out: today.
 struct tm parse_date(const std::string &text, const std::string &command = "log");

@@ -262,3 +262,35 @@ TEST(NutrdbReview, EveryUsageErrorIsOneLineWithTheSynopsisWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// The last days of the calendar a date may name are days as any other:
+// a day's listing, a week up to it, its gaps; a run of days is counted
+// by days, not by the order of the dates' texts.
+TEST(NutrdbReview, TheLastDaysOfTheCalendarAreDaysAsAnyOther)
+{
+    e2e::ScratchDatabase db;
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{"log", "--date", "9999-12-31"}, 0},
+        {{"log", "--week", "--date", "9999-12-31"}, 0},
+        {{"gaps", "--date", "9999-12-30"}, 0},
+        {{"log", "--from", "9999-01-01", "--to", "9999-12-31"}, 0},
+        {{"log", "--from", "2024-01-01", "--to", "2024-12-31"}, 0},   // 366 days
+        {{"log", "--from", "2024-01-01", "--to", "2025-01-01"}, 2},   // 367
+        {{"log", "--from", "9998-12-31", "--to", "9999-12-31"}, 0},   // 366
+    };
+    for (const Case &c : cases) {
+        e2e::Run r = db.nutrdb(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[1] << " " << c.args[2] << ": " << r.err;
+    }
+    nlohmann::json week = db.ok_json({"log", "--week", "--date", "9999-12-31"});
+    ASSERT_EQ(week["days"].size(), 7u);
+    EXPECT_EQ(week["days"][0]["date"], "9999-12-25");
+    EXPECT_EQ(week["days"][6]["date"], "9999-12-31");
+}
+
+}  // namespace
