@@ -1,7 +1,12 @@
 #include "format.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const short data_nutrient_numbers[DATA_NUTRIENT_COUNT] = {
     203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306,
@@ -172,20 +177,52 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest)
     return false;
 }
 
-bool index_name_may_hold(const char *line, const char *newline, const bool takes[256], int run)
+void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
 {
-    const char *start = line + 1;
+    memcpy(name_run.takes, takes, sizeof name_run.takes);
+    name_run.run = run;
+    name_run.ranges = 0;
+    for (int c = 0; c < 256;) {
+        if (!takes[c]) {
+            c++;
+            continue;
+        }
+        int first = c;
+        while (c < 256 && takes[c])
+            c++;
+        if (name_run.ranges == 2) {
+            name_run.ranges = 0;
+            return;
+        }
+        memset(name_run.low[name_run.ranges], first, 16);
+        memset(name_run.span[name_run.ranges++], c - 1 - first, 16);
+    }
+    // A set of one range is tested as that range twice.
+    if (name_run.ranges == 1) {
+        memcpy(name_run.low[1], name_run.low[0], 16);
+        memcpy(name_run.span[1], name_run.span[0], 16);
+    }
+}
+
+// Where the name ends: the first double quote that a comma or the newline
+// follows, or the newline when there is none.
+static const char *name_end(const char *start, const char *newline)
+{
     const char *end = start;
     while ((end = static_cast<const char *>(memchr(end, '"', static_cast<size_t>(newline - end)))) &&
            end + 1 != newline && end[1] != ',')
         end++;
-    if (end == nullptr)
-        end = newline;
+    return end ? end : newline;
+}
+
+// The name a byte at a time: each place p from start + run - 1 on is the
+// end of a run if the run bytes before it and it are in the set; a byte
+// that is not rules out every run that holds it, so the next end to look
+// at is a run on.
+static bool name_holds_run(const char *start, const char *end, const bool takes[256], int run)
+{
     if (end - start < run)
         return false;
-    // Each place p from start + run - 1 on is the end of a run if the run
-    // bytes before it and it are in the set; a byte that is not rules out
-    // every run that holds it, so the next end to look at is a run on.
     for (const char *p = start + run - 1; p < end;) {
         int held = 0;
         while (held < run && takes[static_cast<unsigned char>(p[-held])])
@@ -195,6 +232,78 @@ bool index_name_may_hold(const char *line, const char *newline, const bool takes
         p += run - held;
     }
     return false;
+}
+
+#if defined(__SSE2__)
+// The places in 16 bytes of the line, a bit each: of the set, of double
+// quotes, and of commas and newlines.
+struct LineBits {
+    unsigned set, quotes, closers;
+};
+
+static LineBits line_bits(const char *p, const __m128i low[2], const __m128i span[2])
+{
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i zero = _mm_setzero_si128();
+    __m128i in_set = _mm_or_si128(
+        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, low[0]), span[0]), zero),
+        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, low[1]), span[1]), zero));
+    __m128i closers = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    return {static_cast<unsigned>(_mm_movemask_epi8(in_set)),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))),
+            static_cast<unsigned>(_mm_movemask_epi8(closers))};
+}
+#endif
+
+bool index_name_may_hold(const char *line, const char *newline, const NameRun &name_run)
+{
+    const char *start = line + 1;
+#if defined(__SSE2__)
+    // The first 64 bytes after the line's first (or all, newline included,
+    // where there are 16 to 64) are read 16 at a time, the last 16 ending
+    // where the bytes read end, as bits of one word: the name is the bits
+    // below its closing quote, and a run of the set there is a run of bits.
+    // A name that does not close within them is read a byte at a time.
+    size_t n = static_cast<size_t>(newline - start) + 1;
+    size_t m = n < 64 ? n : 64;
+    if (name_run.ranges > 0 && n >= 16) {
+        const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
+                                _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
+        const __m128i span[2] = {
+            _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[0])),
+            _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[1]))};
+        uint64_t set = 0, quotes = 0, closers = 0;
+        for (size_t k = 0; k < m; k += 16) {
+            size_t at = k + 16 <= m ? k : m - 16;
+            LineBits bits = line_bits(start + at, low, span);
+            set |= static_cast<uint64_t>(bits.set) << at;
+            quotes |= static_cast<uint64_t>(bits.quotes) << at;
+            closers |= static_cast<uint64_t>(bits.closers) << at;
+            // The name closes at a quote whose next byte has been read:
+            // the rest of the line is not needed.
+            if (quotes & (closers >> 1) & ((uint64_t{2} << (at + 14)) - 1))
+                break;
+        }
+        // A quote in the last bit read has no closer bit: a name that
+        // closes there, or later, is read a byte at a time.
+        uint64_t closing = quotes & (closers >> 1);
+        if (closing == 0 && n > 64)
+            return name_holds_run(start, name_end(start, newline), name_run.takes, name_run.run);
+        unsigned end = closing ? static_cast<unsigned>(__builtin_ctzll(closing)) : n - 1;
+        if (static_cast<unsigned>(name_run.run) > end)
+            return false;
+        uint64_t runs = set & ((uint64_t{1} << end) - 1);
+        // After each step a bit stands where `have` bits of the set begin.
+        for (int have = 1; have < name_run.run && runs != 0;) {
+            int step = have < name_run.run - have ? have : name_run.run - have;
+            runs &= runs >> step;
+            have += step;
+        }
+        return runs != 0;
+    }
+#endif
+    return name_holds_run(start, name_end(start, newline), name_run.takes, name_run.run);
 }
 
 bool index_name_is_readable(const char *name, size_t length)
