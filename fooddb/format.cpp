@@ -256,52 +256,80 @@ static LineBits line_bits(const char *p, const __m128i low[2], const __m128i spa
 }
 #endif
 
+#if defined(__SSE2__)
+// Whether the name, from start to its closing quote, holds the run, read
+// 64 bytes at a time as the bits of a word, each word 16 bytes at a time
+// (the last 16 of the line ending at its newline): the name is the bits
+// below the closing quote, and a run of the set there a run of bits, or
+// the bits of the set that end one word and begin the next.  The line
+// holds at least 16 bytes from start, its newline included.
+static bool name_holds_run_in_words(const char *start, size_t n, const NameRun &name_run)
+{
+    const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
+                            _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
+    const __m128i span[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[0])),
+                             _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[1]))};
+    int run = name_run.run;
+    // The bytes of the set in a row that end the words before, all in the name.
+    long carried = 0;
+    for (size_t base = 0; base < n; base += 64) {
+        size_t m = n - base < 64 ? n - base : 64;
+        uint64_t set = 0, quotes = 0, closers = 0, closing = 0;
+        for (size_t k = 0; k < m; k += 16) {
+            size_t at = base + k + 16 <= n ? base + k : n - 16;
+            LineBits bits = line_bits(start + at, low, span);
+            if (at >= base) {
+                set |= static_cast<uint64_t>(bits.set) << (at - base);
+                quotes |= static_cast<uint64_t>(bits.quotes) << (at - base);
+                closers |= static_cast<uint64_t>(bits.closers) << (at - base);
+            } else {
+                set |= bits.set >> (base - at);
+                quotes |= bits.quotes >> (base - at);
+                closers |= bits.closers >> (base - at);
+            }
+            // A quote closes the name where the byte after it, read, is a
+            // comma or the newline: the rest of the line is not needed.
+            size_t known = at + 15 - base;
+            closing = quotes & (closers >> 1) & ((uint64_t{1} << known) - 1);
+            if (closing)
+                break;
+        }
+        bool last = base + m == n;
+        if (!closing && !last && (start[base + 64] == ',' || start[base + 64] == '\n'))
+            closing = quotes & (uint64_t{1} << 63);
+        unsigned end = closing ? static_cast<unsigned>(__builtin_ctzll(closing))
+                       : last  ? static_cast<unsigned>(m - 1)
+                               : 64;
+        uint64_t x = end == 64 ? set : set & ((uint64_t{1} << end) - 1);
+        long lead = ~x == 0 ? 64 : __builtin_ctzll(~x);
+        if (carried + lead >= run)
+            return true;
+        if (run <= 64) {
+            // After each step a bit stands where `have` bits of the set begin.
+            uint64_t runs = x;
+            for (int have = 1; have < run && runs != 0;) {
+                int step = have < run - have ? have : run - have;
+                runs &= runs >> step;
+                have += step;
+            }
+            if (runs != 0)
+                return true;
+        }
+        if (end < 64)
+            return false;
+        carried = ~x == 0 ? carried + 64 : __builtin_clzll(~x);
+    }
+    return false;
+}
+#endif
+
 bool index_name_may_hold(const char *line, const char *newline, const NameRun &name_run)
 {
     const char *start = line + 1;
 #if defined(__SSE2__)
-    // The first 64 bytes after the line's first (or all, newline included,
-    // where there are 16 to 64) are read 16 at a time, the last 16 ending
-    // where the bytes read end, as bits of one word: the name is the bits
-    // below its closing quote, and a run of the set there is a run of bits.
-    // A name that does not close within them is read a byte at a time.
     size_t n = static_cast<size_t>(newline - start) + 1;
-    size_t m = n < 64 ? n : 64;
-    if (name_run.ranges > 0 && n >= 16) {
-        const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
-                                _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
-        const __m128i span[2] = {
-            _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[0])),
-            _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[1]))};
-        uint64_t set = 0, quotes = 0, closers = 0;
-        for (size_t k = 0; k < m; k += 16) {
-            size_t at = k + 16 <= m ? k : m - 16;
-            LineBits bits = line_bits(start + at, low, span);
-            set |= static_cast<uint64_t>(bits.set) << at;
-            quotes |= static_cast<uint64_t>(bits.quotes) << at;
-            closers |= static_cast<uint64_t>(bits.closers) << at;
-            // The name closes at a quote whose next byte has been read:
-            // the rest of the line is not needed.
-            if (quotes & (closers >> 1) & ((uint64_t{2} << (at + 14)) - 1))
-                break;
-        }
-        // A quote in the last bit read has no closer bit: a name that
-        // closes there, or later, is read a byte at a time.
-        uint64_t closing = quotes & (closers >> 1);
-        if (closing == 0 && n > 64)
-            return name_holds_run(start, name_end(start, newline), name_run.takes, name_run.run);
-        unsigned end = closing ? static_cast<unsigned>(__builtin_ctzll(closing)) : n - 1;
-        if (static_cast<unsigned>(name_run.run) > end)
-            return false;
-        uint64_t runs = set & ((uint64_t{1} << end) - 1);
-        // After each step a bit stands where `have` bits of the set begin.
-        for (int have = 1; have < name_run.run && runs != 0;) {
-            int step = have < name_run.run - have ? have : name_run.run - have;
-            runs &= runs >> step;
-            have += step;
-        }
-        return runs != 0;
-    }
+    if (name_run.ranges > 0 && n >= 16)
+        return name_holds_run_in_words(start, n, name_run);
 #endif
     return name_holds_run(start, name_end(start, newline), name_run.takes, name_run.run);
 }

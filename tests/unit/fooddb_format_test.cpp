@@ -79,7 +79,7 @@ TEST(IndexLine, NameWithoutClosingQuoteAndLongNames)
 
 // Whether the name read_quoted_name takes from the line holds run bytes
 // in a row of the set, found by reading the name: 1 or 0, and -1 for a
-// line whose name never closes, which matches nothing.
+// line whose name never closes, which matches nothing, or is cut.
 int name_holds(const std::string &line, const bool takes[256], int run)
 {
     std::vector<char> copy(line.begin(), line.end());
@@ -94,7 +94,8 @@ int name_holds(const std::string &line, const bool takes[256], int run)
         if (held >= run)
             return 1;
     }
-    return 0;
+    // A name cut to its size may have lost the run that its line holds.
+    return strlen(name) == FOOD_NAME_SIZE - 1 ? -1 : 0;
 }
 
 // A line that holds a name with the run is never ruled out, and where the
@@ -129,9 +130,14 @@ TEST(IndexLine, NameMayHoldTheRunItsNameHolds)
                 prepare_name_run(name_run, set_of, run);
                 for (int i = 0; i < 400; i++) {
                     std::string line = "\"";
-                    size_t length = random() % 90;
-                    for (size_t k = 0; k < length; k++)
-                        line += alphabet[random() % (sizeof alphabet - 1)];
+                    // Names past 64 and 128 bytes, and runs across them.
+                    size_t length = random() % (i % 4 == 0 ? 300 : 90);
+                    while (line.size() < length) {
+                        if (random() % 30 == 0)
+                            line += std::string(random() % 150, "A1\xe9"[random() % 3]);
+                        else
+                            line += alphabet[random() % (sizeof alphabet - 1)];
+                    }
                     if (random() % 2)
                         line += "\", 1234, 20002";
                     line += '\n';
