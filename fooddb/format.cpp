@@ -235,72 +235,43 @@ static bool name_holds_run(const char *start, const char *end, const bool takes[
 }
 
 #if defined(__SSE2__)
-// The places in 16 bytes of the line, a bit each: of the set, of double
-// quotes, and of commas and newlines.
-struct LineBits {
-    unsigned set, quotes, closers;
-};
-
-static LineBits line_bits(const char *p, const __m128i low[2], const __m128i span[2])
+// The places of the set's bytes among 16 bytes of the line, a bit each.
+static unsigned set_bits(const char *p, const __m128i low[2], const __m128i span[2])
 {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i zero = _mm_setzero_si128();
     __m128i in_set = _mm_or_si128(
         _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, low[0]), span[0]), zero),
         _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, low[1]), span[1]), zero));
-    __m128i closers = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
-                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    return {static_cast<unsigned>(_mm_movemask_epi8(in_set)),
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))),
-            static_cast<unsigned>(_mm_movemask_epi8(closers))};
+    return static_cast<unsigned>(_mm_movemask_epi8(in_set));
 }
-#endif
 
-#if defined(__SSE2__)
-// Whether the name, from start to its closing quote, holds the run, read
-// 64 bytes at a time as the bits of a word, each word 16 bytes at a time
-// (the last 16 of the line ending at its newline): the name is the bits
-// below the closing quote, and a run of the set there a run of bits, or
-// the bits of the set that end one word and begin the next.  The line
-// holds at least 16 bytes from start, its newline included.
-static bool name_holds_run_in_words(const char *start, size_t n, const NameRun &name_run)
+// Whether the name, the length bytes from start, holds the run, read 64
+// bytes at a time as the bits of a word, each word 16 bytes at a time:
+// a run of the set is a run of bits, or the bits of the set that end one
+// word and begin the next.  The line holds n >= 16 bytes from start, its
+// newline included, and no load reads past them: where fewer than 16 are
+// left, the last 16 of the line are read.
+static bool name_holds_run_in_words(const char *start, size_t length, size_t n,
+                                    const NameRun &name_run)
 {
     const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
                             _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
     const __m128i span[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[0])),
                              _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[1]))};
     int run = name_run.run;
-    // The bytes of the set in a row that end the words before, all in the name.
+    // The bytes of the set in a row that end the words before.
     long carried = 0;
-    for (size_t base = 0; base < n; base += 64) {
-        size_t m = n - base < 64 ? n - base : 64;
-        uint64_t set = 0, quotes = 0, closers = 0, closing = 0;
+    for (size_t base = 0; base < length; base += 64) {
+        size_t m = length - base < 64 ? length - base : 64;
+        uint64_t x = 0;
         for (size_t k = 0; k < m; k += 16) {
             size_t at = base + k + 16 <= n ? base + k : n - 16;
-            LineBits bits = line_bits(start + at, low, span);
-            if (at >= base) {
-                set |= static_cast<uint64_t>(bits.set) << (at - base);
-                quotes |= static_cast<uint64_t>(bits.quotes) << (at - base);
-                closers |= static_cast<uint64_t>(bits.closers) << (at - base);
-            } else {
-                set |= bits.set >> (base - at);
-                quotes |= bits.quotes >> (base - at);
-                closers |= bits.closers >> (base - at);
-            }
-            // A quote closes the name where the byte after it, read, is a
-            // comma or the newline: the rest of the line is not needed.
-            size_t known = at + 15 - base;
-            closing = quotes & (closers >> 1) & ((uint64_t{1} << known) - 1);
-            if (closing)
-                break;
+            uint64_t bits = set_bits(start + at, low, span);
+            x |= at >= base ? bits << (at - base) : bits >> (base - at);
         }
-        bool last = base + m == n;
-        if (!closing && !last && (start[base + 64] == ',' || start[base + 64] == '\n'))
-            closing = quotes & (uint64_t{1} << 63);
-        unsigned end = closing ? static_cast<unsigned>(__builtin_ctzll(closing))
-                       : last  ? static_cast<unsigned>(m - 1)
-                               : 64;
-        uint64_t x = end == 64 ? set : set & ((uint64_t{1} << end) - 1);
+        if (m < 64)
+            x &= (uint64_t{1} << m) - 1;
         long lead = ~x == 0 ? 64 : __builtin_ctzll(~x);
         if (carried + lead >= run)
             return true;
@@ -315,8 +286,6 @@ static bool name_holds_run_in_words(const char *start, size_t n, const NameRun &
             if (runs != 0)
                 return true;
         }
-        if (end < 64)
-            return false;
         carried = ~x == 0 ? carried + 64 : __builtin_clzll(~x);
     }
     return false;
@@ -326,12 +295,15 @@ static bool name_holds_run_in_words(const char *start, size_t n, const NameRun &
 bool index_name_may_hold(const char *line, const char *newline, const NameRun &name_run)
 {
     const char *start = line + 1;
+    const char *end = name_end(start, newline);
+    if (end - start < name_run.run)
+        return false;
 #if defined(__SSE2__)
     size_t n = static_cast<size_t>(newline - start) + 1;
     if (name_run.ranges > 0 && n >= 16)
-        return name_holds_run_in_words(start, n, name_run);
+        return name_holds_run_in_words(start, static_cast<size_t>(end - start), n, name_run);
 #endif
-    return name_holds_run(start, name_end(start, newline), name_run.takes, name_run.run);
+    return name_holds_run(start, end, name_run.takes, name_run.run);
 }
 
 bool index_name_is_readable(const char *name, size_t length)
