@@ -1,7 +1,12 @@
 #include "format.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const short data_nutrient_numbers[DATA_NUTRIENT_COUNT] = {
     203, 204, 205, 207, 208, 221, 255, 262, 263, 268, 291, 301, 303, 304, 305, 306,
@@ -172,20 +177,52 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest)
     return false;
 }
 
-bool index_name_may_hold(const char *line, const char *newline, const bool takes[256], int run)
+void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
 {
-    const char *start = line + 1;
+    memcpy(name_run.takes, takes, sizeof name_run.takes);
+    name_run.run = run;
+    name_run.ranges = 0;
+    for (int c = 0; c < 256;) {
+        if (!takes[c]) {
+            c++;
+            continue;
+        }
+        int first = c;
+        while (c < 256 && takes[c])
+            c++;
+        if (name_run.ranges == 2) {
+            name_run.ranges = 0;
+            return;
+        }
+        memset(name_run.low[name_run.ranges], first, 16);
+        memset(name_run.span[name_run.ranges++], c - 1 - first, 16);
+    }
+    // A set of one range is tested as that range twice.
+    if (name_run.ranges == 1) {
+        memcpy(name_run.low[1], name_run.low[0], 16);
+        memcpy(name_run.span[1], name_run.span[0], 16);
+    }
+}
+
+// Where the name ends: the first double quote that a comma or the newline
+// follows, or the newline when there is none.
+static const char *name_end(const char *start, const char *newline)
+{
     const char *end = start;
     while ((end = static_cast<const char *>(memchr(end, '"', static_cast<size_t>(newline - end)))) &&
            end + 1 != newline && end[1] != ',')
         end++;
-    if (end == nullptr)
-        end = newline;
+    return end ? end : newline;
+}
+
+// The name a byte at a time: each place p from start + run - 1 on is the
+// end of a run if the run bytes before it and it are in the set; a byte
+// that is not rules out every run that holds it, so the next end to look
+// at is a run on.
+static bool name_holds_run(const char *start, const char *end, const bool takes[256], int run)
+{
     if (end - start < run)
         return false;
-    // Each place p from start + run - 1 on is the end of a run if the run
-    // bytes before it and it are in the set; a byte that is not rules out
-    // every run that holds it, so the next end to look at is a run on.
     for (const char *p = start + run - 1; p < end;) {
         int held = 0;
         while (held < run && takes[static_cast<unsigned char>(p[-held])])
@@ -195,6 +232,78 @@ bool index_name_may_hold(const char *line, const char *newline, const bool takes
         p += run - held;
     }
     return false;
+}
+
+#if defined(__SSE2__)
+// The places of the set's bytes among 16 bytes of the line, a bit each.
+static unsigned set_bits(const char *p, const __m128i low[2], const __m128i span[2])
+{
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i zero = _mm_setzero_si128();
+    __m128i in_set = _mm_or_si128(
+        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, low[0]), span[0]), zero),
+        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, low[1]), span[1]), zero));
+    return static_cast<unsigned>(_mm_movemask_epi8(in_set));
+}
+
+// Whether the name, the length bytes from start, holds the run, read 64
+// bytes at a time as the bits of a word, each word 16 bytes at a time:
+// a run of the set is a run of bits, or the bits of the set that end one
+// word and begin the next.  The line holds n >= 16 bytes from start, its
+// newline included, and no load reads past them: where fewer than 16 are
+// left, the last 16 of the line are read.
+static bool name_holds_run_in_words(const char *start, size_t length, size_t n,
+                                    const NameRun &name_run)
+{
+    const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
+                            _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
+    const __m128i span[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[0])),
+                             _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[1]))};
+    int run = name_run.run;
+    // The bytes of the set in a row that end the words before.
+    long carried = 0;
+    for (size_t base = 0; base < length; base += 64) {
+        size_t m = length - base < 64 ? length - base : 64;
+        uint64_t x = 0;
+        for (size_t k = 0; k < m; k += 16) {
+            size_t at = base + k + 16 <= n ? base + k : n - 16;
+            uint64_t bits = set_bits(start + at, low, span);
+            x |= at >= base ? bits << (at - base) : bits >> (base - at);
+        }
+        if (m < 64)
+            x &= (uint64_t{1} << m) - 1;
+        long lead = ~x == 0 ? 64 : __builtin_ctzll(~x);
+        if (carried + lead >= run)
+            return true;
+        if (run <= 64) {
+            // After each step a bit stands where `have` bits of the set begin.
+            uint64_t runs = x;
+            for (int have = 1; have < run && runs != 0;) {
+                int step = have < run - have ? have : run - have;
+                runs &= runs >> step;
+                have += step;
+            }
+            if (runs != 0)
+                return true;
+        }
+        carried = ~x == 0 ? carried + 64 : __builtin_clzll(~x);
+    }
+    return false;
+}
+#endif
+
+bool index_name_may_hold(const char *line, const char *newline, const NameRun &name_run)
+{
+    const char *start = line + 1;
+    const char *end = name_end(start, newline);
+    if (end - start < name_run.run)
+        return false;
+#if defined(__SSE2__)
+    size_t n = static_cast<size_t>(newline - start) + 1;
+    if (name_run.ranges > 0 && n >= 16)
+        return name_holds_run_in_words(start, static_cast<size_t>(end - start), n, name_run);
+#endif
+    return name_holds_run(start, end, name_run.takes, name_run.run);
 }
 
 bool index_name_is_readable(const char *name, size_t length)

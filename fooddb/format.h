@@ -88,13 +88,28 @@ char *next_field(FieldReader &reader, const char *separators);
 // name; dest then holds what the line had.
 bool read_quoted_name(char *line, FieldReader &fields, char *dest);
 
+// The run of characters that index_name_may_hold looks for: run bytes
+// in a row that takes holds (indexed by the byte's unsigned value), and
+// the same set as one or two ranges of bytes where it is that (ranges 0
+// where it is not), by which 16 bytes of a line are tested at once: a
+// byte is in range i when it is at most span[i] above low[i], counted
+// without sign and around 256, each of them 16 times over.
+struct NameRun {
+    bool takes[256];
+    int run;
+    int ranges;
+    alignas(16) unsigned char low[2][16];
+    alignas(16) unsigned char span[2][16];
+};
+void prepare_name_run(NameRun &name_run, const bool takes[256], int run);
+
 // Whether the name read_quoted_name reads from the line that ends at
-// newline may hold run characters in a row that takes holds (indexed by
-// the byte's unsigned value).  Every character of the name stands in the
+// newline may hold the run.  Every character of the name stands in the
 // line after its first byte and before the first double quote that a
 // comma or the newline follows, in order and with only commas left out,
-// so a line without such a run there gives no name with one.
-bool index_name_may_hold(const char *line, const char *newline, const bool takes[256], int run);
+// so a line without such a run there gives no name with one.  No byte
+// after the newline is read.
+bool index_name_may_hold(const char *line, const char *newline, const NameRun &name_run);
 
 // True when an index line written for this name gives the whole name back
 // to read_quoted_name (up to the cut at FOOD_NAME_SIZE - 1, and with its

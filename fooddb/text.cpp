@@ -295,8 +295,80 @@ void skip_lines_where(TextReader &text, bool (*passable)(const char *line, const
     take(text, static_cast<int>(p - from));
 }
 
+// The C library's conversions pass over white space, read signs, bases,
+// exponents and the names of infinities, and are a large part of showing
+// a food, whose data lines hold some hundred plain numbers each.  A plain
+// decimal is read here, and anything else, or anything this reading could
+// get wrong, by the C library.
+
+static bool is_space(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+static bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A plain decimal of at most 15 digits, with an optional sign and point,
+// that no exponent, further digits or letters follow: its digits make an
+// integer that a double holds exactly, and a power of ten up to 1e15 is
+// exact too, so their quotient is the correctly rounded value, which is
+// what strtod gives.  False for any other text.
+static bool read_plain_decimal(const char *text, double *value)
+{
+    const char *p = text;
+    while (is_space(*p))
+        p++;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    if (!is_digit(*p))
+        return false;
+    static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    long long digits = 0;
+    int count = 0;
+    int after_point = -1;
+    for (;; p++) {
+        if (is_digit(*p)) {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + (*p - '0');
+            if (after_point >= 0)
+                after_point++;
+        } else if (*p == '.' && after_point < 0) {
+            after_point = 0;
+        } else {
+            break;
+        }
+    }
+    char next = *p;
+    if (next == '.' || next == '_' || (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z'))
+        return false;
+    double v = static_cast<double>(digits) / powers[after_point > 0 ? after_point : 0];
+    *value = negative ? -v : v;
+    return true;
+}
+
 long to_long(const char *text)
 {
+    const char *p = text;
+    while (is_space(*p))
+        p++;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        p++;
+    // Up to 18 digits cannot overflow a 64-bit long.
+    if (sizeof(long) >= 8 && is_digit(*p)) {
+        long v = 0;
+        int count = 0;
+        for (; is_digit(*p) && count < 18; p++, count++)
+            v = v * 10 + (*p - '0');
+        if (!is_digit(*p))
+            return negative ? -v : v;
+    }
     int saved = errno;
     long v = strtol(text, nullptr, 10);
     errno = saved;
@@ -315,8 +387,11 @@ int to_int(const char *text)
 
 double to_double(const char *text)
 {
+    double v;
+    if (read_plain_decimal(text, &v))
+        return v;
     int saved = errno;
-    double v = strtod(text, nullptr);
+    v = strtod(text, nullptr);
     errno = saved;
     return v;
 }

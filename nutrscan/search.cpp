@@ -36,12 +36,11 @@ struct NeededTexts {
 static NeededTexts needed;
 // Whether some index lines show by their bytes that their names cannot
 // match (see plan_index_passes): by the second byte of the line, or by
-// the lack of a run of needed_run characters of needed_set in the name.
+// the lack of the run needed_run in the name.
 static bool filter_lines;
 static bool first_known;
 static bool first_refused[256];
-static bool needed_set[256];
-static int needed_run;
+static NameRun needed_run;
 // The names the matcher gave up on, and where the line of the last of
 // them ends in the index.
 static int passed_over;
@@ -144,8 +143,10 @@ void plan_index_passes(const RePlan *plan)
     find_needed(plan->program, &needed);
     split_pairs(&needed);
     first_known = first_byte_filter(plan, first_refused);
-    needed_run = re_needed_run(plan, needed_set);
-    filter_lines = first_known || needed_run > 0;
+    bool needed_set[256];
+    int run = re_needed_run(plan, needed_set);
+    prepare_name_run(needed_run, needed_set, run);
+    filter_lines = first_known || run > 0;
 }
 
 // Whether the index line from line to its newline is one whose bytes
@@ -154,7 +155,7 @@ static bool line_cannot_match(const char *line, const char *newline)
 {
     if (first_known && first_refused[static_cast<unsigned char>(line[1])])
         return true;
-    return needed_run > 0 && !index_name_may_hold(line, newline, needed_set, needed_run);
+    return needed_run.run > 0 && !index_name_may_hold(line, newline, needed_run);
 }
 
 bool read_index_line(TextReader &text, char *line, bool pass_over)

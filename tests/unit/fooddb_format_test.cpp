@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "format.h"
 
@@ -73,6 +75,87 @@ TEST(IndexLine, NameWithoutClosingQuoteAndLongNames)
     snprintf(buf, sizeof buf, "%s", longer.c_str());
     ASSERT_TRUE(read_quoted_name(buf, fields, name));
     EXPECT_EQ(strlen(name), static_cast<size_t>(FOOD_NAME_SIZE - 1));
+}
+
+// Whether the name read_quoted_name takes from the line holds run bytes
+// in a row of the set, found by reading the name: 1 or 0, and -1 for a
+// line whose name never closes, which matches nothing, or is cut.
+int name_holds(const std::string &line, const bool takes[256], int run)
+{
+    std::vector<char> copy(line.begin(), line.end());
+    copy.push_back('\0');
+    FieldReader fields;
+    char name[FOOD_NAME_SIZE];
+    if (!read_quoted_name(copy.data(), fields, name))
+        return -1;
+    int held = 0;
+    for (const char *p = name; *p; p++) {
+        held = takes[static_cast<unsigned char>(*p)] ? held + 1 : 0;
+        if (held >= run)
+            return 1;
+    }
+    // A name cut to its size may have lost the run that its line holds.
+    return strlen(name) == FOOD_NAME_SIZE - 1 ? -1 : 0;
+}
+
+// A line that holds a name with the run is never ruled out, and where the
+// set lacks the comma (so that the line holds the name's bytes as they
+// are) a line is ruled out whenever its name lacks the run.  Each line
+// ends its buffer, so a read past its newline is a fault the sanitizers
+// see.
+TEST(IndexLine, NameMayHoldTheRunItsNameHolds)
+{
+    struct {
+        const char *what;
+        int low, high;      // the set is low..high, or all bytes but low..high
+        bool complement;
+    } sets[] = {{"digits", '0', '9', false},       {"letters", 'A', 'Z', false},
+                {"one byte", 'B', 'B', false},       {"high bytes", 0x80, 0xff, false},
+                {"all but A (two ranges)", 'A', 'A', true},
+                {"all but the digits", '0', '9', true}};
+    const char alphabet[] = {'A', 'B', 'Z', '1', '2', '9', ' ', ',', '"', '"', '\xe9', '\n'};
+    std::mt19937 random(7);
+    int ruled_out = 0;
+    for (const auto &set : sets) {
+        bool takes[256];
+        for (int c = 0; c < 256; c++)
+            takes[c] = (c >= set.low && c <= set.high) != set.complement;
+        // A set of three ranges is read a byte at a time.
+        bool three[256];
+        memcpy(three, takes, sizeof three);
+        three[' '] = three['\xe9' & 0xff] = !takes[' '];
+        for (const bool *set_of : {takes, three}) {
+            for (int run : {1, 2, 3, 5, 14, 40, 62, 63, 64, 65, 100}) {
+                NameRun name_run;
+                prepare_name_run(name_run, set_of, run);
+                for (int i = 0; i < 400; i++) {
+                    std::string line = "\"";
+                    // Names past 64 and 128 bytes, and runs across them.
+                    size_t length = random() % (i % 4 == 0 ? 300 : 90);
+                    while (line.size() < length) {
+                        if (random() % 30 == 0)
+                            line += std::string(random() % 150, "A1\xe9"[random() % 3]);
+                        else
+                            line += alphabet[random() % (sizeof alphabet - 1)];
+                    }
+                    if (random() % 2)
+                        line += "\", 1234, 20002";
+                    line += '\n';
+                    std::vector<char> buffer(line.begin(), line.end());
+                    const char *start = buffer.data();
+                    bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
+                    int holds = name_holds(line, set_of, run);
+                    if (holds == 1) {
+                        EXPECT_TRUE(may) << set.what << ", run " << run << ": " << line;
+                    } else if (holds == 0 && !set_of[',']) {
+                        EXPECT_FALSE(may) << set.what << ", run " << run << ": " << line;
+                    }
+                    ruled_out += !may;
+                }
+            }
+        }
+    }
+    EXPECT_GT(ruled_out, 10000);
 }
 
 TEST(DataFiles, NamesAndOrder)

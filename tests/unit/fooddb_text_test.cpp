@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -248,6 +251,39 @@ TEST(Conversions, AsTheCLibraryReads)
     char small[4];
     copy_text(small, "abcdef", sizeof small);
     EXPECT_STREQ(small, "abc");
+}
+
+// The plain decimals read without the C library must read to the same
+// bits, and every other text must still read as the C library reads it.
+TEST(Conversions, TheSameBitsAsStrtodAndStrtol)
+{
+    std::vector<std::string> texts = {
+        "0", "-0", "+0", "0.85\n", "717\n", "0.000", "2499,x", "1.", "-12.5", "  \t42.25",
+        "999999999999999", "9999999999999999", "0.1234567890123456", "123456789012345.6",
+        "1e5", "1.5E-3", "0x1A", "0X10", "inf", "-nan", ".5", "-.5", "1.2.3", "12abc", "7_",
+        "- 3", "+-3", "", " ", "0.30000000000000004", "123456789012345678", "1234567890123456789",
+        "99999999999999999999", "-9223372036854775809", "00000000000000001.5", "3,14"};
+    // Decimals of every length of digits and place of the point, whose
+    // halfway cases show a wrong rounding.
+    unsigned long long seed = 12345;
+    for (int i = 0; i < 2000; i++) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::string digits = std::to_string(seed >> 11).substr(0, 1 + (seed >> 3) % 15);
+        size_t point = (seed >> 7) % (digits.size() + 1);
+        std::string t = digits.substr(0, point) + "." + digits.substr(point);
+        texts.push_back(i % 2 ? "-" + t : t);
+        texts.push_back(digits);
+    }
+    for (const std::string &t : texts) {
+        double want = strtod(t.c_str(), nullptr);
+        double got = to_double(t.c_str());
+        EXPECT_EQ(memcmp(&want, &got, sizeof want), 0) << t << ": " << got << " for " << want;
+        EXPECT_EQ(to_long(t.c_str()), strtol(t.c_str(), nullptr, 10)) << t;
+    }
+    errno = 7;
+    to_double("1.5e3");
+    to_long("99999999999999999999");
+    EXPECT_EQ(errno, 7);
 }
 
 }  // namespace
