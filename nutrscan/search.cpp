@@ -175,7 +175,7 @@ bool read_index_line(TextReader &text, char *line, bool pass_over)
             moved = moved && needed.count > 1;
         }
         if (filter_lines)
-            skip_lines_where(text, line_cannot_match);
+            skip_lines_where(text, line_cannot_match, needed_run.run > 0 ? &needed_run : nullptr);
     }
     LineRead read = read_line(text, line, LINE_BUFFER_SIZE);
     if (read == LINE_LONG)
