@@ -236,7 +236,7 @@ static bool name_holds_run(const char *start, const char *end, const bool takes[
 
 #if defined(__SSE2__)
 // The places of the set's bytes among 16 bytes of the line, a bit each.
-static unsigned set_bits(const char *p, const __m128i low[2], const __m128i span[2])
+static inline unsigned set_bits(const char *p, const __m128i low[2], const __m128i span[2])
 {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i zero = _mm_setzero_si128();
@@ -299,16 +299,10 @@ struct LayoutBits {
     uint64_t newline, quote, comma, set;
 };
 
-static LayoutBits layout_bits(const char *p, size_t n, const __m128i low[2], const __m128i span[2])
+// 64 bytes from p, all of them in the block.
+static inline __attribute__((always_inline)) LayoutBits
+word_layout_bits(const char *p, const __m128i low[2], const __m128i span[2])
 {
-    // Fewer than 64 bytes are read from a copy, so no load passes the
-    // block's end; the bits of the zeros after them are cleared.
-    alignas(16) char copy[64];
-    if (n < 64) {
-        memset(copy, 0, sizeof copy);
-        memcpy(copy, p, n);
-        p = copy;
-    }
     LayoutBits bits = {0, 0, 0, 0};
     const __m128i newline = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"'),
                   comma = _mm_set1_epi8(',');
@@ -319,14 +313,30 @@ static LayoutBits layout_bits(const char *p, size_t n, const __m128i low[2], con
         bits.comma |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) << k;
         bits.set |= uint64_t(set_bits(p + k, low, span)) << k;
     }
-    if (n < 64) {
-        uint64_t valid = (uint64_t{1} << n) - 1;
-        bits.newline &= valid;
-        bits.quote &= valid;
-        bits.comma &= valid;
-        bits.set &= valid;
-    }
     return bits;
+}
+
+// The n < 64 bytes that end the block, read from a copy so that no load
+// passes the block's end; the bits of the zeros after them are cleared.
+static LayoutBits last_layout_bits(const char *p, size_t n, const __m128i low[2],
+                                   const __m128i span[2])
+{
+    alignas(16) char copy[64];
+    memset(copy, 0, sizeof copy);
+    memcpy(copy, p, n);
+    LayoutBits bits = word_layout_bits(copy, low, span);
+    uint64_t valid = (uint64_t{1} << n) - 1;
+    bits.newline &= valid;
+    bits.quote &= valid;
+    bits.comma &= valid;
+    bits.set &= valid;
+    return bits;
+}
+
+static inline LayoutBits layout_bits(const char *p, size_t n, const __m128i low[2],
+                                     const __m128i span[2])
+{
+    return n >= 64 ? word_layout_bits(p, low, span) : last_layout_bits(p, n, low, span);
 }
 
 // The places where a run of the set's bytes ends, from the bits of this
