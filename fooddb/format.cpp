@@ -236,7 +236,7 @@ static bool name_holds_run(const char *start, const char *end, const bool takes[
 
 #if defined(__SSE2__)
 // The places of the set's bytes among 16 bytes of the line, a bit each.
-static unsigned set_bits(const char *p, const __m128i low[2], const __m128i span[2])
+static inline unsigned set_bits(const char *p, const __m128i low[2], const __m128i span[2])
 {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i zero = _mm_setzero_si128();
@@ -289,6 +289,133 @@ static bool name_holds_run_in_words(const char *start, size_t length, size_t n,
         carried = ~x == 0 ? carried + 64 : __builtin_clzll(~x);
     }
     return false;
+}
+#endif
+
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+// The bytes of 64 of the block that the index line's layout turns on, a
+// bit each, the first byte the lowest bit.
+struct LayoutBits {
+    uint64_t newline, quote, comma, set;
+};
+
+// 64 bytes from p, all of them in the block.
+static inline __attribute__((always_inline)) LayoutBits
+word_layout_bits(const char *p, const __m128i low[2], const __m128i span[2])
+{
+    LayoutBits bits = {0, 0, 0, 0};
+    const __m128i newline = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"'),
+                  comma = _mm_set1_epi8(',');
+    for (int k = 0; k < 64; k += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        bits.newline |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)))) << k;
+        bits.quote |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << k;
+        bits.comma |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) << k;
+        bits.set |= uint64_t(set_bits(p + k, low, span)) << k;
+    }
+    return bits;
+}
+
+// The n < 64 bytes that end the block, read from a copy so that no load
+// passes the block's end; the bits of the zeros after them are cleared.
+static LayoutBits last_layout_bits(const char *p, size_t n, const __m128i low[2],
+                                   const __m128i span[2])
+{
+    alignas(16) char copy[64];
+    memset(copy, 0, sizeof copy);
+    memcpy(copy, p, n);
+    LayoutBits bits = word_layout_bits(copy, low, span);
+    uint64_t valid = (uint64_t{1} << n) - 1;
+    bits.newline &= valid;
+    bits.quote &= valid;
+    bits.comma &= valid;
+    bits.set &= valid;
+    return bits;
+}
+
+static inline LayoutBits layout_bits(const char *p, size_t n, const __m128i low[2],
+                                     const __m128i span[2])
+{
+    return n >= 64 ? word_layout_bits(p, low, span) : last_layout_bits(p, n, low, span);
+}
+
+// The places where a run of the set's bytes ends, from the bits of this
+// word and the word before (a run of at most 64 bytes ends in this word
+// after at most 63 of the word before).
+static uint64_t run_ends(uint64_t bits, uint64_t bits_before, int run)
+{
+    unsigned __int128 held = (static_cast<unsigned __int128>(bits) << 64) | bits_before;
+    // After each step a bit stands where `have` bits of the set end.
+    for (int have = 1; have < run;) {
+        int step = have < run - have ? have : run - have;
+        held &= held << step;
+        have += step;
+    }
+    return static_cast<uint64_t>(held >> 64);
+}
+
+const char *first_index_line_may_hold(const char *from, const char *limit,
+                                      const NameRun &name_run)
+{
+    if (name_run.ranges == 0 || name_run.run < 1 || name_run.run > 64)
+        return from;
+    const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
+                            _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
+    const __m128i span[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[0])),
+                             _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[1]))};
+    size_t total = static_cast<size_t>(limit - from);
+    LayoutBits word = {0, 0, 0, 0};
+    if (total > 0)
+        word = layout_bits(from, total < 64 ? total : 64, low, span);
+    // A newline stands just before from, where a line begins.
+    uint64_t newline_before = uint64_t{1} << 63;
+    uint64_t set_before = 0;
+    unsigned carry = 0;
+    for (size_t base = 0; base < total; base += 64) {
+        LayoutBits next = {0, 0, 0, 0};
+        if (total - base > 64) {
+            size_t rest = total - base - 64;
+            next = layout_bits(from + base + 64, rest < 64 ? rest : 64, low, span);
+        }
+        uint64_t first_of_line = word.newline << 1 | newline_before >> 63;
+        // A name ends at a double quote that a comma or the newline
+        // follows, or at the newline.  (The line's first byte is no name's
+        // end: the name is filled in from the byte after it.)
+        uint64_t ends_after = (word.comma | word.newline) >> 1 | (next.comma | next.newline) << 63;
+        uint64_t closing = word.quote & ends_after;
+        uint64_t open = ~(closing | word.newline);
+        if (total - base < 64)
+            open &= (uint64_t{1} << (total - base)) - 1;
+        // Each name begins at its line's second byte; adding its bit to
+        // the run of open bytes it stands in clears the run from there on,
+        // the carry out of the word continuing a name into the next.
+        uint64_t starts = (word.newline << 2 | newline_before >> 62) & open;
+        uint64_t sum;
+        unsigned carry_out = __builtin_add_overflow(open, starts, &sum);
+        carry_out |= __builtin_add_overflow(sum, uint64_t{carry}, &sum);
+        carry = carry_out;
+        uint64_t name = open & ~sum;
+        uint64_t set = word.set & name;
+        uint64_t stops = run_ends(set, set_before, name_run.run) | (word.newline & first_of_line);
+        if (stops != 0) {
+            const char *at = from + base + __builtin_ctzll(stops);
+            while (at > from && at[-1] != '\n')
+                at--;
+            return at;
+        }
+        newline_before = word.newline;
+        set_before = set;
+        word = next;
+    }
+    const char *at = limit;
+    while (at > from && at[-1] != '\n')
+        at--;
+    return at;
+}
+#else
+const char *first_index_line_may_hold(const char *from, const char *, const NameRun &)
+{
+    return from;
 }
 #endif
 

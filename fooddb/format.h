@@ -111,6 +111,15 @@ void prepare_name_run(NameRun &name_run, const bool takes[256], int run);
 // after the newline is read.
 bool index_name_may_hold(const char *line, const char *newline, const NameRun &name_run);
 
+// The first line from `from` (where a line begins) to limit that a test
+// of the whole block cannot pass over: one whose name may hold the run as
+// index_name_may_hold sees it, an empty line, or the line that has no
+// newline before limit; limit itself when every line is passed.  Where
+// the block cannot be tested so (no SSE2, a set of more than two ranges,
+// a run of more than 64) it is from.  No byte from limit on is read.
+const char *first_index_line_may_hold(const char *from, const char *limit,
+                                      const NameRun &name_run);
+
 // True when an index line written for this name gives the whole name back
 // to read_quoted_name (up to the cut at FOOD_NAME_SIZE - 1, and with its
 // commas read as every name's are: a run of them as one, and none before

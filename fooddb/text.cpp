@@ -277,7 +277,8 @@ void skip_lines_without(TextReader &text, const char *match, size_t length)
     take(text, static_cast<int>(keep - from));
 }
 
-void skip_lines_where(TextReader &text, bool (*passable)(const char *line, const char *newline))
+void skip_lines_where(TextReader &text, bool (*passable)(const char *line, const char *newline),
+                      const NameRun *name_run)
 {
     if (!fill(text))
         return;
@@ -285,7 +286,11 @@ void skip_lines_where(TextReader &text, bool (*passable)(const char *line, const
     const char *from = text.block + text.next;
     const char *limit = text.block + stop;
     const char *p = from;
-    while (p < limit && *p != '\n') {
+    for (;;) {
+        if (name_run)
+            p = first_index_line_may_hold(p, limit, *name_run);
+        if (p >= limit || *p == '\n')
+            break;
         const char *newline =
             static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(limit - p)));
         if (newline == nullptr || !passable(p, newline))

@@ -89,8 +89,12 @@ void skip_lines_without(TextReader &text, const char *match, size_t length);
 // Passes over the lines of the block, up to the next carriage return or
 // Ctrl-Z, for which passable(line, newline) holds: line is the line's
 // first byte and newline its newline, both in the block.  An empty line
-// is never passed over.  The line it stops at may be any.
-void skip_lines_where(TextReader &text, bool (*passable)(const char *line, const char *newline));
+// is never passed over.  The line it stops at may be any.  With a name
+// run, the index lines whose names cannot hold it are passed over first,
+// a block at a time (first_index_line_may_hold), and passable is asked
+// only about the others.
+void skip_lines_where(TextReader &text, bool (*passable)(const char *line, const char *newline),
+                      const NameRun *name_run = nullptr);
 
 // Decimal conversions as the C library makes them: leading white space
 // skipped, reading stops at the first character that cannot belong to the

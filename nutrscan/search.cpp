@@ -41,6 +41,8 @@ static bool filter_lines;
 static bool first_known;
 static bool first_refused[256];
 static NameRun needed_run;
+// Whether the lines that lack the run are passed a block at a time.
+static bool run_by_blocks;
 // The names the matcher gave up on, and where the line of the last of
 // them ends in the index.
 static int passed_over;
@@ -147,6 +149,10 @@ void plan_index_passes(const RePlan *plan)
     int run = re_needed_run(plan, needed_set);
     prepare_name_run(needed_run, needed_set, run);
     filter_lines = first_known || run > 0;
+    // Where the name's first byte is known, a line is mostly passed by
+    // that byte alone, which costs less than the block's test of every
+    // byte (^A.*Z$ ran 1.2x to 1.4x as long with it).
+    run_by_blocks = run > 0 && !first_known;
 }
 
 // Whether the index line from line to its newline is one whose bytes
@@ -175,7 +181,7 @@ bool read_index_line(TextReader &text, char *line, bool pass_over)
             moved = moved && needed.count > 1;
         }
         if (filter_lines)
-            skip_lines_where(text, line_cannot_match);
+            skip_lines_where(text, line_cannot_match, run_by_blocks ? &needed_run : nullptr);
     }
     LineRead read = read_line(text, line, LINE_BUFFER_SIZE);
     if (read == LINE_LONG)

@@ -158,6 +158,127 @@ TEST(IndexLine, NameMayHoldTheRunItsNameHolds)
     EXPECT_GT(ruled_out, 10000);
 }
 
+// Where a name ends, for the test of a block: the lines of each case
+// follow lines of plain letters long enough to put them at every place of
+// a 64-byte word, and the line kept is the one the name's end leaves the
+// three digits in.
+TEST(IndexLine, BlockTestEndsNamesWhereTheLineTestDoes)
+{
+    struct Case {
+        const char *lines;
+        const char *kept;  // the line the block test stops at, or "" for none
+    } cases[] = {
+        {"\"AB1\", 1, 2\n\"X123\", 1, 2\n", "\"X123\", 1, 2\n"},
+        {"\",123\", 1, 2\n", "\",123\", 1, 2\n"},        // the first quote opens the name
+        {"\"AB\"123\", 1, 2\n", "\"AB\"123\", 1, 2\n"},  // a quote before a digit does not end it
+        {"\"AB\",123\", 1, 2\n", ""},                    // a quote before a comma does
+        {"\"AB123\"\n", "\"AB123\"\n"},                  // and one before the newline
+        {"\"AB12\"3\n", ""},                             // a name without its quote ends there too
+        {"\"AB\", 1\n\n\"B123\", 1\n", "\n\"B123\", 1\n"},  // an empty line is kept
+        {"\"AB\", 1\n\"B\", 1", "\"B\", 1"},             // so is a line without its newline
+    };
+    bool digits[256] = {};
+    for (int c = '0'; c <= '9'; c++)
+        digits[c] = true;
+    NameRun name_run;
+    prepare_name_run(name_run, digits, 3);
+    for (const Case &c : cases) {
+        for (size_t before = 0; before < 70; before++) {
+            std::string lead = before == 0 ? "" : "\"" + std::string(before, 'A') + "\", 10, 200\n";
+            std::string block = lead + c.lines;
+            std::vector<char> buffer(block.begin(), block.end());
+            const char *from = buffer.data();
+            const char *at = first_index_line_may_hold(from, from + buffer.size(), name_run);
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+            EXPECT_EQ(std::string(at, from + buffer.size()), c.kept) << c.lines << " after " << before;
+#else
+            EXPECT_EQ(at, from);
+#endif
+        }
+    }
+}
+
+// A block of index lines is passed over up to the first line that the
+// line's own test keeps, or that is empty or lacks its newline: no line
+// it keeps is passed, and (where the block is tested at once) none it
+// passes is kept.  Lines of quotes and commas at every place of the
+// 64-byte words, long names across words, and a block that ends inside a
+// line or just after a newline; the block ends its buffer, so a read past
+// it is a fault the sanitizers see.
+TEST(IndexLine, BlockPassedUpToTheFirstLineKept)
+{
+    struct {
+        const char *what;
+        int low, high;
+        bool complement;
+    } sets[] = {{"digits", '0', '9', false},
+                {"letters", 'A', 'Z', false},
+                {"the quote", '"', '"', false},
+                {"all but the digits (two ranges)", '0', '9', true}};
+    const char alphabet[] = {'A', 'Z', '1', '9', ' ', ',', ',', '"', '"', '\n', '\xe9'};
+    std::mt19937 random(11);
+    long passed = 0;
+    for (const auto &set : sets) {
+        bool takes[256];
+        for (int c = 0; c < 256; c++)
+            takes[c] = (c >= set.low && c <= set.high) != set.complement;
+        for (int run : {1, 2, 3, 14, 63, 64, 65}) {
+            NameRun name_run;
+            prepare_name_run(name_run, takes, run);
+            for (int i = 0; i < 300; i++) {
+                std::string block;
+                size_t lines = 1 + random() % 12;
+                for (size_t l = 0; l < lines; l++) {
+                    std::string line = "\"";
+                    size_t length = random() % (l % 5 == 0 ? 200 : 40);
+                    while (line.size() < length) {
+                        if (random() % 25 == 0)
+                            line += std::string(random() % 70, "A1"[random() % 2]);
+                        else if (random() % 3 == 0)
+                            line += alphabet[random() % (sizeof alphabet - 2)];
+                        else
+                            line += "BEEF"[random() % 4];
+                    }
+                    line += random() % 4 ? "\", 1234, 20002\n" : "\n";
+                    block += line;
+                }
+                // Cut inside a line now and then.
+                if (random() % 3 == 0)
+                    block.resize(random() % (block.size() + 1));
+                std::vector<char> buffer(block.begin(), block.end());
+                const char *from = buffer.data();
+                const char *limit = from + buffer.size();
+                const char *at = first_index_line_may_hold(from, limit, name_run);
+                ASSERT_TRUE(at >= from && at <= limit) << set.what << ", run " << run;
+                ASSERT_TRUE(at == from || at[-1] == '\n') << set.what << ", run " << run;
+                for (const char *line = from; line < at;) {
+                    const char *newline = static_cast<const char *>(
+                        memchr(line, '\n', static_cast<size_t>(at - line)));
+                    ASSERT_NE(newline, nullptr);
+                    EXPECT_NE(newline, line) << "an empty line passed: " << block;
+                    EXPECT_FALSE(index_name_may_hold(line, newline, name_run))
+                        << set.what << ", run " << run << ": " << std::string(line, newline);
+                    line = newline + 1;
+                    passed++;
+                }
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+                if (at < limit && run <= 64) {
+                    const char *newline = static_cast<const char *>(
+                        memchr(at, '\n', static_cast<size_t>(limit - at)));
+                    bool kept = newline == nullptr || newline == at ||
+                                index_name_may_hold(at, newline, name_run);
+                    EXPECT_TRUE(kept) << set.what << ", run " << run << ": "
+                                      << std::string(at, newline ? newline : limit);
+                }
+#endif
+            }
+        }
+    }
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+    EXPECT_GT(passed, 5000);
+#endif
+}
+
 TEST(DataFiles, NamesAndOrder)
 {
     EXPECT_STREQ(data_file_name(1), "ah8-01.dat");
