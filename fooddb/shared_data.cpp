@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+
+#include "errors.h"
 
 #ifndef NUTR_DATA_DIR
 #define NUTR_DATA_DIR "/usr/local/share/nutrscan"
@@ -53,4 +56,15 @@ std::string shared_data_dir(const char *part)
 const char *installed_data_dir()
 {
     return NUTR_DATA_DIR;
+}
+
+std::string data_dir_of(const char *part, const char *variable, const char *what)
+{
+    const char *env = getenv(variable);
+    if (env && *env)
+        return env;
+    std::string data = shared_data_dir(part);
+    if (data.empty())
+        fail(EXIT_FILE, "cannot find %s (%s/%s); set %s\n", what, installed_data_dir(), part, variable);
+    return data + "/" + part;
 }

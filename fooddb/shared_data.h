@@ -18,4 +18,9 @@ std::string shared_data_dir(const char *part);
 // The share directory the build installs the data in, for messages.
 const char *installed_data_dir();
 
+// The directory of part that the environment variable names where it is
+// set and not empty, else shared_data_dir(part)/part; none ends the run
+// with EXIT_FILE, saying what (the files of part) was not found.
+std::string data_dir_of(const char *part, const char *variable, const char *what);
+
 #endif

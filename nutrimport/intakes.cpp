@@ -14,15 +14,7 @@
 
 std::string intakes_dir()
 {
-    const char *env = getenv("NUTR_INTAKES_DIR");
-    if (env && *env)
-        return env;
-    std::string data = shared_data_dir("intakes");
-    if (data.empty())
-        fail(EXIT_FILE,
-             "cannot find the dietary reference intakes (%s/intakes); set NUTR_INTAKES_DIR\n",
-             installed_data_dir());
-    return data + "/intakes";
+    return data_dir_of("intakes", "NUTR_INTAKES_DIR", "the dietary reference intakes");
 }
 
 namespace

@@ -18,15 +18,7 @@
 
 std::string profiles_dir()
 {
-    const char *env = getenv("NUTR_PROFILES_DIR");
-    if (env && *env)
-        return env;
-    std::string data = shared_data_dir("profiles");
-    if (data.empty())
-        fail(EXIT_FILE,
-             "cannot find the daily-amount profiles (%s/profiles); set NUTR_PROFILES_DIR\n",
-             installed_data_dir());
-    return data + "/profiles";
+    return data_dir_of("profiles", "NUTR_PROFILES_DIR", "the daily-amount profiles");
 }
 
 std::vector<CsvRecord> read_csv_records(const std::string &path)
