@@ -56,12 +56,12 @@ Person changed_person(const Args &a, Person p, const std::string &today)
     if (given("weight")) {
         p.weight_kg = figure_of("weight", a.values.at("weight"), "kilograms");
         if (!(p.weight_kg > 0))
-            usage_error("me", "--weight takes kilograms, more than 0 and at most 700");
+            usage_error("me", "--weight takes kilograms, from 0.5 to 700");
     }
     if (given("height")) {
         p.height_cm = figure_of("height", a.values.at("height"), "centimetres");
         if (!(p.height_cm > 0))
-            usage_error("me", "--height takes centimetres, more than 0 and at most 300");
+            usage_error("me", "--height takes centimetres, from 20 to 300");
     }
     if (given("activity"))
         p.activity = a.values.at("activity");

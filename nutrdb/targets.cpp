@@ -69,6 +69,8 @@ namespace {
 // and lactation they give.
 const int MOST_MONTHS = 125 * 12;
 const int CONDITION_FROM_MONTHS = 14 * 12;
+const double LEAST_KG = 0.5;
+const double LEAST_CM = 20;
 const int CONDITION_TO_MONTHS = 51 * 12;
 
 bool date_parts(const std::string &d, int &y, int &m, int &day)
@@ -138,10 +140,12 @@ std::string person_fault(const Person &p, const std::string &today)
         return "the tables give pregnancy or lactation, not both at once";
     if ((p.pregnant || p.lactating) && p.sex != "female")
         return std::string(p.pregnant ? "pregnancy" : "lactation") + " is for --sex female";
-    if (p.weight_kg < 0 || p.weight_kg > 700 || std::isnan(p.weight_kg))
-        return "--weight takes kilograms, more than 0 and at most 700";
-    if (p.height_cm < 0 || p.height_cm > 300 || std::isnan(p.height_cm))
-        return "--height takes centimetres, more than 0 and at most 300";
+    // 0 is a figure not given; a newborn weighs some kilograms and
+    // measures some 45 cm, so less than this is no person's.
+    if (std::isnan(p.weight_kg) || (p.weight_kg != 0 && (p.weight_kg < LEAST_KG || p.weight_kg > 700)))
+        return "--weight takes kilograms, from 0.5 to 700";
+    if (std::isnan(p.height_cm) || (p.height_cm != 0 && (p.height_cm < LEAST_CM || p.height_cm > 300)))
+        return "--height takes centimetres, from 20 to 300";
     if (!p.born.empty() && !real_date(p.born))
         return "--born takes a date, YYYY-MM-DD, not \"" + p.born + "\"";
     if (!p.born.empty() && p.age_years >= 0)
