@@ -288,7 +288,7 @@ TEST(UsdaStoreTest, EveryWeightAndValue)
     };
     EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM portions"), lines(e2e::slurp(src + "/WEIGHT.txt")));
     EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM amounts"), lines(e2e::slurp(src + "/NUT_DATA.txt")));
-    EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM nutrients n WHERE (n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62))"),
+    EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM nutrients n WHERE " E2E_FIGURED_NUTRIENT),
               lines(e2e::slurp(src + "/NUTR_DEF.txt")));
     // A banana's eight weights, in the release's order.
     EXPECT_EQ(e2e::store_value(store, "SELECT count(*) FROM portions p JOIN foods f ON f.record = p.food "

@@ -27,7 +27,7 @@ std::string figure(const std::string &store, const std::string &group, const std
                    const std::string &kind)
 {
     std::vector<std::string> r = e2e::store_rows(
-        store, "SELECT i.amount, i.unit, CASE WHEN (n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62)) THEN ifnull(n.number, '-') ELSE '-' END"
+        store, "SELECT i.amount, i.unit, CASE WHEN " E2E_FIGURED_NUTRIENT " THEN ifnull(n.number, '-') ELSE '-' END"
                " FROM intakes i"
                " JOIN life_stages g ON g.id = i.stage LEFT JOIN nutrients n ON n.id = i.nutrient"
                " WHERE g.name = '" + group + "' AND i.code = '" + code + "' AND i.kind = '" +

@@ -43,7 +43,7 @@ std::string figure(const std::string &store, const std::string &profile,
         e2e::store_rows(store,
              "SELECT a.amount, n.unit FROM profile_amounts a "
              "JOIN profiles p ON p.id = a.profile JOIN nutrients n ON n.id = a.nutrient "
-             "WHERE (n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62)) AND p.name = '" +
+             "WHERE " E2E_FIGURED_NUTRIENT " AND p.name = '" +
                  profile + "' AND " +
                  (is_number ? "n.number = " + nutrient
                             : "n.number IS NULL AND upper(n.code) = '" + nutrient + "'"));
@@ -344,7 +344,7 @@ TEST_F(SourceStoreTest, EveryFigureTheSourceHasANutrientFor)
                  e2e::store_rows(stores()[source],
                       "SELECT coalesce(n.number, upper(n.code)) FROM "
                       "profile_amounts a JOIN profiles p ON p.id = a.profile "
-                      "JOIN nutrients n ON n.id = a.nutrient WHERE (n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62)) AND p.name = '" +
+                      "JOIN nutrients n ON n.id = a.nutrient WHERE " E2E_FIGURED_NUTRIENT " AND p.name = '" +
                           profile.name + "'"))
                 have.insert(key);
             EXPECT_EQ(have, want) << source << " " << profile.name;
@@ -389,7 +389,7 @@ TEST_F(SourceStoreTest, TheStoresAgree)
     const std::string sql =
         "SELECT p.name, n.number, n.unit, a.amount FROM profile_amounts a "
         "JOIN profiles p ON p.id = a.profile JOIN nutrients n ON n.id = a.nutrient "
-        "WHERE n.number IS NOT NULL AND (n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62)) ORDER BY p.id, n.number";
+        "WHERE n.number IS NOT NULL AND " E2E_FIGURED_NUTRIENT " ORDER BY p.id, n.number";
     std::map<std::string, std::string> usda;
     for (const std::string &r : e2e::store_rows(stores()["usda-sr26"], sql))
         usda[r.substr(0, r.find('|', r.find('|') + 1))] = r;

@@ -21,6 +21,12 @@ std::string store_value(const std::string &path, const std::string &sql);
 // none.
 double store_number(const std::string &path, const std::string &sql);
 
+// An SQL condition on a row n of a reference store's nutrients: the
+// source has figures of it (it is none of those the import adds for the
+// profiles' and intakes' sake).
+#define E2E_FIGURED_NUTRIENT \
+    "(n.id < ifnull((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'figureless_nutrients_from'), 1 << 62))"
+
 }  // namespace e2e
 
 #endif
