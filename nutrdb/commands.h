@@ -218,6 +218,9 @@ const char *section_key(NutrientSection section);
 // store's order.
 Report make_report(const std::vector<Nutrient> &nutrients, const Totals &totals,
                    const Goals &goals);
+// The amount of the nutrient of a number in a report, negative when it
+// is missing.
+double amount_of(const Report &report, int number);
 // The report's nutrients as a table (with % bars when bars is set) in
 // sections, the goals' nutrients first in each; unless every is set only
 // the goals' nutrients and the main ones.  And as CSV rows.

@@ -126,13 +126,8 @@ void run_gaps(const std::vector<std::string> &args)
         }
     }
 
-    double kcal = 0;
-    bool has_kcal = false;
-    for (const NutrientLine &l : average.lines)
-        if (l.nutrient.number == NUTRIENT_ENERGY_KCAL && l.present) {
-            kcal = l.amount;
-            has_kcal = true;
-        }
+    double kcal = amount_of(average, NUTRIENT_ENERGY_KCAL);
+    bool has_kcal = kcal >= 0;
 
     if (a.format == FORMAT_JSON) {
         nlohmann::json list = nlohmann::json::array();

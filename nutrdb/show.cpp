@@ -21,13 +21,6 @@ const NutrientLine *line_of(const Report &r, int number)
     return nullptr;
 }
 
-// The amount of a nutrient, negative when missing.
-double amount_of(const Report &r, int number)
-{
-    const NutrientLine *l = line_of(r, number);
-    return l && l->present ? l->amount : -1.0;
-}
-
 std::string amino_acid_name(const Report &r, int number)
 {
     if (number == NUTRIENT_METHIONINE_CYSTINE)
@@ -172,6 +165,12 @@ int nutrients_left_out(const Report &r)
     for (const NutrientLine &l : r.lines)
         n += shown_briefly(l) ? 0 : 1;
     return n;
+}
+
+double amount_of(const Report &r, int number)
+{
+    const NutrientLine *l = line_of(r, number);
+    return l && l->present ? l->amount : -1.0;
 }
 
 void add_to_totals(Totals &t, const std::map<int, double> &per_100g, double grams, const std::set<int> &in_part)
