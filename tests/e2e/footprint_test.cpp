@@ -25,6 +25,17 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
+// nutrscan as the dynamic loader starts it: the product is linked whole,
+// and a preload library has nothing to come before.
+std::string counted_nutrscan()
+{
+#ifdef NUTRSCAN_LOADED_BIN
+    return NUTRSCAN_LOADED_BIN;
+#else
+    return e2e::nutrscan();
+#endif
+}
+
 // The counter is built beside the programs, in the build tree's bench/.
 std::string counter_library()
 {
@@ -134,8 +145,8 @@ TEST_F(Footprint, NutrscanAllocatesNothingPerFood)
     e2e::TempDir dir;
     write_database(dir, 1000);
     for (const Case &c : cases) {
-        Counted a = counted_run(e2e::nutrscan(), c.one, dir, c.env);
-        Counted b = counted_run(e2e::nutrscan(), c.all, dir, c.env);
+        Counted a = counted_run(counted_nutrscan(), c.one, dir, c.env);
+        Counted b = counted_run(counted_nutrscan(), c.all, dir, c.env);
         ASSERT_EQ(a.run.code, 0) << c.what << ": " << a.run.err;
         ASSERT_EQ(b.run.code, 0) << c.what << ": " << b.run.err;
         EXPECT_EQ(count_of(a.run.out, "Mean value per"), 1) << c.what;
@@ -153,8 +164,8 @@ TEST_F(Footprint, NutrscanScanAllocatesNothingPerIndexLine)
     e2e::TempDir small, large;
     write_database(small, 10);
     write_database(large, 1000);
-    Counted a = counted_run(e2e::nutrscan(), {"no such food"}, small, {});
-    Counted b = counted_run(e2e::nutrscan(), {"no such food"}, large, {});
+    Counted a = counted_run(counted_nutrscan(), {"no such food"}, small, {});
+    Counted b = counted_run(counted_nutrscan(), {"no such food"}, large, {});
     ASSERT_EQ(a.run.code, 0) << a.run.err;
     ASSERT_EQ(b.run.code, 0) << b.run.err;
     EXPECT_EQ(a.run.out, "");
