@@ -5,6 +5,7 @@
 #include "aliases.h"
 #include "errors.h"
 #include "records.h"
+#include "program.h"
 #include "regex.h"
 #include "run.h"
 #include "terminal.h"
@@ -43,6 +44,13 @@ static bool first_refused[256];
 static NameRun needed_run;
 // Whether the lines that lack the run are passed a block at a time.
 static bool run_by_blocks;
+// The index bytes the run's test has looked at and passed over, up to
+// the first block's worth, after which a test that passes over hardly any
+// line is dropped: a set of nearly every character, as that of .\{4\},
+// holds a short run in every name (\(.\)\1\1\1 runs 0.8x as long
+// without it, bundled database).
+static long long run_looked_at, run_passed_over;
+static bool run_judged;
 // The names the matcher gave up on, and where the line of the last of
 // them ends in the index.
 static int passed_over;
@@ -72,11 +80,11 @@ static void keep_needed(const char *text, size_t length, void *data)
     texts->used += length;
 }
 
-static void find_needed(const unsigned char *program, NeededTexts *texts)
+static void find_needed(const RePlan *plan, NeededTexts *texts)
 {
     texts->count = 0;
     texts->used = 0;
-    re_needed_texts(program, stands_in_the_line, keep_needed, texts);
+    re_needed_texts(plan, stands_in_the_line, keep_needed, texts);
 }
 
 // The C library looks for a text of two characters a byte at a time,
@@ -101,7 +109,9 @@ static void split_pairs(NeededTexts *texts)
 size_t needed_text(const unsigned char *program, char *text, size_t size)
 {
     static NeededTexts texts;
-    find_needed(program, &texts);
+    static RePlan plan;
+    re_plan(program, &plan);
+    find_needed(&plan, &texts);
     int longest = -1;
     for (int i = 0; i < texts.count; i++)
         if (longest < 0 || texts.length[i] > texts.length[longest])
@@ -127,9 +137,12 @@ size_t needed_text(const unsigned char *program, char *text, size_t size)
 // pattern that can begin otherwise.
 bool first_byte_filter(const RePlan *plan, bool refused[256])
 {
-    bool known = plan->anchored && plan->first != nullptr;
+    const RePieceChar *first = plan->piece_chars + plan->pieces[0].first;
+    bool known = plan->piece_count > 0 && plan->pieces[0].at_start && plan->pieces[0].count > 0 &&
+                 first->back == 0 && (*first->element & ~RE_RANGE) != RE_ANY;
     for (int c = 0; c < 256; c++)
-        refused[c] = known && !plan->first_takes[c] && c != ',' && c != '\n' && c != '\0';
+        refused[c] = known && !re_takes(first->element, static_cast<unsigned char>(c)) && c != ',' &&
+                     c != '\n' && c != '\0';
     return known;
 }
 
@@ -142,17 +155,35 @@ void compile_pattern(const char *pattern, unsigned char *program, unsigned char 
 
 void plan_index_passes(const RePlan *plan)
 {
-    find_needed(plan->program, &needed);
+    find_needed(plan, &needed);
     split_pairs(&needed);
     first_known = first_byte_filter(plan, first_refused);
     bool needed_set[256];
     int run = re_needed_run(plan, needed_set);
     prepare_name_run(needed_run, needed_set, run);
     filter_lines = first_known || run > 0;
+    run_looked_at = run_passed_over = 0;
+    run_judged = false;
     // Where the name's first byte is known, a line is mostly passed by
     // that byte alone, which costs less than the block's test of every
     // byte (^A.*Z$ ran 1.2x to 1.4x as long with it).
     run_by_blocks = run > 0 && !first_known;
+}
+
+// Counts a line the run's test let through, and once a block's worth of
+// the index has been looked at, drops the test if it passed over less
+// than an eighth of it.
+static void judge_run_test(long long line_bytes)
+{
+    run_looked_at += line_bytes;
+    if (run_looked_at < (1 << 16))
+        return;
+    run_judged = true;
+    if (run_passed_over * 8 < run_looked_at) {
+        needed_run.run = 0;
+        run_by_blocks = false;
+        filter_lines = first_known;
+    }
 }
 
 // Whether the index line from line to its newline is one whose bytes
@@ -180,10 +211,16 @@ bool read_index_line(TextReader &text, char *line, bool pass_over)
             }
             moved = moved && needed.count > 1;
         }
+        long long before = text_position(text);
         if (filter_lines)
             skip_lines_where(text, line_cannot_match, run_by_blocks ? &needed_run : nullptr);
+        run_passed_over += text_position(text) - before;
+        run_looked_at += text_position(text) - before;
     }
+    long long line_start = text_position(text);
     LineRead read = read_line(text, line, LINE_BUFFER_SIZE);
+    if (pass_over && needed_run.run > 0 && !run_judged)
+        judge_run_test(text_position(text) - line_start);
     if (read == LINE_LONG)
         skip_rest_of_line(text);
     return read != LINE_END;

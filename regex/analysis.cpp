@@ -1,11 +1,12 @@
-// What every match of a program holds, worked out from the program alone:
-// the characters elements take in every match, one after the other (the
-// pieces), the plain texts among them (re_needed_texts) and the set
-// of which every match holds a run (re_needed_run).  The search uses the
-// pieces to refuse a text before its walk, nutrscan the needed texts and
-// run to pass over index lines unread.
+// What every match of a program holds, worked out once from the program
+// into its plan: the pieces, each a run of characters that elements side
+// by side take in every match, one after the other.  The search refuses a
+// text without a place for each before its walk; re_needed_texts gives
+// their plain texts and re_needed_run the set every match holds a run of,
+// by which nutrscan passes over index lines unread.
 #include "engines.h"
 
+#include <climits>
 #include <cstring>
 
 // The characters the element takes in every match, one after the other,
@@ -22,8 +23,131 @@ int re_fixed_width(const unsigned char *e, bool *fixed)
     return range.minimum;
 }
 
-// Keeps set as the best so far if it holds fewer characters than the
-// best, or as many taken in a longer run.
+// The pieces, in order.  Group marks take no character and end no piece;
+// a back-reference to a group the piece holds whole takes that text
+// again; every other element ends its piece unless what follows it
+// stands right after the characters it takes.  A piece an anchored
+// program begins with stands at the text's start, one the end of the
+// text follows at its end.  A piece is looked for first by its first
+// back-reference or plain character, which few places of a text pass.
+void re_plan_pieces(RePlan *plan)
+{
+    plan->piece_count = 0;
+    int chars = 0, first = 0, n = 0, open[RE_MAX_GROUPS] = {}, close[RE_MAX_GROUPS] = {};
+    unsigned opened = 0;  // the groups that begin in the piece
+    bool at_start = plan->anchored;
+    const int room = static_cast<int>(sizeof plan->pieces / sizeof plan->pieces[0]);
+    for (const unsigned char *e = plan->program; e != nullptr && plan->piece_count < room;
+         e = re_next_element(e)) {
+        bool marks = *e == RE_GROUP_START || *e == RE_GROUP_END || *e == RE_BACKREF;
+        int g = marks ? e[1] : 0, width = 0, back = 0;
+        bool fixed = g < RE_MAX_GROUPS;  // a walk fails at a group beyond them
+        if (!fixed) {
+        } else if (*e == RE_GROUP_START) {
+            open[g] = n;
+            opened |= 1u << g;
+        } else if (*e == RE_GROUP_END) {
+            close[g] = n;
+        } else if (*e == RE_BACKREF && (opened >> g & 1)) {  // closed before it
+            width = close[g] - open[g];
+            back = n - open[g];
+        } else {
+            width = re_fixed_width(e, &fixed);
+        }
+        for (int i = 0; i < width; i++, n++)
+            if (chars < RE_PROGRAM_SIZE && n < SHRT_MAX)
+                plan->piece_chars[chars++] = {e, static_cast<short>(n), static_cast<short>(back)};
+        if (fixed)
+            continue;
+        if (n > 0) {
+            short lead = -1;
+            for (int i = chars - 1; i >= first; i--)
+                if (plan->piece_chars[i].back > 0 || (*plan->piece_chars[i].element & ~RE_RANGE) == RE_CHAR)
+                    lead = static_cast<short>(i);
+            plan->pieces[plan->piece_count++] = {
+                static_cast<short>(first), static_cast<short>(chars - first), lead,
+                static_cast<short>(n < SHRT_MAX ? n : SHRT_MAX), at_start, *e == RE_EOL};
+            first = chars;
+        }
+        n = 0;
+        opened = 0;
+        at_start = false;
+    }
+}
+
+static bool re_test(const RePieceChar &c, const char *p)
+{
+    const char *q = p + c.offset;
+    return c.back > 0 ? *q == q[-c.back] : re_takes(c.element, static_cast<unsigned char>(*q));
+}
+
+// The first place from at to last where the piece's lead test passes,
+// a back-reference's or a plain character's, else last + 1.
+static ptrdiff_t re_next_lead(const RePieceChar &t, const char *text, ptrdiff_t at, ptrdiff_t last)
+{
+    const char *q = text + t.offset;
+    if (t.back == 0) {
+        const void *p = at <= last ? memchr(q + at, t.element[1], static_cast<size_t>(last - at + 1)) : nullptr;
+        return p != nullptr ? static_cast<const char *>(p) - q : last + 1;
+    }
+    while (at <= last && q[at] != q[at - t.back])
+        at++;
+    return at;
+}
+
+// Whether the text has a place for every piece, in order: each piece of
+// a match stands after the one before it, so each is looked for after
+// the first place of the one before.
+bool re_holds_pieces(const RePlan *plan, const char *text)
+{
+    ptrdiff_t length = static_cast<ptrdiff_t>(strlen(text));
+    ptrdiff_t from = 0;
+    for (int i = 0; i < plan->piece_count; i++) {
+        const RePiece &piece = plan->pieces[i];
+        ptrdiff_t at = piece.at_start ? 0 : piece.at_end ? length - piece.span : from;
+        ptrdiff_t last = piece.at_start || piece.at_end ? at : length - piece.span;
+        if (at < from || (piece.at_start && piece.at_end && length != piece.span))
+            return false;
+        const RePieceChar *c = plan->piece_chars + piece.first;
+        for (;; at++) {
+            if (piece.lead >= 0)
+                at = re_next_lead(plan->piece_chars[piece.lead], text, at, last);
+            int k = 0;
+            while (at <= last && k < piece.count && re_test(c[k], text + at))
+                k++;
+            if (at > last)
+                return false;
+            if (k == piece.count)
+                break;
+        }
+        from = at + piece.span;
+    }
+    return true;
+}
+
+// The plain characters that tests at places one after the other take
+// make a text of every match, in the order of the pieces.
+void re_needed_texts(const RePlan *plan, bool (*allowed)(unsigned char),
+                     void (*found)(const char *text, size_t length, void *data), void *data)
+{
+    char run[RE_PROGRAM_SIZE];
+    for (int i = 0; i < plan->piece_count; i++) {
+        const RePieceChar *c = plan->piece_chars + plan->pieces[i].first;
+        for (int k = 0, n = 0; k < plan->pieces[i].count; n = 0) {
+            while (k < plan->pieces[i].count && c[k].back == 0 &&
+                   (*c[k].element & ~RE_RANGE) == RE_CHAR && allowed(c[k].element[1]) &&
+                   (n == 0 || c[k].offset == c[k - 1].offset + 1))
+                run[n++] = static_cast<char>(c[k++].element[1]);
+            if (n > 0)
+                found(run, static_cast<size_t>(n), data);
+            else
+                k++;
+        }
+    }
+}
+
+// Keeps the set as the best so far if it holds fewer characters than the
+// best, or as many in a longer run.
 static void re_keep_fewer(const bool set[256], int run, bool best[256], int *best_count,
                           int *best_run)
 {
@@ -37,142 +161,29 @@ static void re_keep_fewer(const bool set[256], int run, bool best[256], int *bes
     *best_run = run;
 }
 
-// An element that takes at least n characters of a set in every match
-// gives a run of n of them; elements side by side that each do (group
-// marks between them take nothing) give together a run of the sum of
-// them, of the characters of all their sets.
+// A run of the characters of one element, and a whole piece of the
+// characters of all its elements: a back-reference's characters are
+// characters of the piece already.
 int re_needed_run(const RePlan *plan, bool takes[256])
 {
-    int best_count = 257;
-    int best_run = 0;
-    bool alone[256];
-    bool together[256] = {};
-    int run = 0;
+    int best_count = 257, best_run = 0;
     memset(takes, 0, 256);
-    for (const unsigned char *e = plan->program; e != nullptr; e = re_next_element(e)) {
-        if (*e == RE_GROUP_START || *e == RE_GROUP_END)
-            continue;
-        bool fixed;
-        int width = re_fixed_width(e, &fixed);
-        if (width == 0) {
-            re_keep_fewer(together, run, takes, &best_count, &best_run);
-            memset(together, 0, sizeof together);
-            run = 0;
-            continue;
+    for (int i = 0; i < plan->piece_count; i++) {
+        const RePieceChar *c = plan->piece_chars + plan->pieces[i].first;
+        bool alone[256], together[256] = {};
+        for (int k = 0, n = plan->pieces[i].count; k < n;) {
+            int run = 1;
+            while (k + run < n && c[k + run].element == c[k].element && c[k].back == 0)
+                run++;
+            for (int x = 0; x < 256; x++) {
+                alone[x] = c[k].back == 0 && re_takes(c[k].element, static_cast<unsigned char>(x));
+                together[x] = together[x] || alone[x];
+            }
+            if (c[k].back == 0)
+                re_keep_fewer(alone, run, takes, &best_count, &best_run);
+            k += run;
         }
-        for (int c = 0; c < 256; c++) {
-            alone[c] = re_takes(e, static_cast<unsigned char>(c));
-            together[c] = together[c] || alone[c];
-        }
-        re_keep_fewer(alone, width, takes, &best_count, &best_run);
-        run += width;
+        re_keep_fewer(together, plan->pieces[i].count, takes, &best_count, &best_run);
     }
     return best_run;
-}
-
-// Whether the n characters that the elements from e on take in every
-// match stand at p (group marks between them take none).
-static bool re_piece_at(const unsigned char *e, int n, const char *p)
-{
-    for (int k = 0; k < n; e += re_element_size(*e)) {
-        bool fixed;
-        for (int i = re_fixed_width(e, &fixed); i > 0 && k < n; i--, k++)
-            if (!re_takes(e, static_cast<unsigned char>(p[k])))
-                return false;
-    }
-    return true;
-}
-
-// The first place from from on where the n characters of the piece at e
-// stand in the text of the given length, or -1.
-static ptrdiff_t re_find_piece(const unsigned char *e, int n, const char *text, ptrdiff_t from,
-                               ptrdiff_t length)
-{
-    for (ptrdiff_t p = from; p + n <= length; p++)
-        if (re_piece_at(e, n, text + p))
-            return p;
-    return -1;
-}
-
-// Whether the text has a place for every piece of the program, in the
-// program's order: the characters that elements side by side take in
-// every match, one after the other; at the text's start for a piece an
-// anchored program begins with, at its end for a piece the end of the
-// text follows.  Each piece of a match stands after the one before it,
-// so each is looked for after the first place of the one before.
-bool re_holds_pieces(const RePlan *plan, const char *text)
-{
-    ptrdiff_t length = static_cast<ptrdiff_t>(strlen(text));
-    ptrdiff_t from = 0;
-    const unsigned char *piece = nullptr;
-    int n = 0;
-    bool at_start = plan->anchored;
-    for (const unsigned char *e = plan->program; e != nullptr; e = re_next_element(e)) {
-        if (*e == RE_GROUP_START || *e == RE_GROUP_END)
-            continue;
-        bool fixed;
-        int width = re_fixed_width(e, &fixed);
-        if (width > 0 && n == 0)
-            piece = e;
-        n += width;
-        if (fixed && width > 0)
-            continue;
-        if (n > 0) {
-            bool at_end = *e == RE_EOL;
-            ptrdiff_t at = at_start ? 0 : at_end ? length - n
-                                                 : re_find_piece(piece, n, text, from, length);
-            if (at < from || at + n > length || (at_start && at_end && length != n) ||
-                !re_piece_at(piece, n, text + at))
-                return false;
-            from = at + n;
-        }
-        n = 0;
-        at_start = false;
-    }
-    return true;
-}
-
-// Every match walks every element in order, so the plain characters of
-// elements side by side that each take a set number of them (group marks
-// and the end of the text take none) stand in every match as one text,
-// and the texts of the program stand in its order.
-void re_needed_texts(const unsigned char *program, bool (*allowed)(unsigned char),
-                     void (*found)(const char *text, size_t length, void *data), void *data)
-{
-    char run[4 * RE_PROGRAM_SIZE];
-    size_t run_length = 0;
-    for (const unsigned char *e = program;; e = re_next_element(e)) {
-        int copies = 0;      // of the element's character, in every match
-        bool ends = true;    // whether what follows may stand apart
-        if (e != nullptr) {
-            switch (*e) {
-            case RE_GROUP_START: case RE_GROUP_END: case RE_EOL:
-                ends = false;
-                break;
-            case RE_CHAR:
-                copies = 1;
-                ends = false;
-                break;
-            case RE_CHAR | RE_RANGE: {
-                ReRange range = re_get_range(e + 2);
-                copies = range.minimum;
-                ends = range.extra > 0;
-                break;
-            }
-            }
-            if (copies > 0 && (e[1] == 0 || !allowed(e[1]))) {
-                copies = 0;
-                ends = true;
-            }
-        }
-        for (int i = 0; i < copies && run_length < sizeof run; i++)
-            run[run_length++] = static_cast<char>(e[1]);
-        if (ends || e == nullptr || run_length == sizeof run) {
-            if (run_length > 0)
-                found(run, run_length, data);
-            run_length = 0;
-        }
-        if (e == nullptr)
-            break;
-    }
 }

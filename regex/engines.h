@@ -130,8 +130,9 @@ bool re_search_text(ReSearch *s, const char *text, const RePlan *plan);
 // other, and whether what follows it stands right after them.
 int re_fixed_width(const unsigned char *e, bool *fixed);
 
-// Whether text has a place for every piece of the planned program (see
-// analysis.cpp).
+// The pieces of the planned program, written into the plan, and whether
+// text has a place for every one of them (see analysis.cpp).
+void re_plan_pieces(RePlan *plan);
 bool re_holds_pieces(const RePlan *plan, const char *text);
 
 // The walk searches s->text as re_step does, with the memo of the plan's

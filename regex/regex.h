@@ -38,6 +38,21 @@ int re_step(const char *text, const unsigned char *program);
 // 1 when the program from element on matches text from position on.
 int re_advance(const char *position, const unsigned char *element);
 
+// A run of span characters that every match holds, tested by the count
+// tests of the plan's piece_chars from first on: at the text's start, at
+// its end, or anywhere after the piece before.
+struct RePiece {
+    short first, count, lead, span;  // lead: the test made first
+    bool at_start, at_end;
+};
+// A test of a piece's character at offset: one the element takes or,
+// where back is above 0, the character back places before it (a
+// back-reference to a group the piece holds whole).
+struct RePieceChar {
+    const unsigned char *element;
+    short offset, back;
+};
+
 // What a search of one program needs to know about it, worked out once
 // by re_plan from the program and re_anchored as the last compile left
 // them.  The program must stay unchanged while the plan is used.
@@ -49,9 +64,10 @@ struct RePlan {
     long work;                    // tries before the search gives up
     bool side_by_side;            // starts tried side by side
     bool pieces_first;            // the pieces looked for before the walk
-    const unsigned char *first;   // the element every match begins with
-                                  // taking a character, or nullptr
-    bool first_takes[256];        // the characters it takes, by code
+    // The pieces every match holds, in order (analysis.cpp).
+    int piece_count;
+    RePiece pieces[RE_PROGRAM_SIZE / 2];
+    RePieceChar piece_chars[RE_PROGRAM_SIZE];
 };
 
 void re_plan(const unsigned char *program, RePlan *plan);
@@ -73,10 +89,10 @@ int re_needed_run(const RePlan *plan, bool takes[256]);
 // could answer; it then returned 0.
 extern bool re_gave_up;
 
-// The texts that every match of the program holds, made only of
+// The texts that every match of the planned program holds, made only of
 // characters that allowed accepts, each passed to found with its length
 // (not terminated), in the order the program takes them.
-void re_needed_texts(const unsigned char *program, bool (*allowed)(unsigned char),
+void re_needed_texts(const RePlan *plan, bool (*allowed)(unsigned char),
                      void (*found)(const char *text, size_t length, void *data), void *data);
 
 #endif

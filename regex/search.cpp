@@ -36,21 +36,13 @@ void re_choose(const unsigned char *program, bool positions, RePlan *plan)
 #endif
 }
 
-// The plan of a search: the choice, and the element a match begins with.
+// The plan of a search: the choice, and the pieces every match holds.
 static void re_plan_search(const unsigned char *program, bool positions, RePlan *plan)
 {
     plan->program = program;
     plan->anchored = re_anchored;
     re_choose(program, positions, plan);
-
-    const unsigned char *e = program;
-    while (*e == RE_GROUP_START)
-        e += 2;
-    bool fixed;
-    int width = re_fixed_width(e, &fixed);
-    plan->first = width > 0 && (*e & ~RE_RANGE) != RE_ANY ? e : nullptr;
-    for (int c = 0; c < 256; c++)
-        plan->first_takes[c] = plan->first != nullptr && re_takes(e, static_cast<unsigned char>(c));
+    re_plan_pieces(plan);
 }
 
 void re_plan(const unsigned char *program, RePlan *plan)

@@ -150,8 +150,10 @@ TEST(HostilePatterns, MealLeftAloneWhenNamesArePassedOver)
     for (const std::string &name : names)
         index += "\"" + name + "\", 0, 1001\n";
     dir.write({{"ah8-01.dat", a_data}, {"ahindex.dat", index}});
+    // A Q and after it two more, which no name has: the one name with
+    // Q's in it has too many ways of cutting the groups to try them all.
     const std::string pattern =
-        "\\(.*\\)\\(.*\\)\\(.*\\)\\(.*\\)\\4\\3\\2\\1\\(Q\\)\\5";
+        "\\(Q\\).*\\(.*\\)\\(.*\\)\\(.*\\)\\(.*\\)\\5\\4\\3\\2\\1\\1";
     e2e::Run r = e2e::run(e2e::nutrscan(), {"-m", pattern}, dir.path());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, gave_up(1));

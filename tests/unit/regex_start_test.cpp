@@ -418,7 +418,9 @@ TEST(RegexNeededText, FromTheRuns)
     for (const auto &c : cases) {
         ASSERT_TRUE(compiles(c.pattern)) << c.pattern;
         std::string joined;
-        re_needed_texts(program, c.allowed, join_text, &joined);
+        RePlan plan;
+        re_plan(program, &plan);
+        re_needed_texts(&plan, c.allowed, join_text, &joined);
         EXPECT_EQ(joined, c.texts) << c.pattern;
     }
 }
@@ -436,7 +438,10 @@ TEST(RegexNeededRun, FromTheElements)
         {"Q[A-Z]", "Q", 1},
         {"[A-Z]\\{14,\\}", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 14},
         {"A\\{2,5\\}B", "A", 2},
-        {"\\([0-9]\\)[0-9]\\1", "0123456789", 2},
+        // The back-reference takes a digit of the piece again.
+        {"\\([0-9]\\)[0-9]\\1", "0123456789", 3},
+        {"\\(Q\\)[A-Z]\\1", "Q", 1},
+        {"\\(.\\)\\1Q", "Q", 1},
         {"[0-9]\\{0,3\\}X", "X", 1},
         {"^[AB]*[AB][AB]", "AB", 2},
         {"[AB]C*[AB]", "AB", 1},

@@ -5,7 +5,9 @@
 // up and says so where that is too much work.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "regex.h"
 #include "regex_engines.h"
@@ -67,16 +69,19 @@ TEST(YesNo, GroupsThatMayAllBeEmpty)
 // never gives up on a name it has found a match in.
 TEST(YesNo, GivesUpOnlyWithoutAMatch)
 {
-    compile("\\(.*\\)\\(.*\\)\\(.*\\)\\(.*\\)\\4\\3\\2\\1\\(X\\)\\5");
+    // An X, and after it two more: the groups may all be empty.
+    compile("\\(X\\).*\\(.*\\)\\(.*\\)\\(.*\\)\\(.*\\)\\5\\4\\3\\2\\1\\1");
     int gave_up = 0;
     for (const std::string &name : names) {
         bool found = matches(name);
-        EXPECT_EQ(found, name.find("XX") != std::string::npos) << name;
+        size_t x = name.find('X');
+        EXPECT_EQ(found, x != std::string::npos && name.find("XX", x + 1) != std::string::npos)
+            << name;
         gave_up += re_gave_up;
         EXPECT_TRUE(!re_gave_up || !found) << name;
     }
     EXPECT_GT(gave_up, 0);
-    EXPECT_TRUE(matches("ABCXXABC"));
+    EXPECT_TRUE(matches("ABCXBXXABC"));
     EXPECT_FALSE(re_gave_up);
 }
 
@@ -145,6 +150,8 @@ TEST(YesNo, PiecesAgreeWithTheReference)
         "\\(A*\\)\\1B$",  "^A\\(.*\\)\\1", "^A\\(B*\\)\\1C$", "^\\(AB\\)\\1$",
         "\\(.\\)\\1A\\{2\\}", "\\(.\\)\\1A\\{2,3\\}$", "\\(.\\)\\1.[BC]$",
         "A\\{0\\}\\(.\\)\\1B", "^\\(A\\)\\(B\\)C\\2\\1", "\\(A\\)B\\{1,\\}\\1$",
+        "\\(.\\)\\1\\1\\1", "^\\(..\\)\\1$", "\\(.\\)\\(.\\)\\2\\1",
+        "\\(A\\)\\(\\1.\\)\\2", "\\(\\)\\1A\\1", "\\(.\\)B*\\1", "\\(.\\)\\1\\1*C",
     };
     for (const char *pattern : patterns) {
         compile(pattern);
@@ -160,6 +167,35 @@ TEST(YesNo, PiecesAgreeWithTheReference)
             }
         }
     }
+}
+
+// A pattern that is one piece, its back-references to groups it holds
+// whole: the text has a place for the piece exactly where it has a match,
+// so the piece alone answers, at every place of long names too.
+TEST(YesNo, BackReferencesInsideAPiece)
+{
+    const char *const patterns[] = {
+        "\\(.\\)\\1\\1\\1", "\\(...\\)\\1", "\\(..\\)\\1\\1", "\\(.\\)\\(.\\)\\2\\1",
+        "\\([A-Z]\\)\\1\\1", "X\\(.\\)\\1", "^\\(.\\).*",
+    };
+    std::vector<std::string> texts(std::begin(names), std::end(names));
+    texts.insert(texts.end(), {"", "A", "AAA", "AAAA", "ABCABC", "ABAB", "ABBA", "ABCDDCBA",
+                               "XYZXYZ", "X" + std::string(150, 'A') + "XQQ", "QWEQWE!"});
+    int refused = 0;
+    for (const char *pattern : patterns) {
+        compile(pattern);
+        RePlan plan;
+        re_plan(program, &plan);
+        for (const std::string &text : texts) {
+            int want = expect_engines_agree(program, text, pattern);
+            ASSERT_GE(want, 0) << pattern << " on " << text;
+            if (plan.piece_count == 1 && std::string(pattern).find('*') == std::string::npos) {
+                EXPECT_EQ(re_holds_pieces(&plan, text.c_str()), want == 1) << pattern << " on " << text;
+            }
+            refused += !re_holds_pieces(&plan, text.c_str());
+        }
+    }
+    EXPECT_GT(refused, 30);
 }
 
 // The leftmost match in the walk's order is at the end of the text, after
