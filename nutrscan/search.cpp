@@ -140,9 +140,10 @@ bool first_byte_filter(const RePlan *plan, bool refused[256])
     const RePieceChar *first = plan->piece_chars + plan->pieces[0].first;
     bool known = plan->piece_count > 0 && plan->pieces[0].at_start && plan->pieces[0].count > 0 &&
                  first->back == 0 && (*first->element & ~RE_RANGE) != RE_ANY;
-    for (int c = 0; c < 256; c++)
-        refused[c] = known && !re_takes(first->element, static_cast<unsigned char>(c)) && c != ',' &&
-                     c != '\n' && c != '\0';
+    for (int c = 0; c < 256; c++) {
+        bool layout = c == ',' || c == '\n' || c == '\0';
+        refused[c] = known && !layout && !re_takes(first->element, static_cast<unsigned char>(c));
+    }
     return known;
 }
 

@@ -6,12 +6,13 @@
 // by which nutrscan passes over index lines unread.
 #include "engines.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 // The characters the element takes in every match, one after the other,
 // and whether what follows it in the program stands right after them.
-int re_fixed_width(const unsigned char *e, bool *fixed)
+static int re_fixed_width(const unsigned char *e, bool *fixed)
 {
     *fixed = *e == RE_CHAR || *e == RE_ANY || *e == RE_SET;
     if (*fixed)
@@ -33,64 +34,57 @@ int re_fixed_width(const unsigned char *e, bool *fixed)
 void re_plan_pieces(RePlan *plan)
 {
     plan->piece_count = 0;
-    int chars = 0, first = 0, n = 0, open[RE_MAX_GROUPS] = {}, close[RE_MAX_GROUPS] = {};
+    int chars = 0, first = 0, lead = -1, n = 0, open[RE_MAX_GROUPS] = {}, close[RE_MAX_GROUPS] = {};
     unsigned opened = 0;  // the groups that begin in the piece
     bool at_start = plan->anchored;
-    const int room = static_cast<int>(sizeof plan->pieces / sizeof plan->pieces[0]);
-    for (const unsigned char *e = plan->program; e != nullptr && plan->piece_count < room;
+    for (const unsigned char *e = plan->program; e != nullptr && plan->piece_count < RE_MAX_PIECES;
          e = re_next_element(e)) {
         bool marks = *e == RE_GROUP_START || *e == RE_GROUP_END || *e == RE_BACKREF;
         int g = marks ? e[1] : 0, width = 0, back = 0;
-        bool fixed = g < RE_MAX_GROUPS;  // a walk fails at a group beyond them
-        if (!fixed) {
-        } else if (*e == RE_GROUP_START) {
+        bool fixed = g < RE_MAX_GROUPS;  // no walk passes a group beyond them
+        if (fixed && *e == RE_GROUP_START) {
             open[g] = n;
             opened |= 1u << g;
-        } else if (*e == RE_GROUP_END) {
+        } else if (fixed && *e == RE_GROUP_END) {
             close[g] = n;
-        } else if (*e == RE_BACKREF && (opened >> g & 1)) {  // closed before it
+        } else if (fixed && *e == RE_BACKREF && (opened >> g & 1)) {  // closed before it
             width = close[g] - open[g];
             back = n - open[g];
-        } else {
+        } else if (fixed) {
             width = re_fixed_width(e, &fixed);
         }
         for (int i = 0; i < width; i++, n++)
-            if (chars < RE_PROGRAM_SIZE && n < SHRT_MAX)
+            if (chars < RE_PROGRAM_SIZE && n < SHRT_MAX) {
+                lead = lead < 0 && (back > 0 || (*e & ~RE_RANGE) == RE_CHAR) ? chars : lead;
                 plan->piece_chars[chars++] = {e, static_cast<short>(n), static_cast<short>(back)};
+            }
         if (fixed)
             continue;
         if (n > 0) {
-            short lead = -1;
-            for (int i = chars - 1; i >= first; i--)
-                if (plan->piece_chars[i].back > 0 || (*plan->piece_chars[i].element & ~RE_RANGE) == RE_CHAR)
-                    lead = static_cast<short>(i);
-            plan->pieces[plan->piece_count++] = {
-                static_cast<short>(first), static_cast<short>(chars - first), lead,
-                static_cast<short>(n < SHRT_MAX ? n : SHRT_MAX), at_start, *e == RE_EOL};
+            plan->pieces[plan->piece_count++] = {first, chars - first, lead, n, at_start,
+                                                 *e == RE_EOL};
             first = chars;
         }
         n = 0;
+        lead = -1;
         opened = 0;
         at_start = false;
     }
 }
 
+// Whether the test of a piece's character passes where the piece stands at p.
 static bool re_test(const RePieceChar &c, const char *p)
 {
-    const char *q = p + c.offset;
-    return c.back > 0 ? *q == q[-c.back] : re_takes(c.element, static_cast<unsigned char>(*q));
+    return c.back > 0 ? p[c.offset] == p[c.offset - c.back]
+                      : re_takes(c.element, static_cast<unsigned char>(p[c.offset]));
 }
 
 // The first place from at to last where the piece's lead test passes,
 // a back-reference's or a plain character's, else last + 1.
 static ptrdiff_t re_next_lead(const RePieceChar &t, const char *text, ptrdiff_t at, ptrdiff_t last)
 {
-    const char *q = text + t.offset;
-    if (t.back == 0) {
-        const void *p = at <= last ? memchr(q + at, t.element[1], static_cast<size_t>(last - at + 1)) : nullptr;
-        return p != nullptr ? static_cast<const char *>(p) - q : last + 1;
-    }
-    while (at <= last && q[at] != q[at - t.back])
+    const unsigned char *q = reinterpret_cast<const unsigned char *>(text + t.offset);
+    while (at <= last && (t.back > 0 ? q[at] != q[at - t.back] : q[at] != t.element[1]))
         at++;
     return at;
 }
@@ -135,13 +129,11 @@ void re_needed_texts(const RePlan *plan, bool (*allowed)(unsigned char),
         const RePieceChar *c = plan->piece_chars + plan->pieces[i].first;
         for (int k = 0, n = 0; k < plan->pieces[i].count; n = 0) {
             while (k < plan->pieces[i].count && c[k].back == 0 &&
-                   (*c[k].element & ~RE_RANGE) == RE_CHAR && allowed(c[k].element[1]) &&
-                   (n == 0 || c[k].offset == c[k - 1].offset + 1))
+                   (*c[k].element & ~RE_RANGE) == RE_CHAR && allowed(c[k].element[1]))
                 run[n++] = static_cast<char>(c[k++].element[1]);
             if (n > 0)
                 found(run, static_cast<size_t>(n), data);
-            else
-                k++;
+            k += n == 0;  // no plain character there
         }
     }
 }
@@ -151,9 +143,7 @@ void re_needed_texts(const RePlan *plan, bool (*allowed)(unsigned char),
 static void re_keep_fewer(const bool set[256], int run, bool best[256], int *best_count,
                           int *best_run)
 {
-    int count = 0;
-    for (int c = 0; c < 256; c++)
-        count += set[c];
+    int count = static_cast<int>(std::count(set, set + 256, true));
     if (run == 0 || count > *best_count || (count == *best_count && run <= *best_run))
         return;
     memcpy(best, set, 256);
@@ -171,17 +161,15 @@ int re_needed_run(const RePlan *plan, bool takes[256])
     for (int i = 0; i < plan->piece_count; i++) {
         const RePieceChar *c = plan->piece_chars + plan->pieces[i].first;
         bool alone[256], together[256] = {};
-        for (int k = 0, n = plan->pieces[i].count; k < n;) {
-            int run = 1;
+        for (int k = 0, run = 1, n = plan->pieces[i].count; k < n; k += run, run = 1) {
             while (k + run < n && c[k + run].element == c[k].element && c[k].back == 0)
                 run++;
-            for (int x = 0; x < 256; x++) {
-                alone[x] = c[k].back == 0 && re_takes(c[k].element, static_cast<unsigned char>(x));
+            for (int x = 0; x < 256 && c[k].back == 0; x++) {
+                alone[x] = re_takes(c[k].element, static_cast<unsigned char>(x));
                 together[x] = together[x] || alone[x];
             }
             if (c[k].back == 0)
                 re_keep_fewer(alone, run, takes, &best_count, &best_run);
-            k += run;
         }
         re_keep_fewer(together, plan->pieces[i].count, takes, &best_count, &best_run);
     }

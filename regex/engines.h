@@ -126,9 +126,6 @@ void re_begin_search(ReSearch *s, const char *text, const RePlan *plan);
 // its marks in s when the plan keeps the walk's order; sets re_gave_up.
 bool re_search_text(ReSearch *s, const char *text, const RePlan *plan);
 
-// The characters the element at e takes in every match, one after the
-// other, and whether what follows it stands right after them.
-int re_fixed_width(const unsigned char *e, bool *fixed);
 
 // The pieces of the planned program, written into the plan, and whether
 // text has a place for every one of them (see analysis.cpp).

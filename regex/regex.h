@@ -42,7 +42,7 @@ int re_advance(const char *position, const unsigned char *element);
 // tests of the plan's piece_chars from first on: at the text's start, at
 // its end, or anywhere after the piece before.
 struct RePiece {
-    short first, count, lead, span;  // lead: the test made first
+    int first, count, lead, span;  // lead: the test made first, or -1
     bool at_start, at_end;
 };
 // A test of a piece's character at offset: one the element takes or,
@@ -52,6 +52,9 @@ struct RePieceChar {
     const unsigned char *element;
     short offset, back;
 };
+
+// Pieces a plan holds; a program with more has the first of them tested.
+constexpr int RE_MAX_PIECES = RE_PROGRAM_SIZE / 2;
 
 // What a search of one program needs to know about it, worked out once
 // by re_plan from the program and re_anchored as the last compile left
@@ -63,10 +66,9 @@ struct RePlan {
     int engine;                   // the memo of the walk
     long work;                    // tries before the search gives up
     bool side_by_side;            // starts tried side by side
-    bool pieces_first;            // the pieces looked for before the walk
     // The pieces every match holds, in order (analysis.cpp).
     int piece_count;
-    RePiece pieces[RE_PROGRAM_SIZE / 2];
+    RePiece pieces[RE_MAX_PIECES];
     RePieceChar piece_chars[RE_PROGRAM_SIZE];
 };
 

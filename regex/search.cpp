@@ -30,7 +30,6 @@ void re_choose(const unsigned char *program, bool positions, RePlan *plan)
     plan->engine = back_references ? RE_ENGINE_BACKREF_WALK : RE_ENGINE_MEMO_WALK;
     plan->work = back_references ? RE_WORK_LIMIT : LONG_MAX;
     plan->side_by_side = back_references && !positions;
-    plan->pieces_first = true;
 #ifdef NUTR_PLAIN_WALK
     plan->engine = RE_ENGINE_PLAIN_WALK;
 #endif
@@ -68,7 +67,7 @@ void re_begin_search(ReSearch *s, const char *text, const RePlan *plan)
 bool re_search_text(ReSearch *s, const char *text, const RePlan *plan)
 {
     re_begin_search(s, text, plan);
-    bool found = (!plan->pieces_first || re_holds_pieces(plan, text)) &&
+    bool found = re_holds_pieces(plan, text) &&
                  (plan->side_by_side ? re_backref_matches(s) : re_walk_search(s) != 0);
     re_gave_up = !found && s->out_of_work;
     return found;

@@ -240,7 +240,6 @@ TEST(YesNo, OneChoicePerPlan)
         EXPECT_EQ(plan.engine, c.engine) << c.pattern;
         EXPECT_EQ(plan.work, c.work) << c.pattern;
         EXPECT_EQ(plan.side_by_side, c.side_by_side) << c.pattern;
-        EXPECT_TRUE(plan.pieces_first) << c.pattern;
         RePlan positions;
         re_choose(program, true, &positions);
         EXPECT_EQ(positions.engine, c.engine) << c.pattern;
