@@ -100,7 +100,8 @@ bool re_holds_pieces(const RePlan *plan, const char *text)
         const RePiece &piece = plan->pieces[i];
         ptrdiff_t at = piece.at_start ? 0 : piece.at_end ? length - piece.span : from;
         ptrdiff_t last = piece.at_start || piece.at_end ? at : length - piece.span;
-        if (at < from || (piece.at_start && piece.at_end && length != piece.span))
+        if (at < from || last + piece.span > length ||
+            (piece.at_start && piece.at_end && length != piece.span))
             return false;
         const RePieceChar *c = plan->piece_chars + piece.first;
         for (;; at++) {

@@ -5,7 +5,9 @@
 // up and says so where that is too much work.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,26 @@ TEST(YesNo, BackReferencesInsideAPiece)
         }
     }
     EXPECT_GT(refused, 30);
+}
+
+// A piece tied to the text's start or end that is longer than the text:
+// no character past the text's end is read (each text is a heap copy of
+// exactly its bytes, so a read past it shows under AddressSanitizer).
+TEST(YesNo, PiecesLongerThanTheText)
+{
+    const char *const patterns[] = {"^[A-Z ] RED", "^\\(..\\)\\1", "AB$", "^ABC$", "^\\(.\\)\\1X"};
+    for (const char *pattern : patterns) {
+        compile(pattern);
+        RePlan plan;
+        re_plan(program, &plan);
+        for (const char *text : {"", "A", "AB"}) {
+            std::unique_ptr<char[]> copy(new char[strlen(text) + 1]);
+            memcpy(copy.get(), text, strlen(text) + 1);
+            bool want = std::string(pattern) == "AB$" && std::string(text) == "AB";
+            EXPECT_EQ(re_matches(copy.get(), &plan), want) << pattern << " on " << text;
+            EXPECT_EQ(re_step(copy.get(), program), want ? 1 : 0) << pattern << " on " << text;
+        }
+    }
 }
 
 // The leftmost match in the walk's order is at the end of the text, after
