@@ -44,13 +44,18 @@ static bool first_refused[256];
 static NameRun needed_run;
 // Whether the lines that lack the run are passed a block at a time.
 static bool run_by_blocks;
-// The index bytes the run's test has looked at and passed over, up to
-// the first block's worth, after which a test that passes over hardly any
-// line is dropped: a set of nearly every character, as that of .\{4\},
-// holds a short run in every name (\(.\)\1\1\1 runs 0.8x as long
-// without it, bundled database).
-static long long run_looked_at, run_passed_over;
-static bool run_judged;
+// How often each filter of lines (each needed text; the test of the
+// first byte and the run) was asked for the next line that may match, and
+// how often it passed over a line, while the first block's worth of the
+// index was read; after that a filter that passed over lines in fewer
+// than an eighth of its calls is dropped.  A needed text that nearly
+// every name holds, as the W of W[^AEIOU]W, costs a look at each line and
+// passes over none (0.85x to 0.9x as long without it), and so does a run
+// of a set of nearly every character, as that of \(.\)\1\1\1 (0.8x as
+// long without the run's test, bundled database).
+static int text_calls[RE_PROGRAM_SIZE], text_moves[RE_PROGRAM_SIZE];
+static int line_test_calls, line_test_moves;
+static bool filters_judged;
 // The names the matcher gave up on, and where the line of the last of
 // them ends in the index.
 static int passed_over;
@@ -163,27 +168,33 @@ void plan_index_passes(const RePlan *plan)
     int run = re_needed_run(plan, needed_set);
     prepare_name_run(needed_run, needed_set, run);
     filter_lines = first_known || run > 0;
-    run_looked_at = run_passed_over = 0;
-    run_judged = false;
+    memset(text_calls, 0, sizeof text_calls);
+    memset(text_moves, 0, sizeof text_moves);
+    line_test_calls = line_test_moves = 0;
+    filters_judged = false;
     // Where the name's first byte is known, a line is mostly passed by
     // that byte alone, which costs less than the block's test of every
     // byte (^A.*Z$ ran 1.2x to 1.4x as long with it).
     run_by_blocks = run > 0 && !first_known;
 }
 
-// Counts a line the run's test let through, and once a block's worth of
-// the index has been looked at, drops the test if it passed over less
-// than an eighth of it.
-static void judge_run_test(long long line_bytes)
+// Drops the filters that passed over lines in fewer than an eighth of
+// their calls.
+static void judge_filters()
 {
-    run_looked_at += line_bytes;
-    if (run_looked_at < (1 << 16))
-        return;
-    run_judged = true;
-    if (run_passed_over * 8 < run_looked_at) {
+    filters_judged = true;
+    int kept = 0;
+    for (int i = 0; i < needed.count; i++) {
+        if (text_moves[i] * 8 < text_calls[i])
+            continue;
+        needed.start[kept] = needed.start[i];
+        needed.length[kept++] = needed.length[i];
+    }
+    needed.count = kept;
+    if (line_test_moves * 8 < line_test_calls) {
         needed_run.run = 0;
         run_by_blocks = false;
-        filter_lines = first_known;
+        filter_lines = false;
     }
 }
 
@@ -208,6 +219,8 @@ bool read_index_line(TextReader &text, char *line, bool pass_over)
             for (int i = 0; i < needed.count; i++) {
                 long long before = text_position(text);
                 skip_lines_without(text, needed.bytes + needed.start[i], needed.length[i]);
+                text_calls[i]++;
+                text_moves[i] += text_position(text) != before;
                 moved = moved || text_position(text) != before;
             }
             moved = moved && needed.count > 1;
@@ -215,13 +228,12 @@ bool read_index_line(TextReader &text, char *line, bool pass_over)
         long long before = text_position(text);
         if (filter_lines)
             skip_lines_where(text, line_cannot_match, run_by_blocks ? &needed_run : nullptr);
-        run_passed_over += text_position(text) - before;
-        run_looked_at += text_position(text) - before;
+        line_test_calls++;
+        line_test_moves += text_position(text) != before;
     }
-    long long line_start = text_position(text);
     LineRead read = read_line(text, line, LINE_BUFFER_SIZE);
-    if (pass_over && needed_run.run > 0 && !run_judged)
-        judge_run_test(text_position(text) - line_start);
+    if (pass_over && !filters_judged && text_position(text) >= (1 << 16))
+        judge_filters();
     if (read == LINE_LONG)
         skip_rest_of_line(text);
     return read != LINE_END;

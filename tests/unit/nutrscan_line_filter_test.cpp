@@ -86,7 +86,10 @@ TEST(NutrscanLineFilter, PassesOverNoMatchingName)
         "[0-9][0-9][0-9]", "1", "Z\\{2,\\}", "\"", "\",", ",", "[,\"]", "[^A-Z ]", "A,B",
         "\\(Z\\)1\\1", "B[0-9]*1", "[AB]\\{3\\}", "A.B", "Z$", "L\\{100\\}", "[L,]\\{200\\}",
         // several needed texts, each passing over lines, and pairs
-        "A.*B.*Z", "ZZ", "B.*ZZ.*A", "Z'", "'.*2.*Z", "^A.*B,Z.*1$"};
+        "A.*B.*Z", "ZZ", "B.*ZZ.*A", "Z'", "'.*2.*Z", "^A.*B,Z.*1$",
+        // back-references inside a piece; texts and runs most lines hold,
+        // which the search stops testing after the first 64 KiB
+        "\\(.\\)\\1\\1", "\\(..\\)\\1", "\\(A\\)[^Z]\\1", "A[^B]A", "A.*A.*A", ".\\{3\\}Z"};
     const char alphabet[] = {'A', 'B', 'Z', ' ', ',', '"', '"', '1', '2', '\''};
     std::mt19937 random(2026);
     long lines_filtered = 0;
