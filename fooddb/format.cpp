@@ -177,10 +177,18 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest)
     return false;
 }
 
+void prepare_equal_run(NameRun &name_run, int distance, int run)
+{
+    memset(&name_run, 0, sizeof name_run);
+    name_run.run = run;
+    name_run.distance = distance;
+}
+
 void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
 {
     memcpy(name_run.takes, takes, sizeof name_run.takes);
     name_run.run = run;
+    name_run.distance = 0;
     name_run.ranges = 0;
     for (int c = 0; c < 256;) {
         if (!takes[c]) {
@@ -230,6 +238,21 @@ static bool name_holds_run(const char *start, const char *end, const bool takes[
         if (held == run)
             return true;
         p += run - held;
+    }
+    return false;
+}
+
+// The name a byte at a time for a run of bytes each equal to the one
+// distance before it; any name with two commas in a row may hold one.
+static bool name_holds_equal_run(const char *start, const char *end, int distance, int run)
+{
+    int held = 0;
+    for (const char *p = start; p < end; p++) {
+        if (*p == ',' && p + 1 < end && p[1] == ',')
+            return true;
+        held = p - start >= distance && *p == p[-distance] ? held + 1 : 0;
+        if (held >= run)
+            return true;
     }
     return false;
 }
@@ -339,6 +362,32 @@ static inline LayoutBits layout_bits(const char *p, size_t n, const __m128i low[
     return n >= 64 ? word_layout_bits(p, low, span) : last_layout_bits(p, n, low, span);
 }
 
+// The places among the n <= 64 bytes from p whose byte equals the one
+// distance <= 16 before it, a bit each.  No byte before from or from p + n
+// on is read: 16 bytes that would reach one are compared from a copy, in
+// which those bytes are zeros.
+static uint64_t equal_bits(const char *p, size_t n, const char *from, int distance)
+{
+    uint64_t bits = 0;
+    for (size_t k = 0; k < n; k += 16) {
+        __m128i here, before;
+        if (p + k - from >= distance && k + 16 <= n) {
+            here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+            before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k - distance));
+        } else {
+            // The 16 bytes before p + k, then the 16 from it.
+            alignas(16) char copy[32] = {};
+            ptrdiff_t at = p + k - from - 16, end = p + n - from;
+            for (int i = 0; i < 32; i++)
+                copy[i] = at + i >= 0 && at + i < end ? from[at + i] : 0;
+            here = _mm_load_si128(reinterpret_cast<const __m128i *>(copy + 16));
+            before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(copy + 16 - distance));
+        }
+        bits |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(here, before)))) << k;
+    }
+    return n < 64 ? bits & ((uint64_t{1} << n) - 1) : bits;
+}
+
 // The places where a run of the set's bytes ends, from the bits of this
 // word and the word before (a run of at most 64 bytes ends in this word
 // after at most 63 of the word before).
@@ -357,7 +406,9 @@ static uint64_t run_ends(uint64_t bits, uint64_t bits_before, int run)
 const char *first_index_line_may_hold(const char *from, const char *limit,
                                       const NameRun &name_run)
 {
-    if (name_run.ranges == 0 || name_run.run < 1 || name_run.run > 64)
+    bool equal = name_run.distance > 0;
+    if ((!equal && name_run.ranges == 0) || name_run.run < 1 || name_run.run > 64 ||
+        name_run.distance > NAME_RUN_MAX_DISTANCE)
         return from;
     const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
                             _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
@@ -369,7 +420,7 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
         word = layout_bits(from, total < 64 ? total : 64, low, span);
     // A newline stands just before from, where a line begins.
     uint64_t newline_before = uint64_t{1} << 63;
-    uint64_t set_before = 0;
+    uint64_t set_before = 0, name_before = 0, commas_before = 0;
     unsigned carry = 0;
     for (size_t base = 0; base < total; base += 64) {
         LayoutBits next = {0, 0, 0, 0};
@@ -396,7 +447,18 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
         carry = carry_out;
         uint64_t name = open & ~sum;
         uint64_t set = word.set & name;
-        uint64_t stops = run_ends(set, set_before, name_run.run) | (word.newline & first_of_line);
+        uint64_t stops = word.newline & first_of_line;
+        if (equal) {
+            // Bytes equal to the byte the distance before them in the
+            // same name, and the names that hold two commas in a row.
+            size_t n = total - base < 64 ? total - base : 64;
+            set = equal_bits(from + base, n, from, name_run.distance) &
+                  run_ends(name, name_before, name_run.distance + 1);
+            uint64_t commas = word.comma & name;
+            stops |= commas & (commas << 1 | commas_before >> 63);
+            commas_before = commas;
+        }
+        stops |= run_ends(set, set_before, name_run.run);
         if (stops != 0) {
             const char *at = from + base + __builtin_ctzll(stops);
             while (at > from && at[-1] != '\n')
@@ -405,6 +467,7 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
         }
         newline_before = word.newline;
         set_before = set;
+        name_before = name;
         word = next;
     }
     const char *at = limit;
@@ -425,6 +488,8 @@ bool index_name_may_hold(const char *line, const char *newline, const NameRun &n
     const char *end = name_end(start, newline);
     if (end - start < name_run.run)
         return false;
+    if (name_run.distance > 0)
+        return name_holds_equal_run(start, end, name_run.distance, name_run.run);
 #if defined(__SSE2__)
     size_t n = static_cast<size_t>(newline - start) + 1;
     if (name_run.ranges > 0 && n >= 16)

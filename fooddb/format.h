@@ -97,18 +97,26 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest);
 struct NameRun {
     bool takes[256];
     int run;
+    // Where above 0, the run is instead of bytes each equal to the byte
+    // distance before it (at most 16), as a back-reference gives.
+    int distance;
     int ranges;
     alignas(16) unsigned char low[2][16];
     alignas(16) unsigned char span[2][16];
 };
 void prepare_name_run(NameRun &name_run, const bool takes[256], int run);
+void prepare_equal_run(NameRun &name_run, int distance, int run);
+constexpr int NAME_RUN_MAX_DISTANCE = 16;
 
 // Whether the name read_quoted_name reads from the line that ends at
 // newline may hold the run.  Every character of the name stands in the
 // line after its first byte and before the first double quote that a
 // comma or the newline follows, in order and with only commas left out,
-// so a line without such a run there gives no name with one.  No byte
-// after the newline is read.
+// so a line without such a run there gives no name with one.  A run of
+// equal bytes is looked for only in a name without two commas in a row,
+// which the name holds as one (so that the distances between its bytes
+// are the line's); a line with them may hold any.  No byte after the
+// newline is read.
 bool index_name_may_hold(const char *line, const char *newline, const NameRun &name_run);
 
 // The first line from `from` (where a line begins) to limit that a test

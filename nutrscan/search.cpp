@@ -1,5 +1,6 @@
 #include "search.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "aliases.h"
@@ -159,6 +160,33 @@ void compile_pattern(const char *pattern, unsigned char *program, unsigned char 
         fail(1, "REGERR! - %d", err);
 }
 
+// The longest run, in a piece of the plan, of characters each equal to
+// the one a distance of at most 16 before it (where back-references put
+// the same character), with that distance; 0 for none.  The characters
+// of a piece stand one per place from its start.
+int needed_equal_run(const RePlan *plan, int *distance)
+{
+    int best = 0;
+    for (int i = 0; i < plan->piece_count; i++) {
+        const RePieceChar *c = plan->piece_chars + plan->pieces[i].first;
+        int n = plan->pieces[i].count;
+        // Each place's character is that of the place it is a copy of.
+        int source[RE_PROGRAM_SIZE];
+        for (int k = 0; k < n; k++)
+            source[k] = c[k].back > 0 && c[k].back <= k ? source[k - c[k].back] : k;
+        for (int d = 1; d <= NAME_RUN_MAX_DISTANCE; d++) {
+            for (int k = d, held = 0; k < n; k++) {
+                held = source[k] == source[k - d] ? held + 1 : 0;
+                if (held > best && held <= 64) {
+                    best = held;
+                    *distance = d;
+                }
+            }
+        }
+    }
+    return best;
+}
+
 void plan_index_passes(const RePlan *plan)
 {
     find_needed(plan, &needed);
@@ -167,6 +195,14 @@ void plan_index_passes(const RePlan *plan)
     bool needed_set[256];
     int run = re_needed_run(plan, needed_set);
     prepare_name_run(needed_run, needed_set, run);
+    // Characters equal to those a distance before them, which few names
+    // hold in a row, in place of a run of a set of more than two.
+    int distance = 0;
+    int equal_run = needed_equal_run(plan, &distance);
+    if (equal_run > 0 && (run == 0 || std::count(needed_set, needed_set + 256, true) > 2)) {
+        run = equal_run;
+        prepare_equal_run(needed_run, distance, run);
+    }
     filter_lines = first_known || run > 0;
     memset(text_calls, 0, sizeof text_calls);
     memset(text_moves, 0, sizeof text_moves);

@@ -279,6 +279,110 @@ TEST(IndexLine, BlockPassedUpToTheFirstLineKept)
 #endif
 }
 
+// Whether the name read from the line holds run characters in a row each
+// equal to the one distance before it: 1 or 0, -1 as name_holds.
+int name_holds_equal(const std::string &line, int distance, int run)
+{
+    std::vector<char> copy(line.begin(), line.end());
+    copy.push_back('\0');
+    FieldReader fields;
+    char name[FOOD_NAME_SIZE];
+    if (!read_quoted_name(copy.data(), fields, name))
+        return -1;
+    int held = 0;
+    for (int i = distance; i < static_cast<int>(strlen(name)); i++) {
+        held = name[i] == name[i - distance] ? held + 1 : 0;
+        if (held >= run)
+            return 1;
+    }
+    return strlen(name) == FOOD_NAME_SIZE - 1 ? -1 : 0;
+}
+
+// Runs of characters equal to those a distance before them, as
+// back-references give: a line whose name holds one is never ruled out,
+// whether by its own test or by the test of a block, and a line without
+// two commas in a row in its name (which the name holds as one, changing
+// the distances) or a leading one (which it drops) is ruled out whenever
+// its name lacks one.  Lines of few
+// letters, so that equal characters are common; runs of commas; names
+// across 64-byte words; blocks cut inside a line.  Each buffer ends where
+// its text does, so a read past it shows under AddressSanitizer.
+TEST(IndexLine, EqualRunsFoundByLineAndBlock)
+{
+    const char alphabet[] = {'A', 'B', 'A', 'B', 'Z', '1', ' ', ',', ',', '"', '\n'};
+    std::mt19937 random(23);
+    long ruled_out = 0, passed = 0;
+    for (int distance : {1, 2, 3, 7, 16}) {
+        for (int run : {1, 2, 3, 5, 20}) {
+            NameRun name_run;
+            prepare_equal_run(name_run, distance, run);
+            for (int i = 0; i < 200; i++) {
+                std::string block;
+                size_t lines = 1 + random() % 8;
+                for (size_t l = 0; l < lines; l++) {
+                    std::string line = "\"";
+                    size_t length = random() % (l % 4 == 0 ? 150 : 40);
+                    while (line.size() < length) {
+                        if (random() % 20 == 0)
+                            line += std::string(random() % 30, "AB"[random() % 2]);
+                        else
+                            line += alphabet[random() % (sizeof alphabet - 1)];
+                    }
+                    line += random() % 4 ? "\", 1234, 20002\n" : "\n";
+                    std::vector<char> buffer(line.begin(), line.end());
+                    const char *start = buffer.data();
+                    bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
+                    int holds = name_holds_equal(line.substr(0, line.size() - 1), distance, run);
+                    if (holds == 1) {
+                        EXPECT_TRUE(may) << distance << ", " << run << ": " << line;
+                    } else if (holds == 0 && line.find(",,") == std::string::npos &&
+                               line[1] != ',') {  // the name's leading comma is dropped
+                        EXPECT_FALSE(may) << distance << ", " << run << ": " << line;
+                    }
+                    ruled_out += !may;
+                    block += line;
+                }
+                if (random() % 3 == 0)
+                    block.resize(random() % (block.size() + 1));
+                std::vector<char> buffer(block.begin(), block.end());
+                const char *from = buffer.data();
+                const char *limit = from + buffer.size();
+                const char *at = first_index_line_may_hold(from, limit, name_run);
+                ASSERT_TRUE(at >= from && at <= limit);
+                ASSERT_TRUE(at == from || at[-1] == '\n');
+                for (const char *line = from; line < at; passed++) {
+                    const char *newline = static_cast<const char *>(
+                        memchr(line, '\n', static_cast<size_t>(at - line)));
+                    ASSERT_NE(newline, nullptr);
+                    std::string text(line, newline);
+                    EXPECT_NE(name_holds_equal(text, distance, run), 1)
+                        << distance << ", " << run << ": passed " << text;
+                    EXPECT_FALSE(index_name_may_hold(line, newline, name_run)) << text;
+                    line = newline + 1;
+                }
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+                // And it stops only at a line that its own test keeps, or
+                // one with two commas in a row.
+                if (at < limit) {
+                    const char *newline = static_cast<const char *>(
+                        memchr(at, '\n', static_cast<size_t>(limit - at)));
+                    std::string text(at, newline ? newline : limit);
+                    EXPECT_TRUE(newline == nullptr || newline == at ||
+                                index_name_may_hold(at, newline, name_run) ||
+                                text.find(",,") != std::string::npos)
+                        << distance << ", " << run << ": stopped at "
+                        << std::string(at, newline ? newline : limit);
+                }
+#endif
+            }
+        }
+    }
+    EXPECT_GT(ruled_out, 1000);
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+    EXPECT_GT(passed, 1000);
+#endif
+}
+
 TEST(DataFiles, NamesAndOrder)
 {
     EXPECT_STREQ(data_file_name(1), "ah8-01.dat");
