@@ -80,13 +80,20 @@ TEST(IndexLine, NameWithoutClosingQuoteAndLongNames)
 // Whether the name read_quoted_name takes from the line holds run bytes
 // in a row of the set, found by reading the name: 1 or 0, and -1 for a
 // line whose name never closes, which matches nothing, or is cut.
-int name_holds(const std::string &line, const bool takes[256], int run)
+// The name read_quoted_name reads from the line into name; false for a
+// line whose name never closes.
+bool read_name(const std::string &line, char name[FOOD_NAME_SIZE])
 {
     std::vector<char> copy(line.begin(), line.end());
     copy.push_back('\0');
     FieldReader fields;
+    return read_quoted_name(copy.data(), fields, name);
+}
+
+int name_holds(const std::string &line, const bool takes[256], int run)
+{
     char name[FOOD_NAME_SIZE];
-    if (!read_quoted_name(copy.data(), fields, name))
+    if (!read_name(line, name))
         return -1;
     int held = 0;
     for (const char *p = name; *p; p++) {
@@ -198,6 +205,76 @@ TEST(IndexLine, BlockTestEndsNamesWhereTheLineTestDoes)
     }
 }
 
+// The bytes of random index lines: one of the alphabet (or, two times in
+// three where there is filler, of the filler), and one time in run_odds a
+// run of up to run_most of one of run_bytes.
+struct LineBytes {
+    const char *alphabet;
+    size_t alphabet_size;
+    const char *filler;
+    const char *run_bytes;
+    unsigned run_odds, run_most;
+};
+
+// The opening quote and bytes up to about length, then the rest of an
+// index line, or (one line in four) only its newline.
+std::string random_index_line(std::mt19937 &random, size_t length, const LineBytes &bytes)
+{
+    std::string line = "\"";
+    while (line.size() < length) {
+        if (random() % bytes.run_odds == 0)
+            line += std::string(random() % bytes.run_most,
+                                bytes.run_bytes[random() % strlen(bytes.run_bytes)]);
+        else if (*bytes.filler == 0 || random() % 3 == 0)
+            line += bytes.alphabet[random() % bytes.alphabet_size];
+        else
+            line += bytes.filler[random() % strlen(bytes.filler)];
+    }
+    return line + (random() % 4 ? "\", 1234, 20002\n" : "\n");
+}
+
+// The test of a whole block, checked against the lines' own test: each
+// line it passes over is one that test rules out, and none is empty; the
+// line it stops at (where the block is tested at once) is one that test
+// keeps, is empty or lacks its newline, or holds two commas in a row
+// where two_commas_kept.  The block ends its buffer, so a read past it is
+// a fault the sanitizers see.  Returns the lines passed over.
+long expect_block_test(const std::string &block, const NameRun &name_run, const std::string &what,
+                       bool two_commas_kept)
+{
+    std::vector<char> buffer(block.begin(), block.end());
+    const char *from = buffer.data();
+    const char *limit = from + buffer.size();
+    const char *at = first_index_line_may_hold(from, limit, name_run);
+    EXPECT_TRUE(at >= from && at <= limit) << what;
+    EXPECT_TRUE(at == from || at[-1] == '\n') << what;
+    long passed = 0;
+    for (const char *line = from; line < at; passed++) {
+        const char *newline =
+            static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(at - line)));
+        if (newline == nullptr) {
+            ADD_FAILURE() << what << ": passed a line without its newline";
+            break;
+        }
+        EXPECT_NE(newline, line) << what << ": an empty line passed: " << block;
+        EXPECT_FALSE(index_name_may_hold(line, newline, name_run))
+            << what << ": " << std::string(line, newline);
+        line = newline + 1;
+    }
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+    if (at < limit && name_run.run <= 64) {
+        const char *newline =
+            static_cast<const char *>(memchr(at, '\n', static_cast<size_t>(limit - at)));
+        std::string text(at, newline ? newline : limit);
+        EXPECT_TRUE(newline == nullptr || newline == at ||
+                    index_name_may_hold(at, newline, name_run) ||
+                    (two_commas_kept && text.find(",,") != std::string::npos))
+            << what << ": stopped at " << text;
+    }
+#endif
+    return passed;
+}
+
 // A block of index lines is passed over up to the first line that the
 // line's own test keeps, or that is empty or lacks its newline: no line
 // it keeps is passed, and (where the block is tested at once) none it
@@ -229,48 +306,16 @@ TEST(IndexLine, BlockPassedUpToTheFirstLineKept)
                 std::string block;
                 size_t lines = 1 + random() % 12;
                 for (size_t l = 0; l < lines; l++) {
-                    std::string line = "\"";
                     size_t length = random() % (l % 5 == 0 ? 200 : 40);
-                    while (line.size() < length) {
-                        if (random() % 25 == 0)
-                            line += std::string(random() % 70, "A1"[random() % 2]);
-                        else if (random() % 3 == 0)
-                            line += alphabet[random() % (sizeof alphabet - 2)];
-                        else
-                            line += "BEEF"[random() % 4];
-                    }
-                    line += random() % 4 ? "\", 1234, 20002\n" : "\n";
-                    block += line;
+                    const LineBytes bytes = {alphabet, sizeof alphabet - 2, "BEEF", "A1", 25, 70};
+                    block += random_index_line(random, length, bytes);
                 }
                 // Cut inside a line now and then.
                 if (random() % 3 == 0)
                     block.resize(random() % (block.size() + 1));
-                std::vector<char> buffer(block.begin(), block.end());
-                const char *from = buffer.data();
-                const char *limit = from + buffer.size();
-                const char *at = first_index_line_may_hold(from, limit, name_run);
-                ASSERT_TRUE(at >= from && at <= limit) << set.what << ", run " << run;
-                ASSERT_TRUE(at == from || at[-1] == '\n') << set.what << ", run " << run;
-                for (const char *line = from; line < at;) {
-                    const char *newline = static_cast<const char *>(
-                        memchr(line, '\n', static_cast<size_t>(at - line)));
-                    ASSERT_NE(newline, nullptr);
-                    EXPECT_NE(newline, line) << "an empty line passed: " << block;
-                    EXPECT_FALSE(index_name_may_hold(line, newline, name_run))
-                        << set.what << ", run " << run << ": " << std::string(line, newline);
-                    line = newline + 1;
-                    passed++;
-                }
-#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
-                if (at < limit && run <= 64) {
-                    const char *newline = static_cast<const char *>(
-                        memchr(at, '\n', static_cast<size_t>(limit - at)));
-                    bool kept = newline == nullptr || newline == at ||
-                                index_name_may_hold(at, newline, name_run);
-                    EXPECT_TRUE(kept) << set.what << ", run " << run << ": "
-                                      << std::string(at, newline ? newline : limit);
-                }
-#endif
+                passed += expect_block_test(block, name_run,
+                                            set.what + std::string(", run ") + std::to_string(run),
+                                            false);
             }
         }
     }
@@ -283,11 +328,8 @@ TEST(IndexLine, BlockPassedUpToTheFirstLineKept)
 // equal to the one distance before it: 1 or 0, -1 as name_holds.
 int name_holds_equal(const std::string &line, int distance, int run)
 {
-    std::vector<char> copy(line.begin(), line.end());
-    copy.push_back('\0');
-    FieldReader fields;
     char name[FOOD_NAME_SIZE];
-    if (!read_quoted_name(copy.data(), fields, name))
+    if (!read_name(line, name))
         return -1;
     int held = 0;
     for (int i = distance; i < static_cast<int>(strlen(name)); i++) {
@@ -320,15 +362,9 @@ TEST(IndexLine, EqualRunsFoundByLineAndBlock)
                 std::string block;
                 size_t lines = 1 + random() % 8;
                 for (size_t l = 0; l < lines; l++) {
-                    std::string line = "\"";
                     size_t length = random() % (l % 4 == 0 ? 150 : 40);
-                    while (line.size() < length) {
-                        if (random() % 20 == 0)
-                            line += std::string(random() % 30, "AB"[random() % 2]);
-                        else
-                            line += alphabet[random() % (sizeof alphabet - 1)];
-                    }
-                    line += random() % 4 ? "\", 1234, 20002\n" : "\n";
+                    const LineBytes bytes = {alphabet, sizeof alphabet - 1, "", "AB", 20, 30};
+                    std::string line = random_index_line(random, length, bytes);
                     std::vector<char> buffer(line.begin(), line.end());
                     const char *start = buffer.data();
                     bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
@@ -344,36 +380,8 @@ TEST(IndexLine, EqualRunsFoundByLineAndBlock)
                 }
                 if (random() % 3 == 0)
                     block.resize(random() % (block.size() + 1));
-                std::vector<char> buffer(block.begin(), block.end());
-                const char *from = buffer.data();
-                const char *limit = from + buffer.size();
-                const char *at = first_index_line_may_hold(from, limit, name_run);
-                ASSERT_TRUE(at >= from && at <= limit);
-                ASSERT_TRUE(at == from || at[-1] == '\n');
-                for (const char *line = from; line < at; passed++) {
-                    const char *newline = static_cast<const char *>(
-                        memchr(line, '\n', static_cast<size_t>(at - line)));
-                    ASSERT_NE(newline, nullptr);
-                    std::string text(line, newline);
-                    EXPECT_NE(name_holds_equal(text, distance, run), 1)
-                        << distance << ", " << run << ": passed " << text;
-                    EXPECT_FALSE(index_name_may_hold(line, newline, name_run)) << text;
-                    line = newline + 1;
-                }
-#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
-                // And it stops only at a line that its own test keeps, or
-                // one with two commas in a row.
-                if (at < limit) {
-                    const char *newline = static_cast<const char *>(
-                        memchr(at, '\n', static_cast<size_t>(limit - at)));
-                    std::string text(at, newline ? newline : limit);
-                    EXPECT_TRUE(newline == nullptr || newline == at ||
-                                index_name_may_hold(at, newline, name_run) ||
-                                text.find(",,") != std::string::npos)
-                        << distance << ", " << run << ": stopped at "
-                        << std::string(at, newline ? newline : limit);
-                }
-#endif
+                passed += expect_block_test(
+                    block, name_run, std::to_string(distance) + ", " + std::to_string(run), true);
             }
         }
     }
