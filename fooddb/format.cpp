@@ -177,19 +177,11 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest)
     return false;
 }
 
-void prepare_equal_run(NameRun &name_run, int distance, int run)
+// The set as one or two ranges of bytes, each low and span 16 times over
+// (one range twice); the number of ranges, 0 for a set of more.
+static int set_ranges(const bool takes[256], unsigned char low[2][16], unsigned char span[2][16])
 {
-    memset(&name_run, 0, sizeof name_run);
-    name_run.run = run;
-    name_run.distance = distance;
-}
-
-void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
-{
-    memcpy(name_run.takes, takes, sizeof name_run.takes);
-    name_run.run = run;
-    name_run.distance = 0;
-    name_run.ranges = 0;
+    int ranges = 0;
     for (int c = 0; c < 256;) {
         if (!takes[c]) {
             c++;
@@ -198,18 +190,56 @@ void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
         int first = c;
         while (c < 256 && takes[c])
             c++;
-        if (name_run.ranges == 2) {
-            name_run.ranges = 0;
-            return;
-        }
-        memset(name_run.low[name_run.ranges], first, 16);
-        memset(name_run.span[name_run.ranges++], c - 1 - first, 16);
+        if (ranges == 2)
+            return 0;
+        memset(low[ranges], first, 16);
+        memset(span[ranges++], c - 1 - first, 16);
     }
-    // A set of one range is tested as that range twice.
-    if (name_run.ranges == 1) {
-        memcpy(name_run.low[1], name_run.low[0], 16);
-        memcpy(name_run.span[1], name_run.span[0], 16);
+    if (ranges == 1) {
+        memcpy(low[1], low[0], 16);
+        memcpy(span[1], span[0], 16);
     }
+    return ranges;
+}
+
+void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
+{
+    memcpy(name_run.takes, takes, sizeof name_run.takes);
+    name_run.run = run;
+    name_run.piece_span = 0;
+    name_run.tests = 0;
+    name_run.ranges = set_ranges(takes, name_run.low, name_run.span);
+}
+
+void prepare_name_piece(NameRun &name_run, int span)
+{
+    memset(&name_run, 0, sizeof name_run);
+    name_run.run = span;
+    name_run.piece_span = span;
+}
+
+bool add_piece_set(NameRun &name_run, int offset, const bool takes[256])
+{
+    if (name_run.tests == NAME_PIECE_TESTS || offset < 0 || offset >= name_run.piece_span)
+        return false;
+    NameTest &test = name_run.test[name_run.tests];
+    test.offset = offset;
+    test.distance = 0;
+    if (set_ranges(takes, test.low, test.span) == 0)
+        return false;
+    name_run.tests++;
+    return true;
+}
+
+bool add_piece_equal(NameRun &name_run, int offset, int distance)
+{
+    if (name_run.tests == NAME_PIECE_TESTS || offset >= name_run.piece_span || distance < 1 ||
+        distance > offset || distance > NAME_TEST_DISTANCE)
+        return false;
+    NameTest &test = name_run.test[name_run.tests++];
+    test.offset = offset;
+    test.distance = distance;
+    return true;
 }
 
 // Where the name ends: the first double quote that a comma or the newline
@@ -242,16 +272,28 @@ static bool name_holds_run(const char *start, const char *end, const bool takes[
     return false;
 }
 
-// The name a byte at a time for a run of bytes each equal to the one
-// distance before it; any name with two commas in a row may hold one.
-static bool name_holds_equal_run(const char *start, const char *end, int distance, int run)
+// Whether the byte passes the test, as a byte at the piece's offset.
+static bool passes(const NameTest &test, const char *p)
 {
-    int held = 0;
-    for (const char *p = start; p < end; p++) {
-        if (*p == ',' && p + 1 < end && p[1] == ',')
+    if (test.distance > 0)
+        return *p == p[-test.distance];
+    unsigned char c = static_cast<unsigned char>(*p);
+    return static_cast<unsigned char>(c - test.low[0][0]) <= test.span[0][0] ||
+           static_cast<unsigned char>(c - test.low[1][0]) <= test.span[1][0];
+}
+
+// The name a byte at a time for the piece; any name with two commas in a
+// row may hold it.
+static bool name_holds_piece(const char *start, const char *end, const NameRun &name_run)
+{
+    for (const char *p = start; p + 1 < end; p++)
+        if (p[0] == ',' && p[1] == ',')
             return true;
-        held = p - start >= distance && *p == p[-distance] ? held + 1 : 0;
-        if (held >= run)
+    for (const char *p = start; end - p >= name_run.piece_span; p++) {
+        int t = 0;
+        while (t < name_run.tests && passes(name_run.test[t], p + name_run.test[t].offset))
+            t++;
+        if (t == name_run.tests)
             return true;
     }
     return false;
@@ -388,6 +430,27 @@ static uint64_t equal_bits(const char *p, size_t n, const char *from, int distan
     return n < 64 ? bits & ((uint64_t{1} << n) - 1) : bits;
 }
 
+// The places among the n <= 64 bytes from p that are in the test's ranges,
+// a bit each; no byte from p + n on is read.
+static uint64_t range_bits(const char *p, size_t n, const NameTest &test)
+{
+    const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(test.low[0])),
+                            _mm_load_si128(reinterpret_cast<const __m128i *>(test.low[1]))};
+    const __m128i span[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(test.span[0])),
+                             _mm_load_si128(reinterpret_cast<const __m128i *>(test.span[1]))};
+    uint64_t bits = 0;
+    for (size_t k = 0; k < n; k += 16) {
+        alignas(16) char copy[16] = {};
+        const char *q = p + k;
+        if (k + 16 > n) {
+            memcpy(copy, q, n - k);
+            q = copy;
+        }
+        bits |= uint64_t(set_bits(q, low, span)) << k;
+    }
+    return n < 64 ? bits & ((uint64_t{1} << n) - 1) : bits;
+}
+
 // The places where a run of the set's bytes ends, from the bits of this
 // word and the word before (a run of at most 64 bytes ends in this word
 // after at most 63 of the word before).
@@ -406,9 +469,9 @@ static uint64_t run_ends(uint64_t bits, uint64_t bits_before, int run)
 const char *first_index_line_may_hold(const char *from, const char *limit,
                                       const NameRun &name_run)
 {
-    bool equal = name_run.distance > 0;
-    if ((!equal && name_run.ranges == 0) || name_run.run < 1 || name_run.run > 64 ||
-        name_run.distance > NAME_RUN_MAX_DISTANCE)
+    bool piece = name_run.piece_span > 0;
+    if ((piece ? name_run.tests == 0 : name_run.ranges == 0) || name_run.run < 1 ||
+        name_run.run > 64)
         return from;
     const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
                             _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
@@ -421,6 +484,7 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
     // A newline stands just before from, where a line begins.
     uint64_t newline_before = uint64_t{1} << 63;
     uint64_t set_before = 0, name_before = 0, commas_before = 0;
+    uint64_t test_before[NAME_PIECE_TESTS] = {};
     unsigned carry = 0;
     for (size_t base = 0; base < total; base += 64) {
         LayoutBits next = {0, 0, 0, 0};
@@ -448,17 +512,31 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
         uint64_t name = open & ~sum;
         uint64_t set = word.set & name;
         uint64_t stops = word.newline & first_of_line;
-        if (equal) {
-            // Bytes equal to the byte the distance before them in the
-            // same name, and the names that hold two commas in a row.
+        if (piece) {
+            // The ends of the places where the piece stands whole in a
+            // name, by its last byte: each test's bits (an equal byte's
+            // only where the byte before is in the same name) moved on by
+            // the bytes from its offset to the piece's end.  And the names
+            // that hold two commas in a row.
             size_t n = total - base < 64 ? total - base : 64;
-            set = equal_bits(from + base, n, from, name_run.distance) &
-                  run_ends(name, name_before, name_run.distance + 1);
+            int last = name_run.piece_span - 1;
+            uint64_t ends = run_ends(name, name_before, name_run.piece_span);
+            for (int t = 0; t < name_run.tests; t++) {
+                const NameTest &test = name_run.test[t];
+                uint64_t bits = test.distance > 0
+                                    ? equal_bits(from + base, n, from, test.distance) &
+                                          run_ends(name, name_before, test.distance + 1)
+                                    : range_bits(from + base, n, test) & name;
+                unsigned __int128 held = (static_cast<unsigned __int128>(bits) << 64) | test_before[t];
+                ends &= static_cast<uint64_t>((held << (last - test.offset)) >> 64);
+                test_before[t] = bits;
+            }
             uint64_t commas = word.comma & name;
-            stops |= commas & (commas << 1 | commas_before >> 63);
+            stops |= ends | (commas & (commas << 1 | commas_before >> 63));
             commas_before = commas;
+        } else {
+            stops |= run_ends(set, set_before, name_run.run);
         }
-        stops |= run_ends(set, set_before, name_run.run);
         if (stops != 0) {
             const char *at = from + base + __builtin_ctzll(stops);
             while (at > from && at[-1] != '\n')
@@ -488,8 +566,8 @@ bool index_name_may_hold(const char *line, const char *newline, const NameRun &n
     const char *end = name_end(start, newline);
     if (end - start < name_run.run)
         return false;
-    if (name_run.distance > 0)
-        return name_holds_equal_run(start, end, name_run.distance, name_run.run);
+    if (name_run.piece_span > 0)
+        return name_holds_piece(start, end, name_run);
 #if defined(__SSE2__)
     size_t n = static_cast<size_t>(newline - start) + 1;
     if (name_run.ranges > 0 && n >= 16)

@@ -88,35 +88,52 @@ char *next_field(FieldReader &reader, const char *separators);
 // name; dest then holds what the line had.
 bool read_quoted_name(char *line, FieldReader &fields, char *dest);
 
-// The run of characters that index_name_may_hold looks for: run bytes
-// in a row that takes holds (indexed by the byte's unsigned value), and
-// the same set as one or two ranges of bytes where it is that (ranges 0
-// where it is not), by which 16 bytes of a line are tested at once: a
-// byte is in range i when it is at most span[i] above low[i], counted
-// without sign and around 256, each of them 16 times over.
-struct NameRun {
-    bool takes[256];
-    int run;
-    // Where above 0, the run is instead of bytes each equal to the byte
-    // distance before it (at most 16), as a back-reference gives.
+// What index_name_may_hold looks for: run bytes in a row that takes
+// holds (indexed by the byte's unsigned value), and the same set as one
+// or two ranges of bytes where it is that (ranges 0 where it is not), by
+// which 16 bytes of a line are tested at once: a byte is in range i when
+// it is at most span[i] above low[i], counted without sign and around
+// 256, each of them 16 times over.  Or, where piece_span is above 0, a
+// piece: piece_span bytes in a row of which those at the tests' offsets
+// pass them, each test a set of one or two ranges or, where its distance
+// is above 0, the byte that distance before it (at most 16, within the
+// piece), as a back-reference gives.
+struct NameTest {
+    int offset;
     int distance;
-    int ranges;
     alignas(16) unsigned char low[2][16];
     alignas(16) unsigned char span[2][16];
 };
+constexpr int NAME_PIECE_TESTS = 8;
+constexpr int NAME_PIECE_SPAN = 64;
+constexpr int NAME_TEST_DISTANCE = 16;
+struct NameRun {
+    bool takes[256];
+    int run;
+    int ranges;
+    alignas(16) unsigned char low[2][16];
+    alignas(16) unsigned char span[2][16];
+    int piece_span;
+    int tests;
+    NameTest test[NAME_PIECE_TESTS];
+};
 void prepare_name_run(NameRun &name_run, const bool takes[256], int run);
-void prepare_equal_run(NameRun &name_run, int distance, int run);
-constexpr int NAME_RUN_MAX_DISTANCE = 16;
+// A piece of span bytes (1 to NAME_PIECE_SPAN) without tests yet; the
+// tests are added one by one, each false, adding nothing, where it cannot
+// be (a set of more than two ranges, a distance beyond the piece's start
+// or NAME_TEST_DISTANCE, an offset outside the piece, no room left).
+void prepare_name_piece(NameRun &name_run, int span);
+bool add_piece_set(NameRun &name_run, int offset, const bool takes[256]);
+bool add_piece_equal(NameRun &name_run, int offset, int distance);
 
 // Whether the name read_quoted_name reads from the line that ends at
 // newline may hold the run.  Every character of the name stands in the
 // line after its first byte and before the first double quote that a
 // comma or the newline follows, in order and with only commas left out,
-// so a line without such a run there gives no name with one.  A run of
-// equal bytes is looked for only in a name without two commas in a row,
-// which the name holds as one (so that the distances between its bytes
-// are the line's); a line with them may hold any.  No byte after the
-// newline is read.
+// so a line without such a run there gives no name with one.  A piece is
+// looked for only in a name without two commas in a row, which the name
+// holds as one (so that the distances between its bytes are the line's);
+// a line with them may hold any.  No byte after the newline is read.
 bool index_name_may_hold(const char *line, const char *newline, const NameRun &name_run);
 
 // The first line from `from` (where a line begins) to limit that a test
@@ -124,7 +141,7 @@ bool index_name_may_hold(const char *line, const char *newline, const NameRun &n
 // index_name_may_hold sees it, an empty line, or the line that has no
 // newline before limit; limit itself when every line is passed.  Where
 // the block cannot be tested so (no SSE2, a set of more than two ranges,
-// a run of more than 64) it is from.  No byte from limit on is read.
+// a run of more than 64, a piece without tests) it is from.  No byte from limit on is read.
 const char *first_index_line_may_hold(const char *from, const char *limit,
                                       const NameRun &name_run);
 

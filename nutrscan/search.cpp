@@ -160,28 +160,35 @@ void compile_pattern(const char *pattern, unsigned char *program, unsigned char 
         fail(1, "REGERR! - %d", err);
 }
 
-// The longest run, in a piece of the plan, of characters each equal to
-// the one a distance of at most 16 before it (where back-references put
-// the same character), with that distance; 0 for none.  The characters
-// of a piece stand one per place from its start.
-int needed_equal_run(const RePlan *plan, int *distance)
+// The piece of the plan with the most tests that index lines can be
+// tested by a block at a time, among its first NAME_PIECE_SPAN places:
+// characters of sets of one or two ranges, and those a back-reference
+// copies from at most NAME_TEST_DISTANCE places before.  The characters
+// of a piece stand one per place from its start.  Returns its number of
+// tests, 0 for none.
+int needed_piece(const RePlan *plan, NameRun &piece)
 {
     int best = 0;
+    static NameRun candidate;
     for (int i = 0; i < plan->piece_count; i++) {
         const RePieceChar *c = plan->piece_chars + plan->pieces[i].first;
-        int n = plan->pieces[i].count;
-        // Each place's character is that of the place it is a copy of.
-        int source[RE_PROGRAM_SIZE];
-        for (int k = 0; k < n; k++)
-            source[k] = c[k].back > 0 && c[k].back <= k ? source[k - c[k].back] : k;
-        for (int d = 1; d <= NAME_RUN_MAX_DISTANCE; d++) {
-            for (int k = d, held = 0; k < n; k++) {
-                held = source[k] == source[k - d] ? held + 1 : 0;
-                if (held > best && held <= 64) {
-                    best = held;
-                    *distance = d;
-                }
+        int n = std::min(plan->pieces[i].count, NAME_PIECE_SPAN);
+        if (n == 0)
+            continue;
+        prepare_name_piece(candidate, n);
+        for (int k = 0; k < n; k++) {
+            if (c[k].back > 0) {
+                add_piece_equal(candidate, k, c[k].back);
+            } else if ((*c[k].element & ~RE_RANGE) != RE_ANY) {
+                bool takes[256];
+                for (int x = 0; x < 256; x++)
+                    takes[x] = re_takes(c[k].element, static_cast<unsigned char>(x));
+                add_piece_set(candidate, k, takes);
             }
+        }
+        if (candidate.tests > best) {
+            best = candidate.tests;
+            piece = candidate;
         }
     }
     return best;
@@ -195,13 +202,18 @@ void plan_index_passes(const RePlan *plan)
     bool needed_set[256];
     int run = re_needed_run(plan, needed_set);
     prepare_name_run(needed_run, needed_set, run);
-    // Characters equal to those a distance before them, which few names
-    // hold in a row, in place of a run of a set of more than two.
-    int distance = 0;
-    int equal_run = needed_equal_run(plan, &distance);
-    if (equal_run > 0 && (run == 0 || std::count(needed_set, needed_set + 256, true) > 2)) {
-        run = equal_run;
-        prepare_equal_run(needed_run, distance, run);
+    // A piece in place of the run where it makes more tests than the run
+    // is long, or tests bytes equal to those a back-reference copies,
+    // which few names hold (W[^AEIOU]W: W, a set, W; \(...\)\1: three
+    // bytes each equal to the one three before it).
+    static NameRun piece;
+    int tests = needed_piece(plan, piece);
+    bool equal = false;
+    for (int t = 0; t < tests; t++)
+        equal = equal || piece.test[t].distance > 0;
+    if (tests > run || (tests > 0 && equal)) {
+        needed_run = piece;
+        run = piece.piece_span;
     }
     filter_lines = first_known || run > 0;
     memset(text_calls, 0, sizeof text_calls);

@@ -40,9 +40,9 @@ bool first_byte_filter(const RePlan *plan, bool refused[256]);
 // characters every match holds a run of (re_needed_run).
 void plan_index_passes(const RePlan *plan);
 
-// The longest run of characters that every match holds each equal to
-// the one *distance places before it, by its back-references; 0 for none.
-int needed_equal_run(const RePlan *plan, int *distance);
+// The piece every match holds that index lines are best tested by, a
+// block at a time, into piece; returns its number of tests, 0 for none.
+int needed_piece(const RePlan *plan, NameRun &piece);
 // Reads the next index line of text into line (LINE_BUFFER_SIZE bytes; a
 // longer line is cut and the rest passed over), after passing over, with
 // pass_over, the lines the last plan rules out.  Returns false at the end

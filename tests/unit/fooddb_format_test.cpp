@@ -2,6 +2,7 @@
 // and a name the reader would take differently is told apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -324,71 +325,130 @@ TEST(IndexLine, BlockPassedUpToTheFirstLineKept)
 #endif
 }
 
-// Whether the name read from the line holds run characters in a row each
-// equal to the one distance before it: 1 or 0, -1 as name_holds.
-int name_holds_equal(const std::string &line, int distance, int run)
+// A piece as the tests give it: each place's set, or the distance back
+// to the byte it equals.
+struct PieceModel {
+    int span;
+    std::vector<int> offset, distance;
+    std::vector<std::vector<bool>> takes;
+};
+
+// Whether the name read from the line holds the piece: 1 or 0, -1 as
+// name_holds.
+int name_holds_piece(const std::string &line, const PieceModel &piece)
 {
     char name[FOOD_NAME_SIZE];
     if (!read_name(line, name))
         return -1;
-    int held = 0;
-    for (int i = distance; i < static_cast<int>(strlen(name)); i++) {
-        held = name[i] == name[i - distance] ? held + 1 : 0;
-        if (held >= run)
+    int length = static_cast<int>(strlen(name));
+    for (int i = 0; i + piece.span <= length; i++) {
+        bool all = true;
+        for (size_t t = 0; t < piece.offset.size() && all; t++) {
+            unsigned char c = static_cast<unsigned char>(name[i + piece.offset[t]]);
+            all = piece.distance[t] > 0 ? c == static_cast<unsigned char>(
+                                                   name[i + piece.offset[t] - piece.distance[t]])
+                                        : piece.takes[t][c];
+        }
+        if (all)
             return 1;
     }
-    return strlen(name) == FOOD_NAME_SIZE - 1 ? -1 : 0;
+    return length == FOOD_NAME_SIZE - 1 ? -1 : 0;
 }
 
-// Runs of characters equal to those a distance before them, as
-// back-references give: a line whose name holds one is never ruled out,
-// whether by its own test or by the test of a block, and a line without
-// two commas in a row in its name (which the name holds as one, changing
-// the distances) or a leading one (which it drops) is ruled out whenever
-// its name lacks one.  Lines of few
-// letters, so that equal characters are common; runs of commas; names
-// across 64-byte words; blocks cut inside a line.  Each buffer ends where
-// its text does, so a read past it shows under AddressSanitizer.
-TEST(IndexLine, EqualRunsFoundByLineAndBlock)
+// Pieces of tests at their offsets, sets of one or two ranges and bytes
+// equal to those a distance before them (as back-references give): a line
+// whose name holds the piece is never ruled out, whether by its own test
+// or by the test of a block, and a line without two commas in a row in
+// its name (which the name holds as one, changing the distances) or a
+// leading one (which it drops) is ruled out whenever its name lacks it.
+// Lines of few letters, so that equal bytes are common; runs of commas;
+// names across 64-byte words; blocks cut inside a line.  Each buffer ends
+// where its text does, so a read past it shows under AddressSanitizer.
+TEST(IndexLine, PiecesFoundByLineAndBlock)
 {
     const char alphabet[] = {'A', 'B', 'A', 'B', 'Z', '1', ' ', ',', ',', '"', '\n'};
+    const std::string sets[] = {"A", "AB", "BZ", "1", ",", " A"};
     std::mt19937 random(23);
     long ruled_out = 0, passed = 0;
-    for (int distance : {1, 2, 3, 7, 16}) {
-        for (int run : {1, 2, 3, 5, 20}) {
-            NameRun name_run;
-            prepare_equal_run(name_run, distance, run);
-            for (int i = 0; i < 200; i++) {
-                std::string block;
-                size_t lines = 1 + random() % 8;
-                for (size_t l = 0; l < lines; l++) {
-                    size_t length = random() % (l % 4 == 0 ? 150 : 40);
-                    const LineBytes bytes = {alphabet, sizeof alphabet - 1, "", "AB", 20, 30};
-                    std::string line = random_index_line(random, length, bytes);
-                    std::vector<char> buffer(line.begin(), line.end());
-                    const char *start = buffer.data();
-                    bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
-                    int holds = name_holds_equal(line.substr(0, line.size() - 1), distance, run);
-                    if (holds == 1) {
-                        EXPECT_TRUE(may) << distance << ", " << run << ": " << line;
-                    } else if (holds == 0 && line.find(",,") == std::string::npos &&
-                               line[1] != ',') {  // the name's leading comma is dropped
-                        EXPECT_FALSE(may) << distance << ", " << run << ": " << line;
-                    }
-                    ruled_out += !may;
-                    block += line;
-                }
-                if (random() % 3 == 0)
-                    block.resize(random() % (block.size() + 1));
-                passed += expect_block_test(
-                    block, name_run, std::to_string(distance) + ", " + std::to_string(run), true);
+    for (int round = 0; round < 120; round++) {
+        PieceModel model;
+        model.span = 1 + static_cast<int>(random() % (round % 10 == 0 ? 64 : 12));
+        NameRun name_run;
+        prepare_name_piece(name_run, model.span);
+        int tests = 1 + static_cast<int>(random() % NAME_PIECE_TESTS);
+        for (int t = 0; t < tests; t++) {
+            int offset = static_cast<int>(random() % model.span);
+            std::vector<bool> takes(256, false);
+            if (offset > 0 && random() % 2) {
+                int distance = 1 + static_cast<int>(random() % std::min(offset, NAME_TEST_DISTANCE));
+                ASSERT_TRUE(add_piece_equal(name_run, offset, distance));
+                model.offset.push_back(offset);
+                model.distance.push_back(distance);
+                model.takes.push_back(takes);
+                continue;
             }
+            // A set, or its complement (two ranges at most for " A").
+            const std::string &members = sets[random() % (sizeof sets / sizeof sets[0])];
+            bool complement = members.size() == 1 && random() % 3 == 0;
+            bool set[256] = {};
+            for (int c = 1; c < 256; c++)
+                set[c] = (members.find(static_cast<char>(c)) != std::string::npos) != complement;
+            ASSERT_TRUE(add_piece_set(name_run, offset, set)) << members;
+            takes.assign(set, set + 256);
+            model.offset.push_back(offset);
+            model.distance.push_back(0);
+            model.takes.push_back(takes);
+        }
+        std::string what = "piece of " + std::to_string(model.span) + ", round " + std::to_string(round);
+        for (int i = 0; i < 40; i++) {
+            std::string block;
+            size_t lines = 1 + random() % 8;
+            for (size_t l = 0; l < lines; l++) {
+                size_t length = random() % (l % 4 == 0 ? 150 : 40);
+                const LineBytes bytes = {alphabet, sizeof alphabet - 1, "", "AB", 20, 30};
+                std::string line = random_index_line(random, length, bytes);
+                std::vector<char> buffer(line.begin(), line.end());
+                const char *start = buffer.data();
+                bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
+                int holds = name_holds_piece(line.substr(0, line.size() - 1), model);
+                if (holds == 1) {
+                    EXPECT_TRUE(may) << what << ": " << line;
+                } else if (holds == 0 && line.find(",,") == std::string::npos &&
+                           line[1] != ',') {  // the name's leading comma is dropped
+                    EXPECT_FALSE(may) << what << ": " << line;
+                }
+                ruled_out += !may;
+                block += line;
+            }
+            if (random() % 3 == 0)
+                block.resize(random() % (block.size() + 1));
+            passed += expect_block_test(block, name_run, what, true);
         }
     }
     EXPECT_GT(ruled_out, 1000);
 #if defined(__SSE2__) && defined(__SIZEOF_INT128__)
     EXPECT_GT(passed, 1000);
 #endif
+}
+
+// What a piece cannot hold is refused, adding nothing.
+TEST(IndexLine, PieceTestsThatCannotBe)
+{
+    NameRun piece;
+    prepare_name_piece(piece, 20);
+    bool three[256] = {};
+    three['A'] = three['C'] = three['E'] = true;
+    bool one[256] = {};
+    one['Q'] = true;
+    EXPECT_FALSE(add_piece_set(piece, 0, three));  // three ranges
+    EXPECT_FALSE(add_piece_set(piece, 20, one));   // past the piece
+    EXPECT_FALSE(add_piece_equal(piece, 3, 4));    // before the piece's start
+    EXPECT_FALSE(add_piece_equal(piece, 19, 17));  // too far back
+    EXPECT_EQ(piece.tests, 0);
+    for (int t = 0; t < NAME_PIECE_TESTS; t++)
+        EXPECT_TRUE(add_piece_set(piece, t, one));
+    EXPECT_FALSE(add_piece_equal(piece, 10, 1));   // no room left
+    EXPECT_EQ(piece.tests, NAME_PIECE_TESTS);
 }
 
 TEST(DataFiles, NamesAndOrder)
