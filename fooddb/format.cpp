@@ -208,7 +208,14 @@ void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
     name_run.run = run;
     name_run.piece_span = 0;
     name_run.tests = 0;
+    name_run.whole_name = false;
     name_run.ranges = set_ranges(takes, name_run.low, name_run.span);
+}
+
+void prepare_whole_name(NameRun &name_run, const bool takes[256])
+{
+    prepare_name_run(name_run, takes, 1);
+    name_run.whole_name = true;
 }
 
 void prepare_name_piece(NameRun &name_run, int span)
@@ -280,6 +287,21 @@ static bool passes(const NameTest &test, const char *p)
     unsigned char c = static_cast<unsigned char>(*p);
     return static_cast<unsigned char>(c - test.low[0][0]) <= test.span[0][0] ||
            static_cast<unsigned char>(c - test.low[1][0]) <= test.span[1][0];
+}
+
+// Whether the name may be made of the set's bytes: every byte is one of
+// them, or the name is long enough to be cut, begins with a comma (which
+// the reading drops) or holds a zero byte, where the name that is read
+// ends.  (A run of commas is read as one: a comma either way.)
+static bool name_within_set(const char *start, const char *end, const bool takes[256])
+{
+    if (end - start >= 64 || (end > start && *start == ',') ||
+        memchr(start, 0, static_cast<size_t>(end - start)) != nullptr)
+        return true;
+    for (const char *p = start; p < end; p++)
+        if (!takes[static_cast<unsigned char>(*p)])
+            return false;
+    return true;
 }
 
 // The name a byte at a time for the piece; any name with two commas in a
@@ -485,7 +507,8 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
     uint64_t newline_before = uint64_t{1} << 63;
     uint64_t set_before = 0, name_before = 0, commas_before = 0;
     uint64_t test_before[NAME_PIECE_TESTS] = {};
-    unsigned carry = 0;
+    unsigned carry = 0, whole_carry = 0;
+    static const NameTest zero = {};  // the byte 0
     for (size_t base = 0; base < total; base += 64) {
         LayoutBits next = {0, 0, 0, 0};
         if (total - base > 64) {
@@ -527,13 +550,36 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
                                     ? equal_bits(from + base, n, from, test.distance) &
                                           run_ends(name, name_before, test.distance + 1)
                                     : range_bits(from + base, n, test) & name;
-                unsigned __int128 held = (static_cast<unsigned __int128>(bits) << 64) | test_before[t];
+                unsigned __int128 held =
+                    (static_cast<unsigned __int128>(bits) << 64) | test_before[t];
                 ends &= static_cast<uint64_t>((held << (last - test.offset)) >> 64);
                 test_before[t] = bits;
             }
             uint64_t commas = word.comma & name;
             stops |= ends | (commas & (commas << 1 | commas_before >> 63));
             commas_before = commas;
+        } else if (name_run.whole_name) {
+            // Adding each name's start to its bytes of the set clears them
+            // up to the first other byte, which takes the carry: past the
+            // name's end for a name made of them.  A name of 64 bytes or
+            // more is kept whatever it holds, and one that begins with a
+            // comma, which the reading drops.
+            uint64_t within = name & word.set;
+            uint64_t first = (word.newline << 2 | newline_before >> 62) & ~word.newline;
+            if (total - base < 64)
+                first &= (uint64_t{1} << (total - base)) - 1;
+            uint64_t added;
+            unsigned out = __builtin_add_overflow(within, first, &added);
+            out |= __builtin_add_overflow(added, uint64_t{whole_carry}, &added);
+            whole_carry = out;
+            uint64_t landed = added & ~within & ~name;
+            if (total - base < 64)
+                landed &= (uint64_t{1} << (total - base)) - 1;
+            // A zero byte ends the name that is read: what follows it is
+            // no part of it, so a name with one is kept too.
+            size_t n = total - base < 64 ? total - base : 64;
+            stops |= landed | run_ends(name, name_before, 64) |
+                     (range_bits(from + base, n, zero) & name) | (first & word.comma);
         } else {
             stops |= run_ends(set, set_before, name_run.run);
         }
@@ -564,6 +610,8 @@ bool index_name_may_hold(const char *line, const char *newline, const NameRun &n
 {
     const char *start = line + 1;
     const char *end = name_end(start, newline);
+    if (name_run.whole_name)  // a line of one byte holds no name
+        return start < newline && name_within_set(start, end, name_run.takes);
     if (end - start < name_run.run)
         return false;
     if (name_run.piece_span > 0)

@@ -116,6 +116,10 @@ struct NameRun {
     int piece_span;
     int tests;
     NameTest test[NAME_PIECE_TESTS];
+    // Set when what is looked for is a name made only of bytes of the set:
+    // a name of 64 bytes or more, which the reading may cut, or one that
+    // begins with a comma, which it drops, always may be one.
+    bool whole_name;
 };
 void prepare_name_run(NameRun &name_run, const bool takes[256], int run);
 // A piece of span bytes (1 to NAME_PIECE_SPAN) without tests yet; the
@@ -123,6 +127,7 @@ void prepare_name_run(NameRun &name_run, const bool takes[256], int run);
 // be (a set of more than two ranges, a distance beyond the piece's start
 // or NAME_TEST_DISTANCE, an offset outside the piece, no room left).
 void prepare_name_piece(NameRun &name_run, int span);
+void prepare_whole_name(NameRun &name_run, const bool takes[256]);
 bool add_piece_set(NameRun &name_run, int offset, const bool takes[256]);
 bool add_piece_equal(NameRun &name_run, int offset, int distance);
 

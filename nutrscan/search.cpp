@@ -194,6 +194,27 @@ int needed_piece(const RePlan *plan, NameRun &piece)
     return best;
 }
 
+// The set every name the program matches is made of, for a program tied
+// to both ends of the name: the characters its elements take (a
+// back-reference takes them again).  False for any other program.
+bool whole_name_set(const RePlan *plan, bool takes[256])
+{
+    memset(takes, 0, 256);
+    const unsigned char *e = plan->program;
+    bool ends_at_end = false;
+    for (; *e != RE_END; e += re_element_size(*e)) {
+        if (re_element_size(*e) == 0)
+            return false;
+        ends_at_end = *e == RE_EOL;
+        if (*e == RE_GROUP_START || *e == RE_GROUP_END || (*e & ~RE_STAR) == RE_BACKREF ||
+            *e == RE_EOL)
+            continue;
+        for (int c = 1; c < 256; c++)
+            takes[c] = takes[c] || re_takes(e, static_cast<unsigned char>(c));
+    }
+    return plan->anchored && ends_at_end;
+}
+
 void plan_index_passes(const RePlan *plan)
 {
     find_needed(plan, &needed);
@@ -214,6 +235,14 @@ void plan_index_passes(const RePlan *plan)
     if (tests > run || (tests > 0 && equal)) {
         needed_run = piece;
         run = piece.piece_span;
+    }
+    // A program tied to both ends whose characters are a set of one or two
+    // ranges, but not nearly every character: no name with another byte
+    // can match (^[A-Z]*$: names of capital letters alone).
+    bool whole[256];
+    if (whole_name_set(plan, whole) && std::count(whole, whole + 256, true) < 128) {
+        prepare_whole_name(needed_run, whole);
+        run = 1;
     }
     filter_lines = first_known || run > 0;
     memset(text_calls, 0, sizeof text_calls);

@@ -43,6 +43,10 @@ void plan_index_passes(const RePlan *plan);
 // The piece every match holds that index lines are best tested by, a
 // block at a time, into piece; returns its number of tests, 0 for none.
 int needed_piece(const RePlan *plan, NameRun &piece);
+
+// The set of which every name the program matches is made, where it is
+// tied to both ends of the name; false where it is not.
+bool whole_name_set(const RePlan *plan, bool takes[256]);
 // Reads the next index line of text into line (LINE_BUFFER_SIZE bytes; a
 // longer line is cut and the rest passed over), after passing over, with
 // pass_over, the lines the last plan rules out.  Returns false at the end

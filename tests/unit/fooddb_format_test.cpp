@@ -263,7 +263,8 @@ long expect_block_test(const std::string &block, const NameRun &name_run, const 
         line = newline + 1;
     }
 #if defined(__SSE2__) && defined(__SIZEOF_INT128__)
-    if (at < limit && name_run.run <= 64) {
+    bool tested = name_run.piece_span > 0 ? name_run.tests > 0 : name_run.ranges > 0;
+    if (at < limit && name_run.run <= 64 && tested) {
         const char *newline =
             static_cast<const char *>(memchr(at, '\n', static_cast<size_t>(limit - at)));
         std::string text(at, newline ? newline : limit);
@@ -428,6 +429,55 @@ TEST(IndexLine, PiecesFoundByLineAndBlock)
     EXPECT_GT(ruled_out, 1000);
 #if defined(__SSE2__) && defined(__SIZEOF_INT128__)
     EXPECT_GT(passed, 1000);
+#endif
+}
+
+// Names made of a set alone: a line whose name is one is never ruled
+// out, by its own test or the block's, and a line of a short name without
+// a zero byte or a leading comma is ruled out when its name is not.
+TEST(IndexLine, NamesMadeOfASet)
+{
+    const char alphabet[] = {'A', 'B', 'A', 'B', 'Z', '1', ' ', ',', '"', '\0', '\n'};
+    const std::string sets[] = {"AB", "A", "AB ", "ABZ1", "B,"};
+    std::mt19937 random(31);
+    long ruled_out = 0, passed = 0;
+    for (const std::string &members : sets) {
+        bool takes[256] = {};
+        for (char c : members)
+            takes[static_cast<unsigned char>(c)] = true;
+        NameRun name_run;
+        prepare_whole_name(name_run, takes);
+        for (int i = 0; i < 600; i++) {
+            std::string block;
+            size_t lines = 1 + random() % 8;
+            for (size_t l = 0; l < lines; l++) {
+                size_t length = random() % (l % 4 == 0 ? 150 : 12);
+                const LineBytes bytes = {alphabet, sizeof alphabet - (i % 2 ? 1 : 5), "", "AB", 5, 30};
+                std::string line = random_index_line(random, length, bytes);
+                std::vector<char> buffer(line.begin(), line.end());
+                const char *start = buffer.data();
+                bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
+                char name[FOOD_NAME_SIZE];
+                if (read_name(line.substr(0, line.size() - 1), name)) {
+                    bool made = strspn(name, members.c_str()) == strlen(name);
+                    if (made) {
+                        EXPECT_TRUE(may) << members << ": " << line;
+                    } else if (line[1] != ',' && line.find('\0') == std::string::npos &&
+                               line.size() < 60) {
+                        EXPECT_FALSE(may) << members << ": " << line;
+                    }
+                }
+                ruled_out += !may;
+                block += line;
+            }
+            if (random() % 3 == 0)
+                block.resize(random() % (block.size() + 1));
+            passed += expect_block_test(block, name_run, members, false);
+        }
+    }
+    EXPECT_GT(ruled_out, 1000);
+#if defined(__SSE2__) && defined(__SIZEOF_INT128__)
+    EXPECT_GT(passed, 500);
 #endif
 }
 

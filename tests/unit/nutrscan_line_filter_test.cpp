@@ -89,7 +89,9 @@ TEST(NutrscanLineFilter, PassesOverNoMatchingName)
         "A.*B.*Z", "ZZ", "B.*ZZ.*A", "Z'", "'.*2.*Z", "^A.*B,Z.*1$",
         // back-references inside a piece; texts and runs most lines hold,
         // which the search stops testing after the first 64 KiB
-        "\\(.\\)\\1\\1", "\\(..\\)\\1", "\\(A\\)[^Z]\\1", "A[^B]A", "A.*A.*A", ".\\{3\\}Z"};
+        "\\(.\\)\\1\\1", "\\(..\\)\\1", "\\(A\\)[^Z]\\1", "A[^B]A", "A.*A.*A", ".\\{3\\}Z",
+        // names made of a set alone
+        "^[AB ]*$", "^A*$", "^[AZ]*B$", "^\\(A\\)B*\\1$", "^$", "^[A-Z'2]\\{2,\\}$"};
     const char alphabet[] = {'A', 'B', 'Z', ' ', ',', '"', '"', '1', '2', '\''};
     std::mt19937 random(2026);
     long lines_filtered = 0;
