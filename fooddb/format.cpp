@@ -290,17 +290,25 @@ static bool passes(const NameTest &test, const char *p)
 }
 
 // Whether the name may be made of the set's bytes: every byte is one of
-// them, or the name is long enough to be cut, begins with a comma (which
-// the reading drops) or holds a zero byte, where the name that is read
-// ends.  (A run of commas is read as one: a comma either way.)
+// them, or 64 in a row are (the reading cuts a name at FOOD_NAME_SIZE - 1
+// characters, beyond which another byte may stand), or the name begins
+// with a comma (which the reading drops) or holds a zero byte, where the
+// name that is read ends.  (A run of commas is read as one: a comma
+// either way.)
 static bool name_within_set(const char *start, const char *end, const bool takes[256])
 {
-    if (end - start >= 64 || (end > start && *start == ',') ||
-        memchr(start, 0, static_cast<size_t>(end - start)) != nullptr)
+    size_t length = end > start ? static_cast<size_t>(end - start) : 0;
+    if ((length > 0 && *start == ',') || memchr(start, 0, length) != nullptr)
         return true;
-    for (const char *p = start; p < end; p++)
-        if (!takes[static_cast<unsigned char>(*p)])
-            return false;
+    for (const char *p = start, *run = start; p < end; p++) {
+        if (!takes[static_cast<unsigned char>(*p)]) {
+            if (end - (p + 1) < 64)
+                return false;
+            run = p + 1;
+        } else if (p + 1 - run >= 64) {
+            return true;
+        }
+    }
     return true;
 }
 
@@ -505,7 +513,7 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
         word = layout_bits(from, total < 64 ? total : 64, low, span);
     // A newline stands just before from, where a line begins.
     uint64_t newline_before = uint64_t{1} << 63;
-    uint64_t set_before = 0, name_before = 0, commas_before = 0;
+    uint64_t set_before = 0, name_before = 0, commas_before = 0, within_before = 0;
     uint64_t test_before[NAME_PIECE_TESTS] = {};
     unsigned carry = 0, whole_carry = 0;
     static const NameTest zero = {};  // the byte 0
@@ -561,9 +569,9 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
         } else if (name_run.whole_name) {
             // Adding each name's start to its bytes of the set clears them
             // up to the first other byte, which takes the carry: past the
-            // name's end for a name made of them.  A name of 64 bytes or
-            // more is kept whatever it holds, and one that begins with a
-            // comma, which the reading drops.
+            // name's end for a name made of them.  A name with 64 of them
+            // in a row is kept whatever else it holds (the reading cuts a
+            // name), and one that begins with a comma, which it drops.
             uint64_t within = name & word.set;
             uint64_t first = (word.newline << 2 | newline_before >> 62) & ~word.newline;
             if (total - base < 64)
@@ -578,8 +586,9 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
             // A zero byte ends the name that is read: what follows it is
             // no part of it, so a name with one is kept too.
             size_t n = total - base < 64 ? total - base : 64;
-            stops |= landed | run_ends(name, name_before, 64) |
+            stops |= landed | run_ends(within, within_before, 64) |
                      (range_bits(from + base, n, zero) & name) | (first & word.comma);
+            within_before = within;
         } else {
             stops |= run_ends(set, set_before, name_run.run);
         }

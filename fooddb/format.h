@@ -117,8 +117,9 @@ struct NameRun {
     int tests;
     NameTest test[NAME_PIECE_TESTS];
     // Set when what is looked for is a name made only of bytes of the set:
-    // a name of 64 bytes or more, which the reading may cut, or one that
-    // begins with a comma, which it drops, always may be one.
+    // a name with 64 of them in a row, which the reading may cut after
+    // them, or one that begins with a comma, which it drops, always may be
+    // one.
     bool whole_name;
 };
 void prepare_name_run(NameRun &name_run, const bool takes[256], int run);

@@ -479,6 +479,27 @@ TEST(IndexLine, NamesMadeOfASet)
 #if defined(__SSE2__) && defined(__SIZEOF_INT128__)
     EXPECT_GT(passed, 500);
 #endif
+    // A name read cut to its size, of the set's bytes alone, whose line
+    // holds another byte after the cut: kept by both tests, after lines
+    // of every length that put it at every place of a 64-byte word.
+    bool letters[256] = {};
+    for (int c = 'A'; c <= 'Z'; c++)
+        letters[c] = true;
+    NameRun name_run;
+    prepare_whole_name(name_run, letters);
+    std::string cut = "\"" + std::string(125, 'A') + " B\", 1, 2\n";
+    char name[FOOD_NAME_SIZE];
+    ASSERT_TRUE(read_name(cut, name));
+    ASSERT_EQ(strspn(name, "A"), strlen(name));
+    for (size_t before = 0; before < 70; before++) {
+        std::string lead = before == 0 ? "" : "\"A" + std::string(before, ' ') + "\", 1, 2\n";
+        std::string block = lead + cut;
+        std::vector<char> buffer(block.begin(), block.end());
+        const char *from = buffer.data();
+        EXPECT_TRUE(index_name_may_hold(from + lead.size(), from + block.size() - 1, name_run));
+        const char *at = first_index_line_may_hold(from, from + block.size(), name_run);
+        EXPECT_LE(at, from + lead.size()) << before;
+    }
 }
 
 // What a piece cannot hold is refused, adding nothing.
