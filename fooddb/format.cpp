@@ -177,29 +177,35 @@ bool read_quoted_name(char *line, FieldReader &fields, char *dest)
     return false;
 }
 
-// The set as one or two ranges of bytes, each low and span 16 times over
-// (one range twice); the number of ranges, 0 for a set of more.
-static int set_ranges(const bool takes[256], unsigned char low[2][16], unsigned char span[2][16])
+// The set as up to NAME_SET_RANGES ranges of bytes, each low and span 16
+// times over, or else as ranges of the low seven bits of its bytes, with
+// *fold set, where that holds the set; the number of ranges, 0 for none.
+static int set_ranges(const bool takes[256], unsigned char low[][16], unsigned char span[][16],
+                      bool *fold)
 {
-    int ranges = 0;
-    for (int c = 0; c < 256;) {
-        if (!takes[c]) {
-            c++;
-            continue;
+    for (int folding = 0; folding < 2; folding++) {
+        int ranges = 0;
+        int end = folding ? 128 : 256;
+        for (int c = 0; c < end && ranges <= NAME_SET_RANGES;) {
+            auto in = [&](int x) { return takes[x] || (folding && takes[x | 0x80]); };
+            if (!in(c)) {
+                c++;
+                continue;
+            }
+            int first = c;
+            while (c < end && in(c))
+                c++;
+            if (ranges < NAME_SET_RANGES) {
+                memset(low[ranges], first, 16);
+                memset(span[ranges], c - 1 - first, 16);
+            }
+            ranges++;
         }
-        int first = c;
-        while (c < 256 && takes[c])
-            c++;
-        if (ranges == 2)
-            return 0;
-        memset(low[ranges], first, 16);
-        memset(span[ranges++], c - 1 - first, 16);
+        *fold = folding == 1;
+        if (ranges <= NAME_SET_RANGES)
+            return ranges;
     }
-    if (ranges == 1) {
-        memcpy(low[1], low[0], 16);
-        memcpy(span[1], span[0], 16);
-    }
-    return ranges;
+    return 0;
 }
 
 void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
@@ -209,7 +215,7 @@ void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
     name_run.piece_span = 0;
     name_run.tests = 0;
     name_run.whole_name = false;
-    name_run.ranges = set_ranges(takes, name_run.low, name_run.span);
+    name_run.ranges = set_ranges(takes, name_run.low, name_run.span, &name_run.fold);
 }
 
 void prepare_whole_name(NameRun &name_run, const bool takes[256])
@@ -232,7 +238,8 @@ bool add_piece_set(NameRun &name_run, int offset, const bool takes[256])
     NameTest &test = name_run.test[name_run.tests];
     test.offset = offset;
     test.distance = 0;
-    if (set_ranges(takes, test.low, test.span) == 0)
+    test.ranges = set_ranges(takes, test.low, test.span, &test.fold);
+    if (test.ranges == 0)
         return false;
     name_run.tests++;
     return true;
@@ -284,9 +291,11 @@ static bool passes(const NameTest &test, const char *p)
 {
     if (test.distance > 0)
         return *p == p[-test.distance];
-    unsigned char c = static_cast<unsigned char>(*p);
-    return static_cast<unsigned char>(c - test.low[0][0]) <= test.span[0][0] ||
-           static_cast<unsigned char>(c - test.low[1][0]) <= test.span[1][0];
+    unsigned char c = static_cast<unsigned char>(test.fold ? *p & 0x7f : *p);
+    for (int r = 0; r < test.ranges; r++)
+        if (static_cast<unsigned char>(c - test.low[r][0]) <= test.span[r][0])
+            return true;
+    return false;
 }
 
 // Whether the name may be made of the set's bytes: every byte is one of
@@ -331,13 +340,34 @@ static bool name_holds_piece(const char *start, const char *end, const NameRun &
 
 #if defined(__SSE2__)
 // The places of the set's bytes among 16 bytes of the line, a bit each.
-static inline unsigned set_bits(const char *p, const __m128i low[2], const __m128i span[2])
+// A set's ranges, loaded.
+struct SetVectors {
+    __m128i low[NAME_SET_RANGES], span[NAME_SET_RANGES];
+    int ranges;
+    __m128i bits;  // the bits of a byte the ranges are of
+};
+
+static SetVectors load_set(const unsigned char low[][16], const unsigned char span[][16],
+                           int ranges, bool fold)
 {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    SetVectors v;
+    v.ranges = ranges;
+    v.bits = _mm_set1_epi8(static_cast<char>(fold ? 0x7f : 0xff));
+    for (int r = 0; r < ranges; r++) {
+        v.low[r] = _mm_load_si128(reinterpret_cast<const __m128i *>(low[r]));
+        v.span[r] = _mm_load_si128(reinterpret_cast<const __m128i *>(span[r]));
+    }
+    return v;
+}
+
+static inline unsigned set_bits(const char *p, const SetVectors &set)
+{
+    __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), set.bits);
     __m128i zero = _mm_setzero_si128();
-    __m128i in_set = _mm_or_si128(
-        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, low[0]), span[0]), zero),
-        _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, low[1]), span[1]), zero));
+    __m128i in_set = zero;
+    for (int r = 0; r < set.ranges; r++)
+        in_set = _mm_or_si128(
+            in_set, _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, set.low[r]), set.span[r]), zero));
     return static_cast<unsigned>(_mm_movemask_epi8(in_set));
 }
 
@@ -350,10 +380,7 @@ static inline unsigned set_bits(const char *p, const __m128i low[2], const __m12
 static bool name_holds_run_in_words(const char *start, size_t length, size_t n,
                                     const NameRun &name_run)
 {
-    const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
-                            _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
-    const __m128i span[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[0])),
-                             _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[1]))};
+    const SetVectors set = load_set(name_run.low, name_run.span, name_run.ranges, name_run.fold);
     int run = name_run.run;
     // The bytes of the set in a row that end the words before.
     long carried = 0;
@@ -362,7 +389,7 @@ static bool name_holds_run_in_words(const char *start, size_t length, size_t n,
         uint64_t x = 0;
         for (size_t k = 0; k < m; k += 16) {
             size_t at = base + k + 16 <= n ? base + k : n - 16;
-            uint64_t bits = set_bits(start + at, low, span);
+            uint64_t bits = set_bits(start + at, set);
             x |= at >= base ? bits << (at - base) : bits >> (base - at);
         }
         if (m < 64)
@@ -396,7 +423,7 @@ struct LayoutBits {
 
 // 64 bytes from p, all of them in the block.
 static inline __attribute__((always_inline)) LayoutBits
-word_layout_bits(const char *p, const __m128i low[2], const __m128i span[2])
+word_layout_bits(const char *p, const SetVectors &set)
 {
     LayoutBits bits = {0, 0, 0, 0};
     const __m128i newline = _mm_set1_epi8('\n'), quote = _mm_set1_epi8('"'),
@@ -406,20 +433,19 @@ word_layout_bits(const char *p, const __m128i low[2], const __m128i span[2])
         bits.newline |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline)))) << k;
         bits.quote |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << k;
         bits.comma |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))) << k;
-        bits.set |= uint64_t(set_bits(p + k, low, span)) << k;
+        bits.set |= uint64_t(set_bits(p + k, set)) << k;
     }
     return bits;
 }
 
 // The n < 64 bytes that end the block, read from a copy so that no load
 // passes the block's end; the bits of the zeros after them are cleared.
-static LayoutBits last_layout_bits(const char *p, size_t n, const __m128i low[2],
-                                   const __m128i span[2])
+static LayoutBits last_layout_bits(const char *p, size_t n, const SetVectors &set)
 {
     alignas(16) char copy[64];
     memset(copy, 0, sizeof copy);
     memcpy(copy, p, n);
-    LayoutBits bits = word_layout_bits(copy, low, span);
+    LayoutBits bits = word_layout_bits(copy, set);
     uint64_t valid = (uint64_t{1} << n) - 1;
     bits.newline &= valid;
     bits.quote &= valid;
@@ -428,10 +454,9 @@ static LayoutBits last_layout_bits(const char *p, size_t n, const __m128i low[2]
     return bits;
 }
 
-static inline LayoutBits layout_bits(const char *p, size_t n, const __m128i low[2],
-                                     const __m128i span[2])
+static inline LayoutBits layout_bits(const char *p, size_t n, const SetVectors &set)
 {
-    return n >= 64 ? word_layout_bits(p, low, span) : last_layout_bits(p, n, low, span);
+    return n >= 64 ? word_layout_bits(p, set) : last_layout_bits(p, n, set);
 }
 
 // The places among the n <= 64 bytes from p whose byte equals the one
@@ -464,10 +489,7 @@ static uint64_t equal_bits(const char *p, size_t n, const char *from, int distan
 // a bit each; no byte from p + n on is read.
 static uint64_t range_bits(const char *p, size_t n, const NameTest &test)
 {
-    const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(test.low[0])),
-                            _mm_load_si128(reinterpret_cast<const __m128i *>(test.low[1]))};
-    const __m128i span[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(test.span[0])),
-                             _mm_load_si128(reinterpret_cast<const __m128i *>(test.span[1]))};
+    const SetVectors set = load_set(test.low, test.span, test.ranges, test.fold);
     uint64_t bits = 0;
     for (size_t k = 0; k < n; k += 16) {
         alignas(16) char copy[16] = {};
@@ -476,7 +498,7 @@ static uint64_t range_bits(const char *p, size_t n, const NameTest &test)
             memcpy(copy, q, n - k);
             q = copy;
         }
-        bits |= uint64_t(set_bits(q, low, span)) << k;
+        bits |= uint64_t(set_bits(q, set)) << k;
     }
     return n < 64 ? bits & ((uint64_t{1} << n) - 1) : bits;
 }
@@ -503,25 +525,22 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
     if ((piece ? name_run.tests == 0 : name_run.ranges == 0) || name_run.run < 1 ||
         name_run.run > 64)
         return from;
-    const __m128i low[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[0])),
-                            _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.low[1]))};
-    const __m128i span[2] = {_mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[0])),
-                             _mm_load_si128(reinterpret_cast<const __m128i *>(name_run.span[1]))};
+    const SetVectors set = load_set(name_run.low, name_run.span, name_run.ranges, name_run.fold);
     size_t total = static_cast<size_t>(limit - from);
     LayoutBits word = {0, 0, 0, 0};
     if (total > 0)
-        word = layout_bits(from, total < 64 ? total : 64, low, span);
+        word = layout_bits(from, total < 64 ? total : 64, set);
     // A newline stands just before from, where a line begins.
     uint64_t newline_before = uint64_t{1} << 63;
     uint64_t set_before = 0, name_before = 0, commas_before = 0, within_before = 0;
     uint64_t test_before[NAME_PIECE_TESTS] = {};
     unsigned carry = 0, whole_carry = 0;
-    static const NameTest zero = {};  // the byte 0
+    static const NameTest zero = {0, 0, 1, false, {}, {}};  // the byte 0, a range of one
     for (size_t base = 0; base < total; base += 64) {
         LayoutBits next = {0, 0, 0, 0};
         if (total - base > 64) {
             size_t rest = total - base - 64;
-            next = layout_bits(from + base + 64, rest < 64 ? rest : 64, low, span);
+            next = layout_bits(from + base + 64, rest < 64 ? rest : 64, set);
         }
         uint64_t first_of_line = word.newline << 1 | newline_before >> 63;
         // A name ends at a double quote that a comma or the newline
@@ -541,7 +560,7 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
         carry_out |= __builtin_add_overflow(sum, uint64_t{carry}, &sum);
         carry = carry_out;
         uint64_t name = open & ~sum;
-        uint64_t set = word.set & name;
+        uint64_t in_set = word.set & name;
         uint64_t stops = word.newline & first_of_line;
         if (piece) {
             // The ends of the places where the piece stands whole in a
@@ -590,7 +609,7 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
                      (range_bits(from + base, n, zero) & name) | (first & word.comma);
             within_before = within;
         } else {
-            stops |= run_ends(set, set_before, name_run.run);
+            stops |= run_ends(in_set, set_before, name_run.run);
         }
         if (stops != 0) {
             const char *at = from + base + __builtin_ctzll(stops);
@@ -599,7 +618,7 @@ const char *first_index_line_may_hold(const char *from, const char *limit,
             return at;
         }
         newline_before = word.newline;
-        set_before = set;
+        set_before = in_set;
         name_before = name;
         word = next;
     }
@@ -627,7 +646,7 @@ bool index_name_may_hold(const char *line, const char *newline, const NameRun &n
         return name_holds_piece(start, end, name_run);
 #if defined(__SSE2__)
     size_t n = static_cast<size_t>(newline - start) + 1;
-    if (name_run.ranges > 0 && n >= 16)
+    if (name_run.ranges > 0 && !name_run.fold && n >= 16)
         return name_holds_run_in_words(start, static_cast<size_t>(end - start), n, name_run);
 #endif
     return name_holds_run(start, end, name_run.takes, name_run.run);

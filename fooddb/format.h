@@ -89,20 +89,26 @@ char *next_field(FieldReader &reader, const char *separators);
 bool read_quoted_name(char *line, FieldReader &fields, char *dest);
 
 // What index_name_may_hold looks for: run bytes in a row that takes
-// holds (indexed by the byte's unsigned value), and the same set as one
-// or two ranges of bytes where it is that (ranges 0 where it is not), by
-// which 16 bytes of a line are tested at once: a byte is in range i when
-// it is at most span[i] above low[i], counted without sign and around
-// 256, each of them 16 times over.  Or, where piece_span is above 0, a
-// piece: piece_span bytes in a row of which those at the tests' offsets
-// pass them, each test a set of one or two ranges or, where its distance
+// holds (indexed by the byte's unsigned value), and the same set as up to
+// NAME_SET_RANGES ranges of bytes where it is that (ranges 0 where it is
+// not), by which 16 bytes of a line are tested at once: a byte is in
+// range i when it is at most span[i] above low[i], counted without sign
+// and around 256, each of them 16 times over; a set of more ranges that a
+// set of the low seven bits holds (a set of a pattern is one, since a
+// character of 128 or more stands for its low seven bits) is tested by
+// those, a byte that is not being one no byte of that set is.  Or, where piece_span is
+// above 0, a piece: piece_span bytes in a row of which those at the
+// tests' offsets pass them, each test a set of such ranges or, where its distance
 // is above 0, the byte that distance before it (at most 16, within the
 // piece), as a back-reference gives.
+constexpr int NAME_SET_RANGES = 6;
 struct NameTest {
     int offset;
     int distance;
-    alignas(16) unsigned char low[2][16];
-    alignas(16) unsigned char span[2][16];
+    int ranges;
+    bool fold;  // the ranges are of the low seven bits of a byte
+    alignas(16) unsigned char low[NAME_SET_RANGES][16];
+    alignas(16) unsigned char span[NAME_SET_RANGES][16];
 };
 constexpr int NAME_PIECE_TESTS = 8;
 constexpr int NAME_PIECE_SPAN = 64;
@@ -111,8 +117,9 @@ struct NameRun {
     bool takes[256];
     int run;
     int ranges;
-    alignas(16) unsigned char low[2][16];
-    alignas(16) unsigned char span[2][16];
+    bool fold;  // the ranges are of the low seven bits of a byte
+    alignas(16) unsigned char low[NAME_SET_RANGES][16];
+    alignas(16) unsigned char span[NAME_SET_RANGES][16];
     int piece_span;
     int tests;
     NameTest test[NAME_PIECE_TESTS];
@@ -125,7 +132,7 @@ struct NameRun {
 void prepare_name_run(NameRun &name_run, const bool takes[256], int run);
 // A piece of span bytes (1 to NAME_PIECE_SPAN) without tests yet; the
 // tests are added one by one, each false, adding nothing, where it cannot
-// be (a set of more than two ranges, a distance beyond the piece's start
+// be (a set of more than NAME_SET_RANGES ranges, a distance beyond the piece's start
 // or NAME_TEST_DISTANCE, an offset outside the piece, no room left).
 void prepare_name_piece(NameRun &name_run, int span);
 void prepare_whole_name(NameRun &name_run, const bool takes[256]);
@@ -146,7 +153,7 @@ bool index_name_may_hold(const char *line, const char *newline, const NameRun &n
 // of the whole block cannot pass over: one whose name may hold the run as
 // index_name_may_hold sees it, an empty line, or the line that has no
 // newline before limit; limit itself when every line is passed.  Where
-// the block cannot be tested so (no SSE2, a set of more than two ranges,
+// the block cannot be tested so (no SSE2, a set of more ranges,
 // a run of more than 64, a piece without tests) it is from.  No byte from limit on is read.
 const char *first_index_line_may_hold(const char *from, const char *limit,
                                       const NameRun &name_run);

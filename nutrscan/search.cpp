@@ -162,7 +162,8 @@ void compile_pattern(const char *pattern, unsigned char *program, unsigned char 
 
 // The piece of the plan with the most tests that index lines can be
 // tested by a block at a time, among its first NAME_PIECE_SPAN places:
-// characters of sets of one or two ranges, and those a back-reference
+// characters of sets of no more than half the bytes and NAME_SET_RANGES
+// ranges (or of the low seven bits of bytes), and those a back-reference
 // copies from at most NAME_TEST_DISTANCE places before.  The characters
 // of a piece stand one per place from its start.  Returns its number of
 // tests, 0 for none.
@@ -180,10 +181,13 @@ int needed_piece(const RePlan *plan, NameRun &piece)
             if (c[k].back > 0) {
                 add_piece_equal(candidate, k, c[k].back);
             } else if ((*c[k].element & ~RE_RANGE) != RE_ANY) {
+                // A set of most bytes passes over too few lines to pay
+                // for its test.
                 bool takes[256];
                 for (int x = 0; x < 256; x++)
                     takes[x] = re_takes(c[k].element, static_cast<unsigned char>(x));
-                add_piece_set(candidate, k, takes);
+                if (std::count(takes, takes + 256, true) <= 128)
+                    add_piece_set(candidate, k, takes);
             }
         }
         if (candidate.tests > best) {

@@ -128,10 +128,12 @@ TEST(IndexLine, NameMayHoldTheRunItsNameHolds)
         bool takes[256];
         for (int c = 0; c < 256; c++)
             takes[c] = (c >= set.low && c <= set.high) != set.complement;
-        // A set of three ranges is read a byte at a time.
+        // A set of more ranges than a block is tested by is read a byte
+        // at a time: bytes of the alphabet and others taken out or put in.
         bool three[256];
         memcpy(three, takes, sizeof three);
-        three[' '] = three['\xe9' & 0xff] = !takes[' '];
+        for (int c : {0x20, 0xe9, 0x31, 0x5a, 0x22, 0x28, 0x7e, 0x05})
+            three[c] = !three[c];
         for (const bool *set_of : {takes, three}) {
             for (int run : {1, 2, 3, 5, 14, 40, 62, 63, 64, 65, 100}) {
                 NameRun name_run;
@@ -290,17 +292,21 @@ TEST(IndexLine, BlockPassedUpToTheFirstLineKept)
         const char *what;
         int low, high;
         bool complement;
-    } sets[] = {{"digits", '0', '9', false},
-                {"letters", 'A', 'Z', false},
-                {"the quote", '"', '"', false},
-                {"all but the digits (two ranges)", '0', '9', true}};
-    const char alphabet[] = {'A', 'Z', '1', '9', ' ', ',', ',', '"', '"', '\n', '\xe9'};
+        const char *members;  // or these, and each with its high bit too
+    } sets[] = {{"digits", '0', '9', false, nullptr},
+                {"letters", 'A', 'Z', false, nullptr},
+                {"the quote", '"', '"', false, nullptr},
+                {"all but the digits (two ranges)", '0', '9', true, nullptr},
+                {"vowels and 1, high bit or not (tested by the low seven bits)", 0, 0, false,
+                 "AEIOU1"}};
+    const char alphabet[] = {'\xc1', 'A', 'Z', '1', '9', ' ', ',', ',', '"', '"', '\n', '\xe9'};
     std::mt19937 random(11);
     long passed = 0;
     for (const auto &set : sets) {
         bool takes[256];
         for (int c = 0; c < 256; c++)
-            takes[c] = (c >= set.low && c <= set.high) != set.complement;
+            takes[c] = set.members ? c != 0 && c != 0x80 && strchr(set.members, c & 0x7f) != nullptr
+                                   : (c >= set.low && c <= set.high) != set.complement;
         for (int run : {1, 2, 3, 14, 63, 64, 65}) {
             NameRun name_run;
             prepare_name_run(name_run, takes, run);
@@ -507,11 +513,12 @@ TEST(IndexLine, PieceTestsThatCannotBe)
 {
     NameRun piece;
     prepare_name_piece(piece, 20);
-    bool three[256] = {};
-    three['A'] = three['C'] = three['E'] = true;
+    bool three[256] = {};  // more ranges than a test has
+    for (int c = 'A'; c < 'A' + 2 * (NAME_SET_RANGES + 1); c += 2)
+        three[c] = true;
     bool one[256] = {};
     one['Q'] = true;
-    EXPECT_FALSE(add_piece_set(piece, 0, three));  // three ranges
+    EXPECT_FALSE(add_piece_set(piece, 0, three));
     EXPECT_FALSE(add_piece_set(piece, 20, one));   // past the piece
     EXPECT_FALSE(add_piece_equal(piece, 3, 4));    // before the piece's start
     EXPECT_FALSE(add_piece_equal(piece, 19, 17));  // too far back
