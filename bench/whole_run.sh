@@ -128,13 +128,14 @@ for db in bundled synthetic; do
     # sets, anchored stars, long chains of .* (between letters nearly every
     # name holds and one that few do, which match a name or two, or some
     # ninety of the bundled database), counts, back-references (to groups
-    # of any characters too, and a set between common letters), and
+    # of any characters too), a set between common letters, names made of
+    # a set alone, a set of many ranges, and
     # patterns that match nearly every name (^\([A-Z][A-Z]*\).*, \1
     # matches some 2,000 names of the bundled database, which grep, seeing
     # the opening quote, never does).
     for entry in '1.0 [0-9][0-9][0-9]' '- Q[A-Z]' '1.0 ^[A-Z]*QQ' '1.0 ^A.*Z$' '1.0 ^.*Q.*Z' \
         '- .*.*.*.*.*.*.*.*Q' '1.0 A.*E.*S.*J.*Q' '1.0 S.*R.*A.*E.*W.*J' '- E.*A.*R.*J' '1.0 [A-Z]\{14,\}' '1.0 \([A-Z]\)\1\1' \
-        '1.0 \(.\)\1\1\1' '1.0 \(...\)\1' '1.0 W[^AEIOU]W' \
+        '1.0 \(.\)\1\1\1' '1.0 \(...\)\1' '1.0 W[^AEIOU]W' '1.0 ^[A-Z]*$' '1.0 [AEIOU]\{4\}' \
         '- ^\([A-Z][A-Z]*\).*, \1' \
         '- \(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4X' \
         '- \(.*\)\(.*\)\(.*\)\(.*\)\(.*\)\1\2\3\4\5$' \

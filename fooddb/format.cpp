@@ -343,7 +343,8 @@ static bool name_holds_piece(const char *start, const char *end, const NameRun &
 // A set's ranges, loaded.
 struct SetVectors {
     __m128i low[NAME_SET_RANGES], span[NAME_SET_RANGES];
-    int ranges;
+    int ranges;  // no set bits are asked for of a set of none
+    bool fold;
     __m128i bits;  // the bits of a byte the ranges are of
 };
 
@@ -352,7 +353,9 @@ static SetVectors load_set(const unsigned char low[][16], const unsigned char sp
 {
     SetVectors v;
     v.ranges = ranges;
-    v.bits = _mm_set1_epi8(static_cast<char>(fold ? 0x7f : 0xff));
+    v.fold = fold;
+    v.bits = _mm_set1_epi8(0x7f);
+    v.low[0] = v.span[0] = _mm_setzero_si128();
     for (int r = 0; r < ranges; r++) {
         v.low[r] = _mm_load_si128(reinterpret_cast<const __m128i *>(low[r]));
         v.span[r] = _mm_load_si128(reinterpret_cast<const __m128i *>(span[r]));
@@ -362,10 +365,12 @@ static SetVectors load_set(const unsigned char low[][16], const unsigned char sp
 
 static inline unsigned set_bits(const char *p, const SetVectors &set)
 {
-    __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), set.bits);
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    if (set.fold)
+        v = _mm_and_si128(v, set.bits);
     __m128i zero = _mm_setzero_si128();
-    __m128i in_set = zero;
-    for (int r = 0; r < set.ranges; r++)
+    __m128i in_set = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, set.low[0]), set.span[0]), zero);
+    for (int r = 1; r < set.ranges; r++)
         in_set = _mm_or_si128(
             in_set, _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(v, set.low[r]), set.span[r]), zero));
     return static_cast<unsigned>(_mm_movemask_epi8(in_set));
