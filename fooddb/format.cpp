@@ -215,7 +215,16 @@ void prepare_name_run(NameRun &name_run, const bool takes[256], int run)
     name_run.piece_span = 0;
     name_run.tests = 0;
     name_run.whole_name = false;
+    name_run.count = 0;
     name_run.ranges = set_ranges(takes, name_run.low, name_run.span, &name_run.fold);
+}
+
+void prepare_name_count(NameRun &name_run, unsigned char counted, int count)
+{
+    memset(&name_run, 0, sizeof name_run);
+    name_run.run = count;
+    name_run.count = count;
+    name_run.counted = counted;
 }
 
 void prepare_whole_name(NameRun &name_run, const bool takes[256])
@@ -647,6 +656,16 @@ bool index_name_may_hold(const char *line, const char *newline, const NameRun &n
         return start < newline && name_within_set(start, end, name_run.takes);
     if (end - start < name_run.run)
         return false;
+    if (name_run.count > 0) {
+        int held = 0;
+        for (const char *p = start; p < end && held < name_run.count; p++) {
+            p = static_cast<const char *>(memchr(p, name_run.counted, static_cast<size_t>(end - p)));
+            if (p == nullptr)
+                break;
+            held++;
+        }
+        return held >= name_run.count;
+    }
     if (name_run.piece_span > 0)
         return name_holds_piece(start, end, name_run);
 #if defined(__SSE2__)

@@ -128,6 +128,11 @@ struct NameRun {
     // them, or one that begins with a comma, which it drops, always may be
     // one.
     bool whole_name;
+    // Where above 0, what is looked for is a name that holds count bytes
+    // equal to counted, anywhere (the line holds as many commas as its
+    // name or more); there is no test of a block for it.
+    int count;
+    unsigned char counted;
 };
 void prepare_name_run(NameRun &name_run, const bool takes[256], int run);
 // A piece of span bytes (1 to NAME_PIECE_SPAN) without tests yet; the
@@ -136,6 +141,7 @@ void prepare_name_run(NameRun &name_run, const bool takes[256], int run);
 // or NAME_TEST_DISTANCE, an offset outside the piece, no room left).
 void prepare_name_piece(NameRun &name_run, int span);
 void prepare_whole_name(NameRun &name_run, const bool takes[256]);
+void prepare_name_count(NameRun &name_run, unsigned char counted, int count);
 bool add_piece_set(NameRun &name_run, int offset, const bool takes[256]);
 bool add_piece_equal(NameRun &name_run, int offset, int distance);
 

@@ -198,6 +198,33 @@ int needed_piece(const RePlan *plan, NameRun &piece)
     return best;
 }
 
+// The character every match holds most often (at least three times),
+// with that number: the plain characters of the pieces, and those their
+// back-references copy from them, stand at distinct places of a match.
+// Returns 0 where none is held three times.
+int needed_count(const RePlan *plan, unsigned char *counted)
+{
+    int counts[256] = {};
+    for (int i = 0; i < plan->piece_count; i++) {
+        const RePieceChar *c = plan->piece_chars + plan->pieces[i].first;
+        for (int k = 0; k < plan->pieces[i].count; k++) {
+            int from = k;  // the place the character is a copy of
+            while (c[from].back > 0 && c[from].back <= from)
+                from -= c[from].back;
+            if (c[from].back == 0 && (*c[from].element & ~RE_RANGE) == RE_CHAR)
+                counts[c[from].element[1]]++;
+        }
+    }
+    int best = 0;
+    for (int x = 1; x < 256; x++) {
+        if (counts[x] > best) {
+            best = counts[x];
+            *counted = static_cast<unsigned char>(x);
+        }
+    }
+    return best >= 3 ? best : 0;
+}
+
 // The set every name the program matches is made of, for a program tied
 // to both ends of the name: the characters its elements take (a
 // back-reference takes them again).  False for any other program.
@@ -239,6 +266,16 @@ void plan_index_passes(const RePlan *plan)
     if (tests > run || (tests > 0 && equal)) {
         needed_run = piece;
         run = piece.piece_span;
+    }
+    // A character every match holds three times or more, where what is
+    // left is a run of one and there is no needed text, which passes over
+    // lines faster than a count of each line can (ten commas: every name
+    // holds one, few ten; a comma is no needed text).
+    unsigned char counted = 0;
+    int count = needed_count(plan, &counted);
+    if (count > 0 && run <= 1 && needed.count == 0) {
+        prepare_name_count(needed_run, counted, count);
+        run = count;
     }
     // A program tied to both ends whose characters are a set of one or two
     // ranges, but not nearly every character: no name with another byte

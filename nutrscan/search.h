@@ -44,6 +44,10 @@ void plan_index_passes(const RePlan *plan);
 // block at a time, into piece; returns its number of tests, 0 for none.
 int needed_piece(const RePlan *plan, NameRun &piece);
 
+// The character every match holds three times or more, most often, into
+// *counted, and that number; 0 for none.
+int needed_count(const RePlan *plan, unsigned char *counted);
+
 // The set of which every name the program matches is made, where it is
 // tied to both ends of the name; false where it is not.
 bool whole_name_set(const RePlan *plan, bool takes[256]);

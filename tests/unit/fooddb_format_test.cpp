@@ -508,6 +508,44 @@ TEST(IndexLine, NamesMadeOfASet)
     }
 }
 
+// A name that holds a byte some number of times: a line whose name does
+// is never ruled out, and one whose name does not is, but for commas,
+// of which the line may hold more than its name.
+TEST(IndexLine, NamesThatHoldAByteSoOften)
+{
+    const char alphabet[] = {'A', 'B', 'Z', ',', ',', ' ', '"', '\0'};
+    std::mt19937 random(41);
+    long ruled_out = 0;
+    for (char counted : {'A', ',', ' '}) {
+        for (int count : {3, 5, 10}) {
+            NameRun name_run;
+            prepare_name_count(name_run, static_cast<unsigned char>(counted), count);
+            for (int i = 0; i < 500; i++) {
+                const LineBytes bytes = {alphabet, sizeof alphabet, "", "A,", 10, 6};
+                std::string line = random_index_line(random, random() % 60, bytes);
+                std::vector<char> buffer(line.begin(), line.end());
+                const char *start = buffer.data();
+                bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
+                char name[FOOD_NAME_SIZE];
+                if (read_name(line.substr(0, line.size() - 1), name)) {
+                    long held = std::count(name, name + strlen(name), counted);
+                    if (held >= count) {
+                        EXPECT_TRUE(may) << counted << " " << count << ": " << line;
+                    } else if (counted != ',' && line.find('\0') == std::string::npos) {
+                        EXPECT_FALSE(may) << counted << " " << count << ": " << line;
+                    }
+                }
+                ruled_out += !may;
+            }
+            // No line is passed over a block at a time.
+            std::string block = "\"AB\", 1, 2\n";
+            EXPECT_EQ(first_index_line_may_hold(block.data(), block.data() + block.size(), name_run),
+                      block.data());
+        }
+    }
+    EXPECT_GT(ruled_out, 1000);
+}
+
 // What a piece cannot hold is refused, adding nothing.
 TEST(IndexLine, PieceTestsThatCannotBe)
 {

@@ -91,7 +91,9 @@ TEST(NutrscanLineFilter, PassesOverNoMatchingName)
         // which the search stops testing after the first 64 KiB
         "\\(.\\)\\1\\1", "\\(..\\)\\1", "\\(A\\)[^Z]\\1", "A[^B]A", "A.*A.*A", ".\\{3\\}Z",
         // names made of a set alone
-        "^[AB ]*$", "^A*$", "^[AZ]*B$", "^\\(A\\)B*\\1$", "^$", "^[A-Z'2]\\{2,\\}$"};
+        "^[AB ]*$", "^A*$", "^[AZ]*B$", "^\\(A\\)B*\\1$", "^$", "^[A-Z'2]\\{2,\\}$",
+        // a byte every match holds so often
+        ",.*,.*,", "^.*,.*,.*,.*,", "1.*1.*1", "\\(,\\).*\\1,"};
     const char alphabet[] = {'A', 'B', 'Z', ' ', ',', '"', '"', '1', '2', '\''};
     std::mt19937 random(2026);
     long lines_filtered = 0;
