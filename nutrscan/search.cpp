@@ -143,9 +143,9 @@ size_t needed_text(const unsigned char *program, char *text, size_t size)
 // pattern that can begin otherwise.
 bool first_byte_filter(const RePlan *plan, bool refused[256])
 {
-    const RePieceChar *first = plan->piece_chars + plan->pieces[0].first;
-    bool known = plan->piece_count > 0 && plan->pieces[0].at_start && plan->pieces[0].count > 0 &&
-                 first->back == 0 && (*first->element & ~RE_RANGE) != RE_ANY;
+    bool known = plan->piece_count > 0 && plan->pieces[0].at_start && plan->pieces[0].count > 0;
+    const RePieceChar *first = known ? plan->piece_chars + plan->pieces[0].first : nullptr;
+    known = known && first->back == 0 && (*first->element & ~RE_RANGE) != RE_ANY;
     for (int c = 0; c < 256; c++) {
         bool layout = c == ',' || c == '\n' || c == '\0';
         refused[c] = known && !layout && !re_takes(first->element, static_cast<unsigned char>(c));
@@ -277,9 +277,9 @@ void plan_index_passes(const RePlan *plan)
         prepare_name_count(needed_run, counted, count);
         run = count;
     }
-    // A program tied to both ends whose characters are a set of one or two
-    // ranges, but not nearly every character: no name with another byte
-    // can match (^[A-Z]*$: names of capital letters alone).
+    // A program tied to both ends whose characters are a set of fewer than
+    // half the bytes: no name with another byte can match (^[A-Z]*$:
+    // names of capital letters alone).
     bool whole[256];
     if (whole_name_set(plan, whole) && std::count(whole, whole + 256, true) < 128) {
         prepare_whole_name(needed_run, whole);
