@@ -208,6 +208,15 @@ TEST(IndexLine, BlockTestEndsNamesWhereTheLineTestDoes)
     }
 }
 
+// The line's own test of the line (which ends with its newline), read
+// from a buffer that ends where the line does.
+bool line_may_hold(const std::string &line, const NameRun &name_run)
+{
+    std::vector<char> buffer(line.begin(), line.end());
+    const char *start = buffer.data();
+    return index_name_may_hold(start, start + buffer.size() - 1, name_run);
+}
+
 // The bytes of random index lines: one of the alphabet (or, two times in
 // three where there is filler, of the filler), and one time in run_odds a
 // run of up to run_most of one of run_bytes.
@@ -279,6 +288,15 @@ long expect_block_test(const std::string &block, const NameRun &name_run, const 
     return passed;
 }
 
+// expect_block_test of the block, cut inside a line one time in three.
+long expect_cut_block_test(std::mt19937 &random, std::string block, const NameRun &name_run,
+                           const std::string &what, bool two_commas_kept)
+{
+    if (random() % 3 == 0)
+        block.resize(random() % (block.size() + 1));
+    return expect_block_test(block, name_run, what, two_commas_kept);
+}
+
 // A block of index lines is passed over up to the first line that the
 // line's own test keeps, or that is empty or lacks its newline: no line
 // it keeps is passed, and (where the block is tested at once) none it
@@ -318,12 +336,9 @@ TEST(IndexLine, BlockPassedUpToTheFirstLineKept)
                     const LineBytes bytes = {alphabet, sizeof alphabet - 2, "BEEF", "A1", 25, 70};
                     block += random_index_line(random, length, bytes);
                 }
-                // Cut inside a line now and then.
-                if (random() % 3 == 0)
-                    block.resize(random() % (block.size() + 1));
-                passed += expect_block_test(block, name_run,
-                                            set.what + std::string(", run ") + std::to_string(run),
-                                            false);
+                passed += expect_cut_block_test(
+                    random, block, name_run, set.what + std::string(", run ") + std::to_string(run),
+                    false);
             }
         }
     }
@@ -387,7 +402,8 @@ TEST(IndexLine, PiecesFoundByLineAndBlock)
             int offset = static_cast<int>(random() % model.span);
             std::vector<bool> takes(256, false);
             if (offset > 0 && random() % 2) {
-                int distance = 1 + static_cast<int>(random() % std::min(offset, NAME_TEST_DISTANCE));
+                int farthest = std::min(offset, NAME_TEST_DISTANCE);
+                int distance = 1 + static_cast<int>(random() % farthest);
                 ASSERT_TRUE(add_piece_equal(name_run, offset, distance));
                 model.offset.push_back(offset);
                 model.distance.push_back(distance);
@@ -406,7 +422,8 @@ TEST(IndexLine, PiecesFoundByLineAndBlock)
             model.distance.push_back(0);
             model.takes.push_back(takes);
         }
-        std::string what = "piece of " + std::to_string(model.span) + ", round " + std::to_string(round);
+        std::string what =
+            "piece of " + std::to_string(model.span) + ", round " + std::to_string(round);
         for (int i = 0; i < 40; i++) {
             std::string block;
             size_t lines = 1 + random() % 8;
@@ -414,9 +431,7 @@ TEST(IndexLine, PiecesFoundByLineAndBlock)
                 size_t length = random() % (l % 4 == 0 ? 150 : 40);
                 const LineBytes bytes = {alphabet, sizeof alphabet - 1, "", "AB", 20, 30};
                 std::string line = random_index_line(random, length, bytes);
-                std::vector<char> buffer(line.begin(), line.end());
-                const char *start = buffer.data();
-                bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
+                bool may = line_may_hold(line, name_run);
                 int holds = name_holds_piece(line.substr(0, line.size() - 1), model);
                 if (holds == 1) {
                     EXPECT_TRUE(may) << what << ": " << line;
@@ -427,9 +442,7 @@ TEST(IndexLine, PiecesFoundByLineAndBlock)
                 ruled_out += !may;
                 block += line;
             }
-            if (random() % 3 == 0)
-                block.resize(random() % (block.size() + 1));
-            passed += expect_block_test(block, name_run, what, true);
+            passed += expect_cut_block_test(random, block, name_run, what, true);
         }
     }
     EXPECT_GT(ruled_out, 1000);
@@ -458,11 +471,11 @@ TEST(IndexLine, NamesMadeOfASet)
             size_t lines = 1 + random() % 8;
             for (size_t l = 0; l < lines; l++) {
                 size_t length = random() % (l % 4 == 0 ? 150 : 12);
-                const LineBytes bytes = {alphabet, sizeof alphabet - (i % 2 ? 1 : 5), "", "AB", 5, 30};
+                // Every byte but the newline, or only letters, digits and spaces.
+                size_t kinds = sizeof alphabet - (i % 2 ? 1 : 5);
+                const LineBytes bytes = {alphabet, kinds, "", "AB", 5, 30};
                 std::string line = random_index_line(random, length, bytes);
-                std::vector<char> buffer(line.begin(), line.end());
-                const char *start = buffer.data();
-                bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
+                bool may = line_may_hold(line, name_run);
                 char name[FOOD_NAME_SIZE];
                 if (read_name(line.substr(0, line.size() - 1), name)) {
                     bool made = strspn(name, members.c_str()) == strlen(name);
@@ -476,9 +489,7 @@ TEST(IndexLine, NamesMadeOfASet)
                 ruled_out += !may;
                 block += line;
             }
-            if (random() % 3 == 0)
-                block.resize(random() % (block.size() + 1));
-            passed += expect_block_test(block, name_run, members, false);
+            passed += expect_cut_block_test(random, block, name_run, members, false);
         }
     }
     EXPECT_GT(ruled_out, 1000);
@@ -523,9 +534,7 @@ TEST(IndexLine, NamesThatHoldAByteSoOften)
             for (int i = 0; i < 500; i++) {
                 const LineBytes bytes = {alphabet, sizeof alphabet, "", "A,", 10, 6};
                 std::string line = random_index_line(random, random() % 60, bytes);
-                std::vector<char> buffer(line.begin(), line.end());
-                const char *start = buffer.data();
-                bool may = index_name_may_hold(start, start + buffer.size() - 1, name_run);
+                bool may = line_may_hold(line, name_run);
                 char name[FOOD_NAME_SIZE];
                 if (read_name(line.substr(0, line.size() - 1), name)) {
                     long held = std::count(name, name + strlen(name), counted);
@@ -539,8 +548,8 @@ TEST(IndexLine, NamesThatHoldAByteSoOften)
             }
             // No line is passed over a block at a time.
             std::string block = "\"AB\", 1, 2\n";
-            EXPECT_EQ(first_index_line_may_hold(block.data(), block.data() + block.size(), name_run),
-                      block.data());
+            const char *end = block.data() + block.size();
+            EXPECT_EQ(first_index_line_may_hold(block.data(), end, name_run), block.data());
         }
     }
     EXPECT_GT(ruled_out, 1000);
