@@ -11,17 +11,8 @@
 # the table shows the medians of the wall-clock times and their ratio.
 # Needs sqlite3, for the store's ids, and glpsol (glpk-utils).  Nothing
 # is written outside a scratch directory, which goes away at the end.
-set -eu
-LC_ALL=C
-export LC_ALL
-
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 BUILD_DIR [RUNS]" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
-runs=${2:-11}
-top=$(cd "$(dirname "$0")/.." && pwd)
+default_runs=11
+. "$(dirname "$0")/timing.sh"
 nutrdb=$build/nutrdb/nutrdb
 if [ ! -x "$nutrdb" ]; then
     echo "$0: $nutrdb is not built" >&2
@@ -33,10 +24,6 @@ for tool in sqlite3 glpsol; do
         exit 1
     fi
 done
-if [ -z "${EPOCHREALTIME:-}" ]; then
-    echo "$0: needs bash 5 or later (EPOCHREALTIME)" >&2
-    exit 1
-fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/nutr-plan-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -47,11 +34,6 @@ export NUTRDB=$scratch/db
 # Every food by its id, and 50 of them spread over the store's groups.
 sqlite3 "$scratch/db/foods.sqlite" "SELECT 'usda:' || source_key FROM foods ORDER BY record" >"$scratch/all"
 awk -v n="$(wc -l <"$scratch/all")" 'NR % int(n / 50) == 1 && c < 50 { print; c++ }' "$scratch/all" >"$scratch/50"
-
-median() {
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
-        if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
 
 # A plan's run ends with 1 where no plan meets every bound, which is as
 # much a whole run as one that finds a plan; 2 is a fault of the bench.
@@ -69,19 +51,9 @@ for list in 50 all; do
         exit 1
     }
     glpsol --lp "$scratch/$list.lp" >/dev/null
-    a=() b=()
-    for ((i = 0; i < runs; i++)); do
-        t0=${EPOCHREALTIME/[.,]/}
-        plan_run "$scratch/$list" || true
-        t1=${EPOCHREALTIME/[.,]/}
-        a+=($((t1 - t0)))
-        t0=${EPOCHREALTIME/[.,]/}
-        glpsol --lp "$scratch/$list.lp" >/dev/null 2>&1 || true
-        t1=${EPOCHREALTIME/[.,]/}
-        b+=($((t1 - t0)))
-    done
+    time_pair "$runs" "$scratch" "plan_run '$scratch/$list'" "glpsol --lp '$scratch/$list.lp'"
     goal=$([ "$list" = 50 ] && echo 100 || echo 1000)
-    awk -v what="nutrdb plan ($foods foods)" -v c="$(median "${a[@]}")" -v f="$(median "${b[@]}")" \
+    awk -v what="nutrdb plan ($foods foods)" -v c="$cmd_us" -v f="$floor_us" \
         -v goal="$goal" 'BEGIN {
         printf "%-28s %8.2f  %-14s %8.2f  %7.2fx  %5d ms  %s\n", what, c / 1000, "glpsol --lp", f / 1000,
             c / f, goal, c / 1000 < goal ? "met" : "missed" }'

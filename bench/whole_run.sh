@@ -15,17 +15,8 @@
 # Nothing is written outside a scratch directory, which goes away at the
 # end.  Peak memory needs GNU time (/usr/bin/time, Debian package
 # "time"); without it that table is left out.
-set -eu
-LC_ALL=C
-export LC_ALL
-
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 BUILD_DIR [RUNS]" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
-runs=${2:-31}
-top=$(cd "$(dirname "$0")/.." && pwd)
+default_runs=31
+. "$(dirname "$0")/timing.sh"
 nutrscan=$build/nutrscan/nutrscan
 tabulix=$build/tabulix/tabulix
 nutrimport=$build/nutrimport/nutrimport
@@ -46,11 +37,6 @@ for prog in "$nutrscan" "$tabulix" "$gen_db" "$index_reader" "$index_floor"; do
         exit 1
     fi
 done
-if [ -z "${EPOCHREALTIME:-}" ]; then
-    echo "$0: needs bash 5 or later (EPOCHREALTIME)" >&2
-    exit 1
-fi
-
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/nutr-bench.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -60,43 +46,6 @@ cp "$top"/data/db/ah8-*.dat "$scratch/bundled/"
 (cd "$scratch/bundled" && "$tabulix")
 "$gen_db" "$scratch/synthetic"
 (cd "$scratch/synthetic" && "$tabulix")
-
-# The median of the numbers given.
-median() {
-    printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
-        if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
-
-# time_pair N DIR 'COMMAND' 'FLOOR': runs both N times in turn in DIR,
-# output thrown away, after one untimed run of each; sets cmd_us and
-# floor_us to the medians in microseconds.  The clock is the shell's own
-# (EPOCHREALTIME), read without starting a process, so a time holds the
-# command's start and run and nothing else of the script.
-time_pair() {
-    local n=$1 dir=$2 cmd=$3 floor=$4 i t0 t1 back=$PWD
-    local -a a=() b=()
-    cd "$dir"
-    # grep -c ends with 1 when nothing matches, so only the command under
-    # test must succeed.
-    if ! eval "$cmd" >/dev/null 2>&1; then
-        echo "$0: the command failed in $dir: $cmd" >&2
-        exit 1
-    fi
-    eval "$floor" >/dev/null 2>&1 || true
-    for ((i = 0; i < n; i++)); do
-        t0=${EPOCHREALTIME/[.,]/}
-        eval "$cmd" >/dev/null 2>&1 || true
-        t1=${EPOCHREALTIME/[.,]/}
-        a+=($((t1 - t0)))
-        t0=${EPOCHREALTIME/[.,]/}
-        eval "$floor" >/dev/null 2>&1 || true
-        t1=${EPOCHREALTIME/[.,]/}
-        b+=($((t1 - t0)))
-    done
-    cd "$back"
-    cmd_us=$(median "${a[@]}")
-    floor_us=$(median "${b[@]}")
-}
 
 row() {
     # database, what, command median, floor, floor median, goal ("-": none).
