@@ -60,19 +60,6 @@ std::vector<CsvRecord> rows(const TableFile &t)
     return std::vector<CsvRecord>(t.records.begin() + 1, t.records.end());
 }
 
-bool is_one_of(const std::string &s, const std::vector<const char *> &set)
-{
-    for (const char *e : set)
-        if (s == e)
-            return true;
-    return false;
-}
-
-bool all_of(const std::string &s, const char *chars)
-{
-    return !s.empty() && s.find_first_not_of(chars) == std::string::npos;
-}
-
 // A whole number of at most six digits, for ages.
 bool read_count(const std::string &s, int *out)
 {

@@ -60,6 +60,8 @@ std::vector<Record> read_csv_file(const std::string &path, const std::vector<std
     return records;
 }
 
+}  // namespace
+
 bool is_one_of(const std::string &s, const std::vector<const char *> &set)
 {
     for (const char *e : set)
@@ -72,8 +74,6 @@ bool all_of(const std::string &s, const char *chars)
 {
     return !s.empty() && s.find_first_not_of(chars) == std::string::npos;
 }
-
-}  // namespace
 
 bool is_profile_amount(const std::string &s)
 {

@@ -45,6 +45,11 @@ struct CsvRecord {
 // one, with EXIT_BAD and the file and line.
 std::vector<CsvRecord> read_csv_records(const std::string &path);
 
+// Whether s is one of the set; whether it is made of chars alone (and
+// not empty).  The tables' fields are checked by them.
+bool is_one_of(const std::string &s, const std::vector<const char *> &set);
+bool all_of(const std::string &s, const char *chars);
+
 // A positive decimal number: digits with at most one point between them,
 // as the figures of the shipped tables are written.
 bool is_profile_amount(const std::string &s);
