@@ -359,21 +359,6 @@ static bool read_plain_decimal(const char *text, double *value)
 
 long to_long(const char *text)
 {
-    const char *p = text;
-    while (is_space(*p))
-        p++;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        p++;
-    // Up to 18 digits cannot overflow a 64-bit long.
-    if (sizeof(long) >= 8 && is_digit(*p)) {
-        long v = 0;
-        int count = 0;
-        for (; is_digit(*p) && count < 18; p++, count++)
-            v = v * 10 + (*p - '0');
-        if (!is_digit(*p))
-            return negative ? -v : v;
-    }
     int saved = errno;
     long v = strtol(text, nullptr, 10);
     errno = saved;
