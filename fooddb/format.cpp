@@ -315,6 +315,7 @@ static bool passes(const NameTest &test, const char *p)
 // either way.)
 static bool name_within_set(const char *start, const char *end, const bool takes[256])
 {
+    static_assert(64 < FOOD_NAME_SIZE, "64 bytes of a name are within the cut of its reading");
     size_t length = end > start ? static_cast<size_t>(end - start) : 0;
     if ((length > 0 && *start == ',') || memchr(start, 0, length) != nullptr)
         return true;
